@@ -1,0 +1,125 @@
+#include "lib/error.hpp"
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+namespace daredove {
+
+IoFailure IoFailure::from_errno(int error_number) {
+    char buffer[256];
+    // GNU strerror_r returns the text, which may or may not live in the buffer.
+    const char* text = strerror_r(error_number, buffer, sizeof buffer);
+    return IoFailure{std::string(text) + " (os error " + std::to_string(error_number) + ")"};
+}
+
+IoFailure IoFailure::from_error_code(const std::error_code& code) {
+    if (code.category() == std::system_category() || code.category() == std::generic_category()) {
+        return from_errno(code.value());
+    }
+    return IoFailure{code.message()};
+}
+
+namespace {
+
+const char* kind_name(DaredoveError::Kind kind) {
+    using K = DaredoveError::Kind;
+    switch (kind) {
+        case K::NotSignedIn: return "NotSignedIn";
+        case K::NoQuickPlay: return "NoQuickPlay";
+        case K::UnknownServer: return "UnknownServer";
+        case K::DaredoveOutdated: return "DaredoveOutdated";
+        case K::ManifestUnavailable: return "ManifestUnavailable";
+        case K::ManifestSignature: return "ManifestSignature";
+        case K::UnsupportedPlatform: return "UnsupportedPlatform";
+        case K::InvalidVersion: return "InvalidVersion";
+        case K::NotAMod: return "NotAMod";
+        case K::NoUpdate: return "NoUpdate";
+        case K::Corrupted: return "Corrupted";
+        case K::Spawn: return "Spawn";
+        case K::Network: return "Network";
+        case K::Json: return "Json";
+        case K::Io: return "Io";
+    }
+    return "";
+}
+
+bool has_payload(DaredoveError::Kind kind) {
+    using K = DaredoveError::Kind;
+    switch (kind) {
+        case K::UnsupportedPlatform:
+        case K::InvalidVersion:
+        case K::NotAMod:
+        case K::Corrupted:
+        case K::Spawn:
+        case K::Network:
+        case K::Json:
+        case K::Io:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The debug form of the payload: a quoted text, or the wrapped failure's own form.
+std::string payload_debug(DaredoveError::Kind kind, const std::string& payload) {
+    using K = DaredoveError::Kind;
+    const std::string quoted = nlohmann::json(payload).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    switch (kind) {
+        case K::Spawn:
+        case K::Io: return "IoFailure(" + quoted + ")";
+        case K::Network: return "HttpFailure(" + quoted + ")";
+        case K::Json: return "JsonFailure(" + quoted + ")";
+        default: return quoted;
+    }
+}
+
+}  // namespace
+
+std::string DaredoveError::message() const {
+    switch (kind_) {
+        case Kind::NotSignedIn: return "Aucun compte connecté.";
+        case Kind::NoQuickPlay: return "Ce mode ne se rejoint pas directement : passe par le Lobby.";
+        case Kind::UnknownServer:
+            return "Ce serveur ne fait pas partie de ceux que tu as déjà rejoints.";
+        case Kind::DaredoveOutdated:
+            return "Une mise à jour du Brisel Daredove est nécessaire pour jouer.";
+        case Kind::ManifestUnavailable:
+            return "Impossible de récupérer la configuration du jeu. Vérifie ta connexion Internet.";
+        case Kind::ManifestSignature:
+            return "La configuration du jeu reçue n'est pas signée par Brisel Games : elle a été "
+                   "refusée.";
+        case Kind::UnsupportedPlatform: return "Système non pris en charge : " + payload_ + ".";
+        case Kind::InvalidVersion: return "Données de version invalides : " + payload_ + ".";
+        case Kind::NotAMod: return "« " + payload_ + " » n'est pas un mod Minecraft (.jar).";
+        case Kind::NoUpdate: return "Ce mod n'existe pas encore pour la version du serveur.";
+        case Kind::Corrupted: return "Fichier corrompu après téléchargement : " + payload_;
+        case Kind::Spawn: return "Java n'a pas pu démarrer : " + payload_;
+        case Kind::Network: return "Erreur réseau : " + payload_;
+        case Kind::Json: return "Fichier de version illisible : " + payload_;
+        case Kind::Io: return "Erreur disque : " + payload_;
+    }
+    return {};
+}
+
+std::string DaredoveError::debug(bool alternate) const {
+    std::string out = kind_name(kind_);
+    if (!has_payload(kind_)) return out;
+    const std::string inner = payload_debug(kind_, payload_);
+    if (alternate) return out + "(\n    " + inner + ",\n)";
+    return out + "(" + inner + ")";
+}
+
+const std::string* DaredoveError::source() const {
+    switch (kind_) {
+        case Kind::Network:
+        case Kind::Json:
+        case Kind::Io: return &payload_;
+        default: return nullptr;
+    }
+}
+
+std::string error_to_string(const DaredoveError& error) {
+    return nlohmann::json(error.message()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace daredove

@@ -1,0 +1,120 @@
+// The launcher's one error type: every fallible operation of the core, the catalogue and
+// installation, the game launch and the mods returns a value or a DaredoveError. Each kind
+// has a fixed French sentence; at the command boundary the error becomes that sentence.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <system_error>
+
+namespace daredove {
+
+// A failed file or system operation, worded as the system words it:
+// "No such file or directory (os error 2)", or the failing operation's own text.
+struct IoFailure {
+    std::string text;
+
+    static IoFailure from_errno(int error_number);
+    static IoFailure from_error_code(const std::error_code& code);
+    static IoFailure custom(std::string text) { return IoFailure{std::move(text)}; }
+};
+
+// A failed HTTP exchange, in the HTTP client's own words.
+struct HttpFailure {
+    std::string text;
+};
+
+// A JSON document that could not be read into its expected shape, with line and column.
+struct JsonFailure {
+    std::string text;
+};
+
+class DaredoveError {
+public:
+    // Declaration order is the kind's number (0 to 14).
+    enum class Kind {
+        NotSignedIn,
+        NoQuickPlay,
+        UnknownServer,
+        DaredoveOutdated,
+        ManifestUnavailable,
+        ManifestSignature,
+        UnsupportedPlatform,
+        InvalidVersion,
+        NotAMod,
+        NoUpdate,
+        Corrupted,
+        Spawn,
+        Network,
+        Json,
+        Io,
+    };
+
+    static DaredoveError not_signed_in() { return DaredoveError(Kind::NotSignedIn, {}); }
+    static DaredoveError no_quick_play() { return DaredoveError(Kind::NoQuickPlay, {}); }
+    static DaredoveError unknown_server() { return DaredoveError(Kind::UnknownServer, {}); }
+    static DaredoveError outdated() { return DaredoveError(Kind::DaredoveOutdated, {}); }
+    static DaredoveError manifest_unavailable() {
+        return DaredoveError(Kind::ManifestUnavailable, {});
+    }
+    static DaredoveError manifest_signature() { return DaredoveError(Kind::ManifestSignature, {}); }
+    static DaredoveError unsupported_platform(std::string text) {
+        return DaredoveError(Kind::UnsupportedPlatform, std::move(text));
+    }
+    static DaredoveError invalid_version(std::string text) {
+        return DaredoveError(Kind::InvalidVersion, std::move(text));
+    }
+    static DaredoveError not_a_mod(std::string file_name) {
+        return DaredoveError(Kind::NotAMod, std::move(file_name));
+    }
+    static DaredoveError no_update() { return DaredoveError(Kind::NoUpdate, {}); }
+    static DaredoveError corrupted(std::string url) {
+        return DaredoveError(Kind::Corrupted, std::move(url));
+    }
+    static DaredoveError spawn(IoFailure failure) {
+        return DaredoveError(Kind::Spawn, std::move(failure.text));
+    }
+    static DaredoveError network(HttpFailure failure) {
+        return DaredoveError(Kind::Network, std::move(failure.text));
+    }
+    static DaredoveError json(JsonFailure failure) {
+        return DaredoveError(Kind::Json, std::move(failure.text));
+    }
+    static DaredoveError io(IoFailure failure) {
+        return DaredoveError(Kind::Io, std::move(failure.text));
+    }
+
+    Kind kind() const { return kind_; }
+    // The text payload, or the wrapped failure's own message; empty for the kinds without one.
+    const std::string& payload() const { return payload_; }
+
+    // The French sentence shown to the player.
+    std::string message() const;
+    // The kind's name, with the payload's debug form in parentheses where there is one;
+    // `alternate` puts the payload on its own indented line.
+    std::string debug(bool alternate = false) const;
+    // The wrapped failure's text for Network, Json and Io; nullptr for every other kind
+    // (Spawn wraps an I/O failure but reports no source).
+    const std::string* source() const;
+
+    friend bool operator==(const DaredoveError&, const DaredoveError&) = default;
+
+private:
+    DaredoveError(Kind kind, std::string payload) : kind_(kind), payload_(std::move(payload)) {}
+
+    Kind kind_;
+    std::string payload_;
+};
+
+template <typename T>
+using Result = std::expected<T, DaredoveError>;
+
+// Shorthand for returning an error from a function that returns Result<T>.
+inline std::unexpected<DaredoveError> fail(DaredoveError error) {
+    return std::unexpected(std::move(error));
+}
+
+// The command error value: the message as a JSON string.
+std::string error_to_string(const DaredoveError& error);
+
+}  // namespace daredove

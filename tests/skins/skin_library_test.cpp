@@ -14,13 +14,14 @@ namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> png(std::uint32_t width, std::uint32_t height, std::size_t size = 64,
                               std::uint8_t fill = 0) {
-    std::vector<std::uint8_t> bytes(size, fill);
+    std::vector<std::uint8_t> bytes(std::max<std::size_t>(size, 24), fill);
     const std::uint8_t signature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     std::copy(std::begin(signature), std::end(signature), bytes.begin());
     for (int i = 0; i < 4; ++i) {
         bytes[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
         bytes[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
     }
+    bytes.resize(size);
     return bytes;
 }
 

@@ -1,4 +1,4 @@
-// UTF-8 checks and the lossy decoding that replaces invalid sequences with U+FFFD.
+// UTF-8 checks and repair for texts that come from disk or the network.
 #pragma once
 
 #include <string>
@@ -8,8 +8,7 @@ namespace daredove {
 
 bool is_valid_utf8(std::string_view bytes);
 
-// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD (maximal subparts, as the
-// Unicode standard recommends).
+// The bytes with every maximal invalid sequence replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace daredove

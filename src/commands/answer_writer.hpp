@@ -11,7 +11,7 @@
 namespace daredove {
 
 class AnswerWriter {
-public:
+  public:
     AnswerWriter() { buffer_.reserve(128); }
 
     void begin_object() { open('{'); }
@@ -29,7 +29,7 @@ public:
 
     std::string take() { return std::move(buffer_); }
 
-private:
+  private:
     void open(char bracket);
     void close(char bracket);
     void separate();

@@ -18,8 +18,10 @@ std::string float_text(double value) {
 
 std::string unexpected_text(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return fmt::format("boolean `{}`", value.get<bool>());
         case Json::value_t::number_integer:
             return fmt::format("integer `{}`", value.get<std::int64_t>());
         case Json::value_t::number_unsigned:
@@ -28,23 +30,30 @@ std::string unexpected_text(const Json& value) {
             return fmt::format("floating point `{}`", float_text(value.get<double>()));
         case Json::value_t::string:
             return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        default: return "value";
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        default:
+            return "value";
     }
 }
 
 // An unsigned integer of at most `max`, as the JSON reader checks it.
 std::expected<std::uint64_t, std::string> unsigned_value(const Json& value, std::uint64_t max,
                                                          std::string_view name) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > max) return std::unexpected(fmt::format("invalid value: integer `{}`, expected {}", number, name));
-        return number;
-    }
     if (value.is_number_integer()) {
-        return std::unexpected(fmt::format("invalid value: integer `{}`, expected {}",
-                                           value.get<std::int64_t>(), name));
+        const bool negative = !value.is_number_unsigned() && value.get<std::int64_t>() < 0;
+        if (negative) {
+            return std::unexpected(fmt::format("invalid value: integer `{}`, expected {}",
+                                               value.get<std::int64_t>(), name));
+        }
+        const auto number = value.get<std::uint64_t>();
+        if (number > max) {
+            return std::unexpected(
+                fmt::format("invalid value: integer `{}`, expected {}", number, name));
+        }
+        return number;
     }
     return std::unexpected(invalid_type(value, name));
 }
@@ -62,10 +71,10 @@ std::string ArgumentReader::error(std::string_view key, std::string_view reason)
 Arg<const Json*> ArgumentReader::lookup(std::string_view key, bool optional) const {
     const Json* object = arguments_;
     if (object == nullptr) {
-        return std::unexpected(error(
-            key, fmt::format("command {} expected a value for key {} but the IPC call used a "
-                             "bytes payload",
-                             command_, key)));
+        return std::unexpected(
+            error(key, fmt::format("command {} expected a value for key {} but the IPC call used a "
+                                   "bytes payload",
+                                   command_, key)));
     }
     if (object->is_object()) {
         const auto found = object->find(key);
@@ -81,7 +90,8 @@ Arg<const Json*> ArgumentReader::value(std::string_view key) const { return look
 Arg<std::string> ArgumentReader::string(std::string_view key) const {
     const Arg<const Json*> found = lookup(key, false);
     if (!found) return std::unexpected(found.error());
-    if (!(*found)->is_string()) return std::unexpected(error(key, invalid_type(**found, "a string")));
+    if (!(*found)->is_string())
+        return std::unexpected(error(key, invalid_type(**found, "a string")));
     return (*found)->get<std::string>();
 }
 
@@ -89,7 +99,8 @@ Arg<std::optional<std::string>> ArgumentReader::optional_string(std::string_view
     const Arg<const Json*> found = lookup(key, true);
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr || (*found)->is_null()) return std::optional<std::string>();
-    if (!(*found)->is_string()) return std::unexpected(error(key, invalid_type(**found, "a string")));
+    if (!(*found)->is_string())
+        return std::unexpected(error(key, invalid_type(**found, "a string")));
     return (*found)->get<std::string>();
 }
 

@@ -17,7 +17,7 @@ template <typename T>
 using Arg = std::expected<T, std::string>;
 
 class ArgumentReader {
-public:
+  public:
     // `arguments` is the call's JSON argument value, or nullptr when it carried a byte body.
     ArgumentReader(std::string_view command, const nlohmann::json* arguments)
         : command_(command), arguments_(arguments) {}
@@ -36,7 +36,7 @@ public:
     // The error text for `key` with the given reason.
     std::string error(std::string_view key, std::string_view reason) const;
 
-private:
+  private:
     // The value under the key, nullptr when the key is missing, or the error for a byte body.
     Arg<const nlohmann::json*> lookup(std::string_view key, bool optional) const;
 

@@ -48,7 +48,8 @@ std::optional<std::string> declared_version(std::string_view text) {
 MemoryFigures memory_figures(std::uint64_t total_mib) {
     MemoryFigures figures;
     // std::round takes halves away from zero, which for these positive values is upwards.
-    figures.total_gb = static_cast<std::uint64_t>(std::round(static_cast<double>(total_mib) / 1024.0));
+    figures.total_gb =
+        static_cast<std::uint64_t>(std::round(static_cast<double>(total_mib) / 1024.0));
     figures.auto_gb = auto_memory_mib(total_mib) >> 10;
     return figures;
 }

@@ -84,12 +84,15 @@ std::expected<void, std::string> XdgAutostart::enable() {
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error) return std::unexpected(io_text(error));
-    const std::string entry = "[Desktop Entry]\n"
-                              "Type=Application\n"
-                              "Name=Brisel Daredove\n"
-                              "Exec=" + *exec + "\n"
-                              "Terminal=false\n"
-                              "X-GNOME-Autostart-enabled=true\n";
+    const std::string entry =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=Brisel Daredove\n"
+        "Exec=" +
+        *exec +
+        "\n"
+        "Terminal=false\n"
+        "X-GNOME-Autostart-enabled=true\n";
     const fs::path target = entry_path();
     fs::path temporary = target;
     temporary += ".tmp";
@@ -118,7 +121,8 @@ std::expected<void, std::string> XdgAutostart::disable() {
     return {};
 }
 
-fs::path xdg_autostart_folder(std::optional<std::string_view> xdg_config_home, const fs::path& home) {
+fs::path xdg_autostart_folder(std::optional<std::string_view> xdg_config_home,
+                              const fs::path& home) {
     if (xdg_config_home && !xdg_config_home->empty() && xdg_config_home->front() == '/') {
         return fs::path(*xdg_config_home) / "autostart";
     }
@@ -143,14 +147,15 @@ std::expected<void, std::string> set_startup_task(StartupTasks& tasks, bool enab
     if (!state) return std::unexpected(std::string(kFailurePrefix) + state.error());
     switch (*state) {
         case StartupTaskState::Enabled:
-        case StartupTaskState::EnabledByPolicy: return {};
+        case StartupTaskState::EnabledByPolicy:
+            return {};
         case StartupTaskState::DisabledByUser:
             return std::unexpected(std::string(
                 "Windows a coupé le démarrage de Brisel Daredove : rallume-le dans Paramètres "
                 "\u203A Applications \u203A Démarrage."));
         default:
-            return std::unexpected(
-                std::string("Le démarrage avec l'ordinateur est bloqué par une stratégie de Windows."));
+            return std::unexpected(std::string(
+                "Le démarrage avec l'ordinateur est bloqué par une stratégie de Windows."));
     }
 }
 

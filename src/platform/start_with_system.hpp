@@ -13,7 +13,7 @@ namespace daredove {
 
 // Registers or unregisters the launcher's own start at log-in. Errors are the facility's text.
 class StartWithSystem {
-public:
+  public:
     virtual ~StartWithSystem() = default;
     virtual std::expected<void, std::string> enable() = 0;
     // A registration that is already gone counts as success.
@@ -23,7 +23,7 @@ public:
 // The XDG autostart entry "<app id>.desktop" in the user's autostart folder, whose Exec runs the
 // given executable with the given arguments.
 class XdgAutostart final : public StartWithSystem {
-public:
+  public:
     XdgAutostart(std::filesystem::path autostart_folder, std::string app_id,
                  std::filesystem::path executable, std::vector<std::string> arguments);
 
@@ -32,7 +32,7 @@ public:
 
     std::filesystem::path entry_path() const;
 
-private:
+  private:
     std::filesystem::path folder_;
     std::string app_id_;
     std::filesystem::path executable_;
@@ -63,7 +63,7 @@ enum class StartupTaskState {
 
 // The packaged app's startup tasks, as the system exposes them. Errors are the system's text.
 class StartupTasks {
-public:
+  public:
     virtual ~StartupTasks() = default;
     virtual std::expected<StartupTaskState, std::string> request_enable(std::string_view task) = 0;
     virtual std::expected<void, std::string> disable(std::string_view task) = 0;
@@ -76,14 +76,14 @@ std::expected<void, std::string> set_startup_task(StartupTasks& tasks, bool enab
 
 // How the launcher is installed, asked each time start with the system is applied.
 class PackageIdentity {
-public:
+  public:
     virtual ~PackageIdentity() = default;
     virtual bool is_packaged() const = 0;
 };
 
 // On Linux the launcher never runs as a packaged app.
 class NoPackageIdentity final : public PackageIdentity {
-public:
+  public:
     bool is_packaged() const override { return false; }
 };
 

@@ -7,7 +7,7 @@
 namespace daredove {
 
 class SkinError {
-public:
+  public:
     enum class Kind { Auth, NotASkin, Refused, TooManyChanges, Network, Io };
 
     // A sign-in failure, carried with its own text.
@@ -25,7 +25,7 @@ public:
 
     friend bool operator==(const SkinError&, const SkinError&) = default;
 
-private:
+  private:
     SkinError(Kind kind, std::string text, std::uint16_t status)
         : kind_(kind), text_(std::move(text)), status_(status) {}
 

@@ -1,7 +1,5 @@
 #include "skins/skin_library.hpp"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -9,6 +7,8 @@
 #include <sstream>
 
 #include "commands/answer_writer.hpp"
+#include "crypto/base64.hpp"
+#include "crypto/digest.hpp"
 #include "lib/error.hpp"
 
 namespace daredove {
@@ -111,7 +111,8 @@ std::expected<void, SkinError> set_aside_unreadable_index(const fs::path& data_r
         aside += ".illisible." + std::to_string(n);
     }
     fs::rename(index, aside, error);
-    if (error && error != std::errc::no_such_file_or_directory) return std::unexpected(io_error(error));
+    if (error && error != std::errc::no_such_file_or_directory)
+        return std::unexpected(io_error(error));
     return {};
 }
 
@@ -214,16 +215,7 @@ bool is_skin_image(std::span<const std::uint8_t> bytes) {
 }
 
 std::string skin_id(std::span<const std::uint8_t> bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha1(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id;
-    for (unsigned int i = 0; i < length; ++i) {
-        id.push_back(kHex[digest[i] >> 4]);
-        id.push_back(kHex[digest[i] & 0x0F]);
-    }
-    return id;
+    return sha1_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string clean_skin_name(std::string_view name) {
@@ -245,11 +237,7 @@ std::string clean_skin_name(std::string_view name) {
 }
 
 std::string png_data_url(std::span<const std::uint8_t> bytes) {
-    std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                        bytes.data(), static_cast<int>(bytes.size()));
-    encoded.resize(static_cast<std::size_t>(written));
-    return "data:image/png;base64," + encoded;
+    return "data:image/png;base64," + base64_encode(bytes);
 }
 
 std::expected<SkinEntry, SkinError> add_skin(const fs::path& data_root,
@@ -287,8 +275,8 @@ std::expected<std::string, SkinError> rename_skin(const fs::path& data_root, std
                                                   std::string_view name) {
     const std::string display_name = clean_skin_name(name);
     std::vector<IndexEntry> entries = read_skin_index(data_root);
-    const auto found =
-        std::find_if(entries.begin(), entries.end(), [&](const IndexEntry& e) { return e.id == id; });
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const IndexEntry& e) { return e.id == id; });
     if (found != entries.end()) {
         found->name = display_name;
         if (auto written = write_skin_index(data_root, entries); !written) {

@@ -67,10 +67,12 @@ TEST(SystemInfo, JavaVersionSearch) {
 }
 
 TEST(SystemInfo, Answer) {
-    EXPECT_EQ(write_system_info({16, 4, std::nullopt, "0.3.0", false}),
-              R"({"totalMemoryGb":16,"autoMemoryGb":4,"java":null,"daredove":"0.3.0","store":false})");
-    EXPECT_EQ(write_system_info({8, 2, "21.0.3", "0.3.0", true}),
-              R"({"totalMemoryGb":8,"autoMemoryGb":2,"java":"21.0.3","daredove":"0.3.0","store":true})");
+    EXPECT_EQ(
+        write_system_info({16, 4, std::nullopt, "0.3.0", false}),
+        R"({"totalMemoryGb":16,"autoMemoryGb":4,"java":null,"daredove":"0.3.0","store":false})");
+    EXPECT_EQ(
+        write_system_info({8, 2, "21.0.3", "0.3.0", true}),
+        R"({"totalMemoryGb":8,"autoMemoryGb":2,"java":"21.0.3","daredove":"0.3.0","store":true})");
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(XdgAutostart, FolderFromEnvironmentAndFailures) {
 }
 
 class FakeStartupTasks final : public StartupTasks {
-public:
+  public:
     std::expected<StartupTaskState, std::string> next = StartupTaskState::Enabled;
     std::expected<void, std::string> disable_result;
     std::vector<std::string> calls;
@@ -88,7 +88,7 @@ public:
 };
 
 class Packaged final : public PackageIdentity {
-public:
+  public:
     bool is_packaged() const override { return true; }
 };
 

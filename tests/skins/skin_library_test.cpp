@@ -94,9 +94,9 @@ TEST(SkinLibrary, AddTwiceKeepsOneEntryAtTheEnd) {
     EXPECT_EQ(again->id, a->id);
     EXPECT_EQ(a->id.size(), 40u);
     EXPECT_EQ(again->texture.rfind("data:image/png;base64,iVBORw0KGgo", 0), 0u);
-    EXPECT_EQ(read_skin_index(home.path()),
-              (std::vector<IndexEntry>{{skin_id(second), "Second", "slim"},
-                                       {a->id, "Encore", "slim"}}));
+    EXPECT_EQ(
+        read_skin_index(home.path()),
+        (std::vector<IndexEntry>{{skin_id(second), "Second", "slim"}, {a->id, "Encore", "slim"}}));
     EXPECT_EQ(read_file(skin_file_path(home.path(), a->id)),
               std::string(first.begin(), first.end()));
     const std::string index = read_file(home / "skins/index.json");

@@ -91,8 +91,7 @@ std::optional<FabricMod> deserialize_fabric_mod(std::string_view text) {
                                                    Json& parsed) {
         if (event == Json::parse_event_t::key && depth == 1) {
             const std::string& key = parsed.get_ref<const std::string&>();
-            const bool known =
-                key == "id" || key == "name" || key == "version" || key == "depends";
+            const bool known = key == "id" || key == "name" || key == "version" || key == "depends";
             if (known && !seen.insert(key).second) duplicate = true;
         }
         return true;

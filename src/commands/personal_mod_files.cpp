@@ -1,0 +1,43 @@
+#include "commands/personal_mod_files.hpp"
+
+#include <fstream>
+
+#include "game/mods/jar_inspection.hpp"
+#include "game/mods/mod_file_name.hpp"
+
+namespace daredove {
+
+namespace fs = std::filesystem;
+
+Result<void> store_uploaded_mod(const Result<fs::path>& personal_mods, std::string_view name,
+                                const std::vector<std::uint8_t>* body) {
+    if (body == nullptr) return fail(DaredoveError::not_a_mod(std::string(name)));
+    if (!personal_mods) return fail(personal_mods.error());
+    const std::optional<std::string> file_name = is_mod_file_name(name);
+    if (!file_name) return fail(DaredoveError::not_a_mod(std::string(name)));
+    if (!inspect_mod_bytes(*body)) return fail(DaredoveError::not_a_mod(std::string(name)));
+    std::error_code error;
+    fs::create_directories(*personal_mods, error);
+    if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+    std::ofstream out(*personal_mods / *file_name, std::ios::binary | std::ios::trunc);
+    if (!out) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
+    out.write(reinterpret_cast<const char*>(body->data()),
+              static_cast<std::streamsize>(body->size()));
+    out.flush();
+    if (!out) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
+    return {};
+}
+
+Result<void> delete_personal_mod_file(const Result<fs::path>& personal_mods, std::string_view id) {
+    if (!personal_mods) return fail(personal_mods.error());
+    const std::optional<std::string> file_name = is_mod_file_name(id);
+    if (!file_name) return fail(DaredoveError::not_a_mod(std::string(id)));
+    std::error_code error;
+    fs::remove(*personal_mods / *file_name, error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+    }
+    return {};
+}
+
+}  // namespace daredove

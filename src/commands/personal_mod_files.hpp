@@ -1,0 +1,23 @@
+// The file side of the personal-mod commands: a jar uploaded by the page, and a jar removed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "lib/error.hpp"
+
+namespace daredove {
+
+// Stores an uploaded jar as `name` in the personal-mods folder. `body` is nullptr when the call
+// carried JSON instead of bytes. Refuses with NotAMod a name that is not a plain jar file name
+// and bytes that hold no mod of any loader.
+Result<void> store_uploaded_mod(const Result<std::filesystem::path>& personal_mods,
+                                std::string_view name, const std::vector<std::uint8_t>* body);
+
+// Deletes the jar `id` from the personal-mods folder; a jar that is not there is no error.
+Result<void> delete_personal_mod_file(const Result<std::filesystem::path>& personal_mods,
+                                      std::string_view id);
+
+}  // namespace daredove

@@ -1,0 +1,71 @@
+#include "commands/personal_mod_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fakes/temp_dir.hpp"
+#include "fakes/zip_builder.hpp"
+
+namespace daredove {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PersonalModFiles, Upload) {
+    testing::TempDir root;
+    const fs::path folder = root / "personal-mods";
+    const std::vector<std::uint8_t> jar =
+        testing::make_zip({{"fabric.mod.json", R"({"id":"a","version":"1"})"}});
+    const std::vector<std::uint8_t> forge = testing::make_zip({{"META-INF/mods.toml", ""}});
+    const std::vector<std::uint8_t> plain = testing::make_zip({{"readme.txt", "x"}});
+    struct Case {
+        std::string name;
+        const std::vector<std::uint8_t>* body;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"Mon Mod+.jar", &jar, ""},
+        {"forge.jar", &forge, ""},
+        {"plain.jar", &plain, "« plain.jar » n'est pas un mod Minecraft (.jar)."},
+        {"json.jar", nullptr, "« json.jar » n'est pas un mod Minecraft (.jar)."},
+        {"", &jar, "«  » n'est pas un mod Minecraft (.jar)."},
+        {"../escape.jar", &jar, "« ../escape.jar » n'est pas un mod Minecraft (.jar)."},
+        {std::string("nul\0.jar", 8), &jar,
+         std::string("« nul\0.jar » n'est pas un mod Minecraft (.jar).", 49)},
+    };
+    for (const Case& c : cases) {
+        const Result<void> stored = store_uploaded_mod(folder, c.name, c.body);
+        EXPECT_EQ(stored ? "" : stored.error().message(), c.error) << c.name;
+    }
+    EXPECT_TRUE(fs::exists(folder / "Mon Mod+.jar"));
+    EXPECT_TRUE(fs::exists(folder / "forge.jar"));
+    EXPECT_FALSE(fs::exists(folder / "plain.jar"));
+    EXPECT_FALSE(fs::exists(root / "escape.jar"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+
+    const Result<fs::path> no_home = fail(DaredoveError::io(IoFailure::custom("unknown path")));
+    EXPECT_EQ(store_uploaded_mod(no_home, "a.jar", &jar).error().message(),
+              "Erreur disque : unknown path");
+    EXPECT_EQ(store_uploaded_mod(no_home, "a.jar", nullptr).error().message(),
+              "« a.jar » n'est pas un mod Minecraft (.jar).");
+}
+
+TEST(PersonalModFiles, Delete) {
+    testing::TempDir root;
+    const fs::path folder = root / "personal-mods";
+    fs::create_directories(folder);
+    std::ofstream(folder / "a.jar") << "x";
+    std::ofstream(root / "outside.jar") << "x";
+    EXPECT_TRUE(delete_personal_mod_file(folder, "a.jar"));
+    EXPECT_FALSE(fs::exists(folder / "a.jar"));
+    EXPECT_TRUE(delete_personal_mod_file(folder, "absent.jar"));
+    for (const char* id : {"../outside.jar", "..\\outside.jar", "sub/a.jar"}) {
+        EXPECT_EQ(delete_personal_mod_file(folder, id).error().kind(),
+                  DaredoveError::Kind::NotAMod);
+    }
+    EXPECT_TRUE(fs::exists(root / "outside.jar"));
+}
+
+}  // namespace
+}  // namespace daredove

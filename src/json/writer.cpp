@@ -5,27 +5,20 @@
 #include <cmath>
 
 #include "json/reader.hpp"
-#include "json/utf8.hpp"
+#include "lib/utf8.hpp"
 
 namespace daredove::json {
 
 void append_quoted(std::string& out, std::string_view value) {
     static constexpr char hex[] = "0123456789abcdef";
+    std::string repaired;
+    if (!is_valid_utf8(value)) {
+        repaired = utf8_lossy(value);
+        value = repaired;
+    }
     out.push_back('"');
-    std::size_t i = 0;
-    while (i < value.size()) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (c >= 0x80) {
-            const std::size_t length = utf8_sequence_length(value.substr(i));
-            if (length == 0) {
-                out += "\xEF\xBF\xBD";
-                ++i;
-            } else {
-                out.append(value.substr(i, length));
-                i += length;
-            }
-            continue;
-        }
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -54,10 +47,9 @@ void append_quoted(std::string& out, std::string_view value) {
                     out.push_back(hex[c >> 4]);
                     out.push_back(hex[c & 0xF]);
                 } else {
-                    out.push_back(static_cast<char>(c));
+                    out.push_back(ch);
                 }
         }
-        ++i;
     }
     out.push_back('"');
 }

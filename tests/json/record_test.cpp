@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "json/utf8.hpp"
+#include "lib/utf8.hpp"
 
 namespace daredove {
 namespace {
@@ -365,7 +365,7 @@ TEST(JsonRecord, StringsAreEscapedAsJsonRequires) {
         EXPECT_EQ(json::write_compact(c.value), c.written);
         auto back = json::read<std::string>(json::write_compact(c.value));
         ASSERT_TRUE(back) << back.error().text();
-        if (json::is_valid_utf8(c.value)) {
+        if (is_valid_utf8(c.value)) {
             EXPECT_EQ(*back, c.value);
         }
     }

@@ -8,33 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
 
 namespace daredove {
 namespace {
-
-// Sets HOME for one test and puts the previous value back.
-class HomeOverride {
-  public:
-    explicit HomeOverride(const char* value) {
-        if (const char* old = std::getenv("HOME")) old_ = old;
-        if (value) {
-            ::setenv("HOME", value, 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-    ~HomeOverride() {
-        if (old_) {
-            ::setenv("HOME", old_->c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
 
 TEST(Paths, TheLayoutUnderTheHomeFolder) {
     const Paths paths = paths_under("/home/joueur");
@@ -57,7 +35,7 @@ TEST(Paths, AnAccentedHomeIsKeptAsIsAndNothingIsCreated) {
     testing::TempDir dir;
     const auto home = dir / "Équipe";
     std::filesystem::create_directory(home);
-    HomeOverride override(home.c_str());
+    testing::ScopedEnv override("HOME", home.string());
     auto first = daredove_paths();
     auto second = daredove_paths();
     ASSERT_TRUE(first);
@@ -71,8 +49,9 @@ TEST(Paths, AnAccentedHomeIsKeptAsIsAndNothingIsCreated) {
 TEST(Paths, WithoutHomeThePasswordDatabaseGivesTheFolder) {
     struct passwd* entry = ::getpwuid(::getuid());
     ASSERT_NE(entry, nullptr);
-    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
-        HomeOverride override(value);
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
+        testing::ScopedEnv override("HOME", value);
         auto home = home_folder();
         ASSERT_TRUE(home);
         EXPECT_EQ(*home, entry->pw_dir);

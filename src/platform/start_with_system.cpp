@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <array>
-#include <fstream>
 
 #include "lib/error.hpp"
+#include "lib/fs.hpp"
 
 namespace daredove {
 
@@ -96,18 +96,8 @@ std::expected<void, std::string> XdgAutostart::enable() {
     const fs::path target = entry_path();
     fs::path temporary = target;
     temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return std::unexpected(IoFailure::from_errno(errno).text);
-        out << entry;
-        out.flush();
-        if (!out) return std::unexpected(IoFailure::from_errno(errno).text);
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return std::unexpected(io_text(error));
+    if (Result<void> written = write_file_atomically(target, entry, temporary); !written) {
+        return std::unexpected(written.error().payload());
     }
     return {};
 }

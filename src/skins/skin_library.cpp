@@ -1,23 +1,21 @@
 #include "skins/skin_library.hpp"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
-#include <nlohmann/json.hpp>
-#include <set>
 #include <sstream>
 
 #include "commands/answer_writer.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/digest.hpp"
 #include "lib/error.hpp"
+#include "lib/fs.hpp"
 
 namespace daredove {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxSkinBytes = 262'144;
 
@@ -51,37 +49,12 @@ struct LoadedIndex {
 };
 
 std::optional<std::vector<IndexEntry>> parse_index(const std::string& text) {
-    // A byte-order mark is not JSON white space.
-    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-    bool duplicate = false;
-    std::set<std::string> seen;
-    const Json::parser_callback_t watch_keys = [&](int depth, Json::parse_event_t event,
-                                                   Json& parsed) {
-        if (event == Json::parse_event_t::object_start && depth == 1) seen.clear();
-        if (event == Json::parse_event_t::key && depth == 2) {
-            const std::string& key = parsed.get_ref<const std::string&>();
-            const bool known = key == "id" || key == "name" || key == "model";
-            if (known && !seen.insert(key).second) duplicate = true;
-        }
-        return true;
-    };
-    const Json document = Json::parse(text, watch_keys, false);
-    if (duplicate || !document.is_array()) return std::nullopt;
-    std::vector<IndexEntry> entries;
-    for (const Json& item : document) {
-        if (!item.is_object()) return std::nullopt;
-        const auto id = item.find("id");
-        const auto name = item.find("name");
-        const auto model = item.find("model");
-        if (id == item.end() || !id->is_string()) return std::nullopt;
-        if (name == item.end() || !name->is_string()) return std::nullopt;
-        if (model == item.end() || !model->is_string()) return std::nullopt;
-        IndexEntry entry{id->get<std::string>(), name->get<std::string>(),
-                         model->get<std::string>()};
+    Result<std::vector<IndexEntry>> entries = json::read_document<std::vector<IndexEntry>>(text);
+    if (!entries) return std::nullopt;
+    for (const IndexEntry& entry : *entries) {
         if (!is_skin_id(entry.id)) return std::nullopt;
-        entries.push_back(std::move(entry));
     }
-    return entries;
+    return std::move(*entries);
 }
 
 LoadedIndex load_index(const fs::path& data_root) {
@@ -113,26 +86,6 @@ std::expected<void, SkinError> set_aside_unreadable_index(const fs::path& data_r
     fs::rename(index, aside, error);
     if (error && error != std::errc::no_such_file_or_directory)
         return std::unexpected(io_error(error));
-    return {};
-}
-
-std::expected<void, SkinError> write_replacing(const fs::path& target, std::string_view bytes) {
-    fs::path temporary = target;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return std::unexpected(io_error_from_errno());
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) return std::unexpected(io_error_from_errno());
-    }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return std::unexpected(io_error(error));
-    }
     return {};
 }
 
@@ -192,12 +145,14 @@ std::vector<IndexEntry> read_skin_index(const fs::path& data_root) {
 std::expected<void, SkinError> write_skin_index(const fs::path& data_root,
                                                 const std::vector<IndexEntry>& entries) {
     if (auto created = create_skins_folder(data_root); !created) return created;
-    Json document = Json::array();
-    for (const IndexEntry& entry : entries) {
-        document.push_back(Json{{"id", entry.id}, {"name", entry.name}, {"model", entry.model}});
+    const fs::path index = index_path(data_root);
+    fs::path temporary = index;
+    temporary += ".tmp";
+    if (Result<void> written = write_file_atomically(index, json::write_pretty(entries), temporary);
+        !written) {
+        return std::unexpected(SkinError::io(written.error().payload()));
     }
-    const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
-    return write_replacing(index_path(data_root), text);
+    return {};
 }
 
 fs::path skin_file_path(const fs::path& data_root, std::string_view id) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/record.hpp"
 #include "skins/skin_error.hpp"
 
 namespace daredove {
@@ -21,6 +22,12 @@ struct IndexEntry {
 
     friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
 };
+
+constexpr auto json_record(json::Of<IndexEntry>) {
+    return json::record("IndexEntry", json::required("id", &IndexEntry::id),
+                        json::required("name", &IndexEntry::name),
+                        json::required("model", &IndexEntry::model));
+}
 
 struct SkinEntry {
     std::string id;

@@ -87,4 +87,13 @@ std::string write_system_info(const SystemInfo& info) {
     return out.take();
 }
 
+Result<std::string> system_info_answer(const Result<Paths>& paths, std::uint64_t total_mib,
+                                       bool packaged) {
+    if (!paths) return fail(paths.error());
+    const MemoryFigures memory = memory_figures(total_mib);
+    return write_system_info(SystemInfo{memory.total_gb, memory.auto_gb,
+                                        installed_java_version(paths->runtimes), DAREDOVE_VERSION,
+                                        packaged});
+}
+
 }  // namespace daredove

@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "lib/error.hpp"
+#include "lib/paths.hpp"
+
 namespace daredove {
 
 struct SystemInfo {
@@ -29,5 +32,9 @@ MemoryFigures memory_figures(std::uint64_t total_mib);
 std::optional<std::string> installed_java_version(const std::filesystem::path& runtimes);
 
 std::string write_system_info(const SystemInfo& info);
+
+// The answer of `system_info` for the layout, the machine's memory and the package identity.
+Result<std::string> system_info_answer(const Result<Paths>& paths, std::uint64_t total_mib,
+                                       bool packaged);
 
 }  // namespace daredove

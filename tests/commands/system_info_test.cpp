@@ -77,3 +77,21 @@ TEST(SystemInfo, Answer) {
 
 }  // namespace
 }  // namespace daredove
+
+namespace daredove {
+namespace {
+
+TEST(SystemInfo, WholeAnswer) {
+    testing::TempDir home;
+    const Paths paths = paths_under(home.path());
+    write_file(paths.runtimes / "java-runtime-delta/release", "JAVA_VERSION=\"21.0.3\"\n");
+    EXPECT_EQ(
+        *system_info_answer(paths, 16'384, false),
+        R"({"totalMemoryGb":16,"autoMemoryGb":4,"java":"21.0.3","daredove":"0.3.0","store":false})");
+    const Result<Paths> no_home = fail(DaredoveError::io(IoFailure::custom("unknown path")));
+    EXPECT_EQ(system_info_answer(no_home, 16'384, false).error().message(),
+              "Erreur disque : unknown path");
+}
+
+}  // namespace
+}  // namespace daredove

@@ -5,15 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <set>
 
 #include "lib/utf8.hpp"
 
 namespace daredove {
 
 namespace {
-
-using Json = nlohmann::json;
 
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -83,38 +80,102 @@ bool has_jar_extension(const std::string& name) {
 }  // namespace
 
 std::optional<FabricMod> deserialize_fabric_mod(std::string_view text) {
-    // A byte-order mark is not JSON white space.
-    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-    bool duplicate = false;
-    std::set<std::string> seen;
-    const Json::parser_callback_t watch_keys = [&](int depth, Json::parse_event_t event,
-                                                   Json& parsed) {
-        if (event == Json::parse_event_t::key && depth == 1) {
-            const std::string& key = parsed.get_ref<const std::string&>();
-            const bool known = key == "id" || key == "name" || key == "version" || key == "depends";
-            if (known && !seen.insert(key).second) duplicate = true;
-        }
-        return true;
-    };
-    const Json document = Json::parse(text.begin(), text.end(), watch_keys, false);
-    if (duplicate || !document.is_object()) return std::nullopt;
+    std::expected<FabricMod, json::ReadError> mod = json::read<FabricMod>(text);
+    if (!mod) return std::nullopt;
+    return std::move(*mod);
+}
 
-    FabricMod mod;
-    const auto id = document.find("id");
-    const auto version = document.find("version");
-    if (id == document.end() || !id->is_string()) return std::nullopt;
-    if (version == document.end() || !version->is_string()) return std::nullopt;
-    mod.id = id->get<std::string>();
-    mod.version = version->get<std::string>();
-    if (const auto name = document.find("name"); name != document.end() && !name->is_null()) {
-        if (!name->is_string()) return std::nullopt;
-        mod.name = name->get<std::string>();
+bool json::Codec<nlohmann::json>::read(Reader& reader, nlohmann::json& value) {
+    switch (reader.peek()) {
+        case Token::Null: {
+            bool is_null = false;
+            value = nullptr;
+            return reader.read_null_if_present(is_null);
+        }
+        case Token::Bool: {
+            bool flag = false;
+            if (!reader.read_bool(flag)) return false;
+            value = flag;
+            return true;
+        }
+        case Token::Number: {
+            double number = 0;
+            if (!reader.read_double(number)) return false;
+            value = number;
+            return true;
+        }
+        case Token::String: {
+            std::string text;
+            if (!reader.read_string(text)) return false;
+            value = std::move(text);
+            return true;
+        }
+        case Token::Array: {
+            if (!reader.begin_array("any value")) return false;
+            value = nlohmann::json::array();
+            Reader::Cursor cursor;
+            for (bool has = true;;) {
+                if (!reader.next_element(cursor, has)) return false;
+                if (!has) break;
+                nlohmann::json item;
+                if (!read(reader, item)) return false;
+                value.push_back(std::move(item));
+            }
+            return reader.end_array();
+        }
+        case Token::Object: {
+            if (!reader.begin_object("any value")) return false;
+            value = nlohmann::json::object();
+            Reader::Cursor cursor;
+            std::string key;
+            for (bool has = true;;) {
+                if (!reader.next_key(cursor, key, has)) return false;
+                if (!has) break;
+                nlohmann::json item;
+                if (!read(reader, item)) return false;
+                value[key] = std::move(item);
+            }
+            return reader.end_object();
+        }
+        default:
+            return reader.fail_invalid_type("any value");
     }
-    if (const auto depends = document.find("depends"); depends != document.end()) {
-        if (!depends->is_object()) return std::nullopt;
-        for (const auto& [key, value] : depends->items()) mod.depends[key] = value;
+}
+
+void json::Codec<nlohmann::json>::write(Writer& writer, const nlohmann::json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::boolean:
+            writer.boolean(value.get<bool>());
+            return;
+        case nlohmann::json::value_t::number_unsigned:
+            writer.unsigned_integer(value.get<std::uint64_t>());
+            return;
+        case nlohmann::json::value_t::number_integer:
+            writer.signed_integer(value.get<std::int64_t>());
+            return;
+        case nlohmann::json::value_t::number_float:
+            writer.floating(value.get<double>());
+            return;
+        case nlohmann::json::value_t::string:
+            writer.string(value.get_ref<const std::string&>());
+            return;
+        case nlohmann::json::value_t::array:
+            writer.begin_array();
+            for (const nlohmann::json& item : value) write(writer, item);
+            writer.end_array();
+            return;
+        case nlohmann::json::value_t::object:
+            writer.begin_object();
+            for (const auto& [key, item] : value.items()) {
+                writer.key(key);
+                write(writer, item);
+            }
+            writer.end_object();
+            return;
+        default:
+            writer.null();
+            return;
     }
-    return mod;
 }
 
 std::optional<ModJarInfo> inspect_mod_jar(const std::filesystem::path& jar) {

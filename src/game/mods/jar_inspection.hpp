@@ -13,7 +13,18 @@
 #include <variant>
 #include <vector>
 
+#include "json/record.hpp"
+
 namespace daredove {
+
+namespace json {
+// Any JSON value, kept as it is (numbers as floating point).
+template <>
+struct Codec<nlohmann::json> {
+    static bool read(Reader& reader, nlohmann::json& value);
+    static void write(Writer& writer, const nlohmann::json& value);
+};
+}  // namespace json
 
 // The metadata of a Fabric mod, from the jar's "fabric.mod.json".
 struct FabricMod {
@@ -25,6 +36,13 @@ struct FabricMod {
 
     friend bool operator==(const FabricMod&, const FabricMod&) = default;
 };
+
+constexpr auto json_record(json::Of<FabricMod>) {
+    return json::record("FabricMod", json::required("id", &FabricMod::id),
+                        json::optional("name", &FabricMod::name),
+                        json::required("version", &FabricMod::version),
+                        json::defaulted("depends", &FabricMod::depends));
+}
 
 // A jar of another loader, named "Quilt", "NeoForge" or "Forge".
 struct LoaderMod {

@@ -1,24 +1,7 @@
 import type { Profile, Settings, Stored } from '../src/bridge/records';
+import defaults from './settings.json';
 
-export const defaultSettings: Settings = {
-  startWithSystem: false,
-  keepInTray: true,
-  autoUpdate: true,
-  betaChannel: false,
-  systemNotifications: true,
-  scale: 100,
-  animations: 'system',
-  animatedSkin: true,
-  showVotes: true,
-  memoryAuto: true,
-  memoryGb: 4,
-  fullscreen: false,
-  onLaunch: 'minimize',
-  javaArgs: '',
-  discordPresence: true,
-  crashReports: false,
-  enabledMods: null,
-};
+export const defaultSettings: Settings = defaults as Settings;
 
 export function profile(name: string, uuid = `uuid-${name}`): Profile {
   return { uuid, name, skin: null, capes: [] };

@@ -1,4 +1,4 @@
-import type { Bridge, InvokeArgs, InvokeOptions } from '../src/bridge/types';
+import type { Bridge, EventMessage, EventTarget, InvokeArgs, InvokeOptions } from '../src/bridge/types';
 
 export interface RecordedCall {
   command: string;
@@ -21,6 +21,7 @@ interface Held {
 export class FakeBridge implements Bridge {
   readonly windowLabel = 'main';
   readonly webviewLabel = 'main';
+  readonly resizeEvent = 'window-resized';
   readonly calls: RecordedCall[] = [];
   private readonly answers = new Map<string, Answer>();
   private readonly held = new Map<string, Held[]>();
@@ -78,19 +79,33 @@ export class FakeBridge implements Bridge {
     }
   }
 
-  registerCallback(callback: (message: unknown) => void): number {
-    const id = this.nextId++;
-    this.callbacks.set(id, callback);
-    return id;
-  }
-
-  unregisterCallback(id: number): void {
-    this.callbacks.delete(id);
+  async listen<T>(
+    event: string,
+    handler: (message: EventMessage<T>) => void,
+    options?: { target?: EventTarget },
+  ): Promise<() => Promise<void>> {
+    const callback = this.nextId++;
+    this.callbacks.set(callback, handler as (message: unknown) => void);
+    let eventId: unknown;
+    try {
+      eventId = await this.invoke('plugin:event|listen', {
+        event,
+        target: options?.target ?? { kind: 'Any' },
+        handler: callback,
+      });
+    } catch (error) {
+      this.callbacks.delete(callback);
+      throw error;
+    }
+    return async () => {
+      this.callbacks.delete(callback);
+      await this.invoke('plugin:event|unlisten', { event, eventId });
+    };
   }
 
   /** Delivers an event to every listener subscribed to it. */
   emit(event: string, payload: unknown): void {
-    for (const [id, listener] of this.listeners) {
+    for (const [id, listener] of [...this.listeners]) {
       if (listener.event !== event) continue;
       this.callbacks.get(listener.handler)?.({ event, id, payload });
     }

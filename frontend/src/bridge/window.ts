@@ -1,9 +1,6 @@
 import { listen, type Unlisten } from './events';
 import type { Bridge } from './types';
 
-/** The window's resize event, as the shell emits it to the window's listeners. */
-export const WINDOW_RESIZED_EVENT = 'window-resized';
-
 export interface PageWindow {
   minimize(): Promise<unknown>;
   toggleMaximize(): Promise<unknown>;
@@ -24,7 +21,7 @@ export function currentWindow(bridge: Bridge): PageWindow {
     toggleMaximize: () => bridge.invoke('plugin:window|toggle_maximize', { label }),
     close: () => bridge.invoke('plugin:window|close', { label }),
     isMaximized: async () => (await bridge.invoke('plugin:window|is_maximized', { label })) === true,
-    onResized: (handler) => listen(bridge, WINDOW_RESIZED_EVENT, () => handler(), { kind: 'Window', label }),
+    onResized: (handler) => listen(bridge, bridge.resizeEvent, () => handler(), { kind: 'Window', label }),
   };
 }
 

@@ -304,11 +304,11 @@ export class ShellController {
     this.set({ play: { kind: 'ready' } });
     this.deps.api.getStored().then((stored) => this.set({ stored }), () => {});
     if (code === 0) return;
-    const console = await this.pollConsole();
+    const mirror = await this.pollConsole();
     this.set({
       crash: {
         code: typeof code === 'number' ? code : null,
-        log: copyTextOf(console.entries.slice(-CRASH_LOG_ENTRIES)),
+        log: copyTextOf(mirror.entries.slice(-CRASH_LOG_ENTRIES)),
       },
     });
   }

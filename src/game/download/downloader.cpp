@@ -1,8 +1,6 @@
 #include "game/download/downloader.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -16,31 +14,6 @@
 namespace daredove {
 
 namespace {
-
-DaredoveError errno_error(int error_number) {
-    return DaredoveError::io(IoFailure::from_errno(error_number));
-}
-
-// The whole file through a hasher of the item's kind.
-Result<bool> file_digest_matches(const std::filesystem::path& path, const ExpectedHash& expected) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(errno_error(errno));
-    FileHasher hasher(expected.kind);
-    std::string buffer(256 * 1024, '\0');
-    while (true) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            const int error_number = errno;
-            ::close(fd);
-            return fail(errno_error(error_number));
-        }
-        if (got == 0) break;
-        file_hasher_update(hasher, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-    }
-    ::close(fd);
-    return file_hasher_matches(hasher, expected.hex);
-}
 
 // A program accepted in place keeps or gets its execute bits.
 void ensure_executable(const std::filesystem::path& path, const struct stat& info) {
@@ -56,9 +29,9 @@ Result<bool> already_in_place(const DownloadItem& item) {
     if (item.size) {
         in_place = static_cast<std::uint64_t>(info.st_size) == *item.size;
     } else if (item.expected_hash) {
-        auto matches = file_digest_matches(item.dest, *item.expected_hash);
-        if (!matches) return fail(std::move(matches.error()));
-        in_place = *matches;
+        auto digest = file_digest_hex(digest_algorithm(item.expected_hash->kind), item.dest);
+        if (!digest) return fail(std::move(digest.error()));
+        in_place = *digest == item.expected_hash->hex;
     }
     if (in_place && item.executable) ensure_executable(item.dest, info);
     return in_place;

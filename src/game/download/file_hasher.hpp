@@ -1,11 +1,10 @@
-// The running digest of one downloaded file, and the lower-case hexadecimal form it is
-// compared in.
+// The running digest of one downloaded file, compared in lower-case hexadecimal.
 #pragma once
 
-#include <memory>
-#include <span>
 #include <string>
 #include <string_view>
+
+#include "crypto/digest.hpp"
 
 namespace daredove {
 
@@ -22,20 +21,17 @@ struct ExpectedHash {
 class FileHasher {
   public:
     explicit FileHasher(ExpectedHash::Kind kind);
-    ~FileHasher();
-    FileHasher(FileHasher&&) noexcept;
-    FileHasher& operator=(FileHasher&&) noexcept;
-
     ExpectedHash::Kind kind() const { return kind_; }
 
   private:
     friend void file_hasher_update(FileHasher& hasher, std::string_view bytes);
     friend bool file_hasher_matches(FileHasher& hasher, std::string_view expected);
 
-    struct State;
     ExpectedHash::Kind kind_;
-    std::unique_ptr<State> state_;
+    Hasher hasher_;
 };
+
+DigestAlgorithm digest_algorithm(ExpectedHash::Kind kind);
 
 // Feeds bytes into the digest; the result does not depend on how the input is split.
 void file_hasher_update(FileHasher& hasher, std::string_view bytes);
@@ -43,8 +39,5 @@ void file_hasher_update(FileHasher& hasher, std::string_view bytes);
 // Finishes the digest and answers whether its lower-case hexadecimal form equals `expected`
 // exactly. The hasher is spent afterwards.
 bool file_hasher_matches(FileHasher& hasher, std::string_view expected);
-
-// Each byte as two lower-case hexadecimal digits, high half first.
-std::string hex_lower(std::span<const unsigned char> bytes);
 
 }  // namespace daredove

@@ -3,12 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "game/download/downloader.hpp"
 #include "game/download/fetch_body.hpp"
 #include "game/install/asset_index.hpp"
+#include "game/install/file_text.hpp"
 #include "game/install/libraries.hpp"
 #include "game/install/safe_paths.hpp"
 #include "game/java/ensure_java.hpp"
@@ -23,15 +22,6 @@ constexpr std::string_view default_java_component = "java-runtime-epsilon";
 bool path_exists(const std::filesystem::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
-}
-
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
-    return std::move(content).str();
 }
 
 // versions/<id>/<id>.<extension>, the id kept to one folder level.
@@ -65,25 +55,6 @@ Result<std::filesystem::path> vanilla_file(const std::filesystem::path& path,
     return path;
 }
 
-// One download per distinct hash, in hash order; of equal hashes the size of the name that
-// sorts last wins.
-Result<std::vector<DownloadItem>> asset_items(const AssetIndex& index,
-                                              const std::filesystem::path& objects_folder,
-                                              const std::string& asset_base) {
-    std::map<std::string, std::uint64_t> by_hash;
-    for (const auto& [name, object] : index.objects) by_hash[object.hash] = object.size;
-    std::vector<DownloadItem> items;
-    items.reserve(by_hash.size());
-    for (const auto& [hash, size] : by_hash) {
-        if (!is_sha1_hex(hash)) return fail(unsafe_name(hash));
-        const std::string prefix = hash.substr(0, 2);
-        items.push_back(DownloadItem{size, ExpectedHash::sha1(hash),
-                                     asset_base + "/" + prefix + "/" + hash,
-                                     objects_folder / prefix / hash, false});
-    }
-    return items;
-}
-
 DownloadProgress phase(const InstallReporter& progress, std::string name) {
     return [&progress, name = std::move(name)](std::uint64_t done, std::uint64_t total) {
         progress(InstallProgress{name, done, total});
@@ -99,6 +70,11 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 }
 
 }  // namespace
+
+InstallSources install_sources(const Endpoints& endpoints, const TargetPlatform& platform) {
+    return InstallSources{endpoints.mojang_piston_meta, endpoints.mojang_launcher_meta,
+                          endpoints.mojang_resources, endpoints.fabric_meta, platform};
+}
 
 Result<InstalledVersion> install_game_version(const InstallFolders& folders, const BodyFetch& fetch,
                                               const std::string& minecraft,
@@ -183,13 +159,13 @@ Result<InstalledVersion> install_game_version(const InstallFolders& folders, con
         !fetched) {
         return fail(std::move(fetched.error()));
     }
-    auto index_text = read_whole_file(*index_path);
+    auto index_text = read_file_text(*index_path);
     if (!index_text) return fail(std::move(index_text.error()));
     auto index = parse_asset_index(*index_text);
     if (!index) return fail(std::move(index.error()));
 
     // 8-10. The objects, one download per distinct hash.
-    auto objects = asset_items(*index, folders.assets / "objects", sources.asset_base);
+    auto objects = asset_download_items(*index, folders.assets / "objects", sources.asset_base);
     if (!objects) return fail(std::move(objects.error()));
     if (auto done = download_all(std::move(*objects), fetch, phase(progress, "assets")); !done) {
         return fail(std::move(done.error()));

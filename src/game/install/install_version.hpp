@@ -13,6 +13,7 @@
 #include "game/install/install_progress.hpp"
 #include "game/install/target_platform.hpp"
 #include "game/install/version_json.hpp"
+#include "net/endpoints.hpp"
 
 namespace daredove {
 
@@ -40,6 +41,10 @@ struct InstallSources {
     std::string fabric_meta;            // Fabric's metadata service
     TargetPlatform platform;
 };
+
+// The sources of the shipped program (or of a test's loopback services).
+InstallSources install_sources(const Endpoints& endpoints,
+                               const TargetPlatform& platform = host_platform());
 
 // The game version `minecraft` with the Fabric loader `loader`; progress goes through the
 // phases "java", "libraries" and "assets", in that order.

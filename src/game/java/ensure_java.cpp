@@ -1,5 +1,6 @@
 #include "game/java/ensure_java.hpp"
 
+#include "crypto/digest.hpp"
 #include "game/download/downloader.hpp"
 #include "game/download/fetch_body.hpp"
 #include "game/install/safe_paths.hpp"
@@ -19,9 +20,7 @@ DaredoveError undecodable(const DaredoveError& error) {
 bool matches_reference(const std::string& body, const RuntimeManifestRef& reference) {
     if (reference.size && body.size() != *reference.size) return false;
     if (!reference.sha1) return true;
-    FileHasher hasher(ExpectedHash::Kind::Sha1);
-    file_hasher_update(hasher, body);
-    return file_hasher_matches(hasher, *reference.sha1);
+    return sha1_hex(body) == *reference.sha1;
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ def main():
 
             fresh(data)
             results["curl"].append(timed(
-                ["curl", "--parallel", "--parallel-max", "16", "--create-dirs", "--fail", "-s",
+                ["curl", "--parallel", "--parallel-max", "16", "--create-dirs", "--fail", "-s", "--no-progress-meter",
                  "-K", curl_list], cwd=data))
             fresh(data)
             results["aria2c"].append(timed(

@@ -6,11 +6,12 @@
 
 #include "game/download/downloader.hpp"
 #include "game/download/fetch_body.hpp"
+#include "game/download/http_fetch.hpp"
 #include "game/install/asset_index.hpp"
-#include "game/install/file_text.hpp"
 #include "game/install/libraries.hpp"
 #include "game/install/safe_paths.hpp"
 #include "game/java/ensure_java.hpp"
+#include "lib/fs.hpp"
 
 namespace daredove {
 
@@ -159,7 +160,7 @@ Result<InstalledVersion> install_game_version(const InstallFolders& folders, con
         !fetched) {
         return fail(std::move(fetched.error()));
     }
-    auto index_text = read_file_text(*index_path);
+    auto index_text = read_file(*index_path);
     if (!index_text) return fail(std::move(index_text.error()));
     auto index = parse_asset_index(*index_text);
     if (!index) return fail(std::move(index.error()));
@@ -171,6 +172,15 @@ Result<InstalledVersion> install_game_version(const InstallFolders& folders, con
         return fail(std::move(done.error()));
     }
     return installed;
+}
+
+Result<InstalledVersion> install_version(const Paths& paths, const HttpClient& client,
+                                         const Endpoints& endpoints, const std::string& minecraft,
+                                         const std::string& loader,
+                                         const InstallReporter& progress) {
+    return install_game_version({paths.versions, paths.libraries, paths.assets, paths.runtimes},
+                                body_fetch(client), minecraft, loader, progress,
+                                install_sources(endpoints));
 }
 
 }  // namespace daredove

@@ -13,7 +13,9 @@
 #include "game/install/install_progress.hpp"
 #include "game/install/target_platform.hpp"
 #include "game/install/version_json.hpp"
+#include "lib/paths.hpp"
 #include "net/endpoints.hpp"
+#include "net/http_client.hpp"
 
 namespace daredove {
 
@@ -53,5 +55,12 @@ Result<InstalledVersion> install_game_version(const InstallFolders& folders, con
                                               const std::string& loader,
                                               const InstallReporter& progress,
                                               const InstallSources& sources);
+
+// The launcher's installation of the catalogue's game version (`minecraft`) and Fabric loader
+// (`loader`) into the data folder, for this machine, with the game launch's client.
+Result<InstalledVersion> install_version(const Paths& paths, const HttpClient& client,
+                                         const Endpoints& endpoints, const std::string& minecraft,
+                                         const std::string& loader,
+                                         const InstallReporter& progress);
 
 }  // namespace daredove

@@ -1,7 +1,7 @@
 #include "game/install/version_json.hpp"
 
-#include "game/install/file_text.hpp"
 #include "game/install/version_records.hpp"
+#include "lib/fs.hpp"
 
 namespace daredove {
 
@@ -84,7 +84,7 @@ Result<VersionJson> parse_version_json(std::string_view text) {
 }
 
 Result<VersionJson> read_version_json(const std::filesystem::path& path) {
-    auto text = read_file_text(path);
+    auto text = read_file(path);
     if (!text) return fail(std::move(text.error()));
     return parse_version_json(*text);
 }

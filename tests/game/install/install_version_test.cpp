@@ -149,9 +149,15 @@ TEST_F(InstallTest, WithoutJavaVersionTheDefaultComponentIsAsked) {
 
 TEST_F(InstallTest, AnExistingVersionFileIsReusedWithoutAskingMojang) {
     mojang.publish();
-    ASSERT_TRUE(install());
+    const Paths paths = paths_under(dir / "home");
+    const auto run = [&] {
+        return install_version(paths, client, mojang.endpoints(), mojang.minecraft, mojang.loader,
+                               [](const InstallProgress&) {});
+    };
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(std::filesystem::exists(paths.versions / "1.21.1" / "1.21.1.json"));
     const auto manifest_requests = server.request_count("/mc/game/version_manifest_v2.json");
-    ASSERT_TRUE(install());
+    ASSERT_TRUE(run());
     EXPECT_EQ(server.request_count("/mc/game/version_manifest_v2.json"), manifest_requests);
 }
 

@@ -20,7 +20,10 @@ FakeServer::FakeServer(const TlsFiles& tls)
 }
 
 void FakeServer::start() {
-    server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+    // Recorded before the answer is written, so that a client that has its answer always finds
+    // its request here.
+    server_->set_post_routing_handler([this](const httplib::Request& request,
+                                             httplib::Response& response) {
         std::lock_guard lock(mutex_);
         requests_.push_back(
             {request.method, request.path, request.body, request.headers, response.status});

@@ -10,7 +10,7 @@
 namespace daredove::testing {
 
 class FakeContentServer {
-public:
+  public:
     FakeContentServer();
 
     // Serves this document and signature text from now on, with status 200.
@@ -27,7 +27,7 @@ public:
     static constexpr const char* document_path = "/daredove/prod/manifest.json";
     static constexpr const char* signature_path = "/daredove/prod/manifest.json.sig";
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::string document_;
     std::string signature_;

@@ -32,7 +32,7 @@ void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), std
 // Holds a lock on the cache folder itself, so that the two cache files are only ever written
 // as one pair from one accepted copy, also by loads that run at the same time.
 class FolderLock {
-public:
+  public:
     FolderLock(const std::filesystem::path& folder, int operation)
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (fd_ < 0) {
@@ -54,7 +54,7 @@ public:
 
     int error() const { return error_; }
 
-private:
+  private:
     int fd_;
     int error_ = 0;
 };
@@ -142,8 +142,8 @@ Result<Manifest> fetch_manifest(const std::filesystem::path& cache_folder, const
         return fail(DaredoveError::manifest_unavailable());
     }
 
-    auto fresh = verify_manifest(received->document, received->signature,
-                                 endpoints.catalogue_public_key);
+    auto fresh =
+        verify_manifest(received->document, received->signature, endpoints.catalogue_public_key);
     if (!fresh) {
         if (!cached) return fresh;
         print_line("[manifest] manifeste reçu refusé (" + fresh.error().message() +

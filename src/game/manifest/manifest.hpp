@@ -80,8 +80,7 @@ constexpr auto json_record(json::Of<ServerTarget>) {
 
 constexpr auto json_record(json::Of<Mode>) {
     return json::record("Mode", json::required("id", &Mode::id),
-                        json::required("name", &Mode::name),
-                        json::optional("image", &Mode::image),
+                        json::required("name", &Mode::name), json::optional("image", &Mode::image),
                         json::defaulted("host", &Mode::host).omitted_when_none());
 }
 
@@ -106,14 +105,13 @@ constexpr auto json_record(json::Of<Mod>) {
 }
 
 constexpr auto json_record(json::Of<Manifest>) {
-    return json::record("Manifest", json::required("schema", &Manifest::schema),
-                        json::required("serial", &Manifest::serial),
-                        json::required("minDaredoveVersion", &Manifest::min_daredove_version),
-                        json::required("minecraft", &Manifest::minecraft),
-                        json::required("fabric", &Manifest::fabric),
-                        json::required("server", &Manifest::server),
-                        json::required("modes", &Manifest::modes),
-                        json::required("mods", &Manifest::mods));
+    return json::record(
+        "Manifest", json::required("schema", &Manifest::schema),
+        json::required("serial", &Manifest::serial),
+        json::required("minDaredoveVersion", &Manifest::min_daredove_version),
+        json::required("minecraft", &Manifest::minecraft),
+        json::required("fabric", &Manifest::fabric), json::required("server", &Manifest::server),
+        json::required("modes", &Manifest::modes), json::required("mods", &Manifest::mods));
 }
 
 }  // namespace daredove

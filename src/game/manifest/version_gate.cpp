@@ -32,7 +32,8 @@ VersionTriple parse_dotted_version(std::string_view text) {
 }
 
 Result<void> check_launcher_version(const Manifest& manifest) {
-    if (parse_dotted_version(daredove_version) < parse_dotted_version(manifest.min_daredove_version)) {
+    if (parse_dotted_version(daredove_version) <
+        parse_dotted_version(manifest.min_daredove_version)) {
         return fail(DaredoveError::outdated());
     }
     return {};

@@ -21,8 +21,8 @@
 namespace daredove {
 namespace {
 
-using testing::sample_catalogue;
 using ::testing::HasSubstr;
+using testing::sample_catalogue;
 using Kind = DaredoveError::Kind;
 
 std::string read(const std::filesystem::path& path) {
@@ -37,7 +37,7 @@ void write(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 class FetchManifest : public ::testing::Test {
-protected:
+  protected:
     FetchManifest()
         : endpoints_(testing::loopback_endpoints(content_.base_url(), keys_.public_key_base64())),
           client_(http_client(endpoints_)) {}
@@ -94,7 +94,8 @@ TEST_F(FetchManifest, SendsTheLauncherUserAgent) {
     auto requests = content_.server().requests();
     ASSERT_EQ(requests.size(), 2u);
     for (const auto& request : requests) {
-        EXPECT_EQ(request.header("User-Agent"), "BriselDaredove/0.3.0 (+" + content_.base_url() + ")");
+        EXPECT_EQ(request.header("User-Agent"),
+                  "BriselDaredove/0.3.0 (+" + content_.base_url() + ")");
     }
 }
 
@@ -111,7 +112,8 @@ TEST_F(FetchManifest, NewerSerialOfCacheAndServerWins) {
     auto [older, printed_older] = fetch();
     ASSERT_TRUE(older.has_value());
     EXPECT_EQ(older->serial, 42u);
-    EXPECT_EQ(printed_older, "[manifest] manifeste reçu plus ancien que le cache (41 < 42), ignoré\n");
+    EXPECT_EQ(printed_older,
+              "[manifest] manifeste reçu plus ancien que le cache (41 < 42), ignoré\n");
     EXPECT_EQ(read(cache_ / "manifest.json"), sample_catalogue(42));
 }
 
@@ -140,8 +142,9 @@ TEST_F(FetchManifest, ServerFailuresFallBackToTheCache) {
         publish(50);
         content_.set_document_status(c.document_status);
         content_.set_signature_status(c.signature_status);
-        std::string line = std::string("[manifest] téléchargement impossible, repli sur le cache : ") +
-                           "Erreur réseau : " + c.failure + "\n";
+        std::string line =
+            std::string("[manifest] téléchargement impossible, repli sur le cache : ") +
+            "Erreur réseau : " + c.failure + "\n";
 
         std::filesystem::remove_all(cache_);
         auto [without_cache, printed_without] = fetch();
@@ -177,10 +180,13 @@ TEST_F(FetchManifest, BadFreshCopyNeverReplacesAGoodCache) {
     };
     const Case cases[] = {
         {"bad signature",
-         [&] { content_.publish(sample_catalogue(60), testing::TestKeyPair().sign_base64(sample_catalogue(60))); },
+         [&] {
+             content_.publish(sample_catalogue(60),
+                              testing::TestKeyPair().sign_base64(sample_catalogue(60)));
+         },
          Kind::ManifestSignature},
-        {"signed, not a catalogue",
-         [&] { content_.publish("{}", keys_.sign_base64("{}")); }, Kind::Json},
+        {"signed, not a catalogue", [&] { content_.publish("{}", keys_.sign_base64("{}")); },
+         Kind::Json},
         {"signed, newer schema", [&] { publish(60, "2"); }, Kind::DaredoveOutdated},
     };
     for (const auto& c : cases) {
@@ -207,8 +213,7 @@ TEST_F(FetchManifest, BadFreshCopyNeverReplacesAGoodCache) {
 TEST_F(FetchManifest, RefusedCacheCountsAsNoCacheSilently) {
     content_.set_document_status(503);
     for (auto spoil : std::vector<std::function<void()>>{
-             [&] { put_in_cache(8, "2"); },
-             [&] { write(cache_ / "manifest.json.sig", "garbage"); },
+             [&] { put_in_cache(8, "2"); }, [&] { write(cache_ / "manifest.json.sig", "garbage"); },
              [&] { write(cache_ / "manifest.json.sig", "\xff\xfe"); },
              [&] { std::filesystem::remove(cache_ / "manifest.json"); }}) {
         put_in_cache(8);
@@ -259,38 +264,55 @@ TEST_F(FetchManifest, UnwritableCacheIsADiskError) {
     EXPECT_EQ(manifest.error().kind(), Kind::Io);
 }
 
-// Loads that run at once each write the cache; what they leave is always one whole pair.
-TEST_F(FetchManifest, ConcurrentLoadsLeaveAPairFromOneCopy) {
-    std::vector<std::string> documents;
+// Loads that run at once each write the cache: a reader never finds a cache file half
+// written, and what they leave is one whole pair.
+TEST_F(FetchManifest, ConcurrentLoadsNeverLeaveATornCache) {
+    std::vector<std::string> documents, signatures;
     for (int i = 0; i < 2; ++i) {
-        documents.push_back(sample_catalogue(5, "1", "0.3.0") + std::string(200000 * (i + 1), ' '));
+        documents.push_back(sample_catalogue(5) + std::string(300000 * (i + 1), ' '));
+        signatures.push_back(keys_.sign_base64(documents.back()));
     }
     // A load's two requests share its client's connection, hence one remote port.
     content_.server().raw().set_pre_routing_handler(
         [&](const httplib::Request& request, httplib::Response& response) {
-            const std::string& document = documents[request.remote_port % 2];
+            int copy = request.remote_port % 2;
             bool signature = request.path.ends_with(".sig");
-            response.set_content(signature ? keys_.sign_base64(document) : document, "text/plain");
+            response.set_content(signature ? signatures[copy] : documents[copy], "text/plain");
             return httplib::Server::HandlerResponse::Handled;
         });
-    // Each load asks for a document then its signature on one connection of its own client.
-    std::atomic<int> failures = 0;
+    auto is_one_of = [](const std::string& text, const std::vector<std::string>& whole) {
+        return text == whole[0] || text == whole[1];
+    };
+
+    std::atomic<bool> loading = true;
+    std::atomic<int> failures = 0, torn_reads = 0;
+    std::thread reader([&] {
+        while (loading) {
+            std::error_code missing;
+            if (!std::filesystem::exists(cache_ / "manifest.json.sig", missing)) continue;
+            if (!is_one_of(read(cache_ / "manifest.json"), documents)) ++torn_reads;
+            if (!is_one_of(read(cache_ / "manifest.json.sig"), signatures)) ++torn_reads;
+        }
+    });
     ::testing::internal::CaptureStderr();
     std::vector<std::thread> loads;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 4; ++i) {
         loads.emplace_back([&] {
             HttpClient client = http_client(endpoints_);
-            for (int round = 0; round < 5; ++round) {
+            for (int round = 0; round < 6; ++round) {
                 if (!fetch_manifest(cache_, client, endpoints_)) ++failures;
             }
         });
     }
     for (auto& load : loads) load.join();
+    loading = false;
+    reader.join();
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(failures, 0);
 
-    auto cached = verify_manifest(read(cache_ / "manifest.json"), read(cache_ / "manifest.json.sig"),
-                                  keys_.public_key_base64());
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(torn_reads, 0);
+    auto cached = verify_manifest(read(cache_ / "manifest.json"),
+                                  read(cache_ / "manifest.json.sig"), keys_.public_key_base64());
     EXPECT_TRUE(cached.has_value());
 }
 
@@ -307,8 +329,9 @@ TEST(GetCatalogue, AnswersTheErrorTextWhenNothingCanBeHad) {
     ::testing::internal::GetCapturedStderr();
 
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(error_to_string(answer.error()),
-              "\"Impossible de récupérer la configuration du jeu. Vérifie ta connexion Internet.\"");
+    EXPECT_EQ(
+        error_to_string(answer.error()),
+        "\"Impossible de récupérer la configuration du jeu. Vérifie ta connexion Internet.\"");
 
     std::string document = sample_catalogue(3);
     content.publish(document, keys.sign_base64(document));

@@ -32,7 +32,8 @@ TEST(ManifestRecords, RefusedDocuments) {
         {R"({"schema":1,"minDaredoveVersion":"0.3.0"})", "missing field `serial`"},
         {with_mods(R"([{"id":"a","name":"A","default":true,"available":true}])"),
          "missing field `hidden`"},
-        {with_mods(R"([{"id":"a","name":"A","default":true,"hidden":false,"available":true,"requires":null}])"),
+        {with_mods(
+             R"([{"id":"a","name":"A","default":true,"hidden":false,"available":true,"requires":null}])"),
          "invalid type: null"},
         {with_mods(R"([["a","A",null,null,null,null,null,true,false,true]])"),
          "invalid length 10, expected struct Mod with 12 elements"},

@@ -12,9 +12,9 @@
 namespace daredove {
 namespace {
 
+using ::testing::HasSubstr;
 using testing::sample_catalogue;
 using testing::TestKeyPair;
-using ::testing::HasSubstr;
 using Kind = DaredoveError::Kind;
 
 std::string signature_text(const std::array<std::uint8_t, 64>& signature) {
@@ -30,9 +30,10 @@ std::array<std::uint8_t, 64> decode_signature(const std::string& text) {
 
 // S + L as 256-bit little-endian numbers: the same equation, a non-canonical S.
 std::string with_s_plus_l(const std::string& text) {
-    static constexpr std::uint8_t order[32] = {
-        0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
+    static constexpr std::uint8_t order[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58,
+                                               0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
+                                               0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                               0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
     auto signature = decode_signature(text);
     unsigned carry = 0;
     for (std::size_t i = 0; i < 32; ++i) {
@@ -43,7 +44,8 @@ std::string with_s_plus_l(const std::string& text) {
     return signature_text(signature);
 }
 
-std::string with_r(const std::string& text, std::uint8_t first, std::uint8_t last, std::uint8_t fill) {
+std::string with_r(const std::string& text, std::uint8_t first, std::uint8_t last,
+                   std::uint8_t fill) {
     auto signature = decode_signature(text);
     for (std::size_t i = 0; i < 32; ++i) signature[i] = fill;
     signature[0] = first;
@@ -69,7 +71,7 @@ std::string url_safe(std::string text) {
 }
 
 class VerifyManifest : public ::testing::Test {
-protected:
+  protected:
     VerifyManifest() {
         // A document whose signature has a "+" or "/", so that the URL-safe form differs.
         for (int spaces = 0;; ++spaces) {
@@ -97,18 +99,21 @@ TEST_F(VerifyManifest, SignatureTable) {
     const std::vector<Case> cases = {
         {"as signed", [](const std::string& s) { return s; }, true},
         {"line feed after", [](const std::string& s) { return s + "\n"; }, true},
-        {"carriage return and line feed after", [](const std::string& s) { return s + "\r\n"; }, true},
+        {"carriage return and line feed after", [](const std::string& s) { return s + "\r\n"; },
+         true},
         {"spaces before", [](const std::string& s) { return "   " + s; }, true},
         {"no-break space before", [](const std::string& s) { return "\xc2\xa0" + s; }, true},
         {"ideographic space after", [](const std::string& s) { return s + "\xe3\x80\x80"; }, true},
-        {"broken over two lines", [](const std::string& s) { return s.substr(0, 44) + "\n" + s.substr(44); }, false},
+        {"broken over two lines",
+         [](const std::string& s) { return s.substr(0, 44) + "\n" + s.substr(44); }, false},
         {"without its pads", [](const std::string& s) { return s.substr(0, 86); }, false},
         {"with one pad only", [](const std::string& s) { return s.substr(0, 87); }, false},
         {"with an extra pad", [](const std::string& s) { return s + "="; }, false},
         {"URL-safe alphabet", url_safe, false},
         {"leftover bit set", with_leftover_bit, false},
         {"S + L", with_s_plus_l, false},
-        {"R the neutral element", [](const std::string& s) { return with_r(s, 0x01, 0x00, 0x00); }, false},
+        {"R the neutral element", [](const std::string& s) { return with_r(s, 0x01, 0x00, 0x00); },
+         false},
         {"R of order two", [](const std::string& s) { return with_r(s, 0xec, 0x7f, 0xff); }, false},
         {"empty", [](const std::string&) { return std::string(); }, false},
         {"too short", [](const std::string& s) { return s.substr(0, 84); }, false},
@@ -166,7 +171,8 @@ TEST_F(VerifyManifest, SignedDocumentsThatAreNotACatalogue) {
         {sample_catalogue(7, "2"), Kind::DaredoveOutdated, ""},
         {sample_catalogue(7, "0"), Kind::DaredoveOutdated, ""},
         {sample_catalogue(7, "\"1\""), Kind::Json, "invalid type"},
-        {sample_catalogue(7, "1.0"), Kind::Json, "invalid type: floating point `1.0`, expected u32"},
+        {sample_catalogue(7, "1.0"), Kind::Json,
+         "invalid type: floating point `1.0`, expected u32"},
         {sample_catalogue(7, "-1"), Kind::Json, "expected u32"},
         {sample_catalogue(7, "4294967296"), Kind::Json, "expected u32"},
     };

@@ -34,8 +34,8 @@ TEST(LauncherVersionGate, Table) {
         bool passes;
     };
     const Case cases[] = {
-        {"0.3.0", true},  {"0.2.9", true},  {"0.3", true},   {"0.3.0-beta", true},
-        {"", true},       {"abc", true},    {"0.3.1", false}, {"0.4", false},
+        {"0.3.0", true},   {"0.2.9", true},  {"0.3", true},    {"0.3.0-beta", true},
+        {"", true},        {"abc", true},    {"0.3.1", false}, {"0.4", false},
         {"0.10.0", false}, {"1.0.0", false}, {"1", false},
     };
     for (const auto& c : cases) {
@@ -43,7 +43,9 @@ TEST(LauncherVersionGate, Table) {
         manifest.min_daredove_version = c.minimum;
         auto gate = check_launcher_version(manifest);
         EXPECT_EQ(gate.has_value(), c.passes) << c.minimum;
-        if (!gate) EXPECT_EQ(gate.error().kind(), DaredoveError::Kind::DaredoveOutdated);
+        if (!gate) {
+            EXPECT_EQ(gate.error().kind(), DaredoveError::Kind::DaredoveOutdated);
+        }
     }
 }
 

@@ -51,8 +51,10 @@ function findWindow() {
 
 /** The window's pixels as RGB bytes, and its screenshot saved under `name`. */
 function capture(window, name) {
+  const screen = join(temp, 'screen.png');
   const file = join(temp, `${name}.png`);
-  execFileSync('import', ['-display', display, '-window', 'root', '-crop', `1100x680+${window.x}+${window.y}`, '+repage', file]);
+  execFileSync('import', ['-display', display, '-window', 'root', screen]);
+  execFileSync('convert', [screen, '-crop', `1100x680+${window.x}+${window.y}`, '+repage', file]);
   if (artifacts) {
     mkdirSync(artifacts, { recursive: true });
     execFileSync('cp', [file, join(artifacts, `${name}.png`)]);

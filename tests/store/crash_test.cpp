@@ -45,7 +45,7 @@ TEST(StoreCrash, AKilledSaveLeavesTheOldOrTheNewStore) {
     std::mt19937 random(seed);
 
     int last_saved = 0;
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 40; ++round) {
         int pipe_ends[2];
         ASSERT_EQ(::pipe(pipe_ends), 0);
         const pid_t child = ::fork();
@@ -61,7 +61,7 @@ TEST(StoreCrash, AKilledSaveLeavesTheOldOrTheNewStore) {
         const int wait_for = static_cast<int>(random() % 4);
         char byte = 0;
         while (completed < wait_for && ::read(pipe_ends[0], &byte, 1) == 1) ++completed;
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -1,0 +1,110 @@
+// The real program in a private desktop: its window, its page and bridge, a second launch, the
+// tray and the ways it ends.
+#include <gtest/gtest.h>
+
+#include "desktop_session.hpp"
+#include "fake_tray_host.hpp"
+
+namespace daredove {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DesktopSession;
+using testing::wait_until;
+
+constexpr const char* title = "Brisel Daredove";
+// The placeholder page turns its status green once the bridge has answered.
+constexpr std::uint32_t answered_green = 0x1e9e55;
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session.ready()) << "no private display or bus"; }
+
+    std::optional<testing::WindowInfo> wait_for_window(bool viewable) {
+        std::optional<testing::WindowInfo> window;
+        wait_until(
+            [&] {
+                window = session.find_window(title);
+                return window && window->viewable == viewable;
+            },
+            30s);
+        return window;
+    }
+
+    DesktopSession session;
+};
+
+TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
+    pid_t app = session.launch(DAREDOVE_EXE);
+    auto window = wait_for_window(true);
+    ASSERT_TRUE(window && window->viewable);
+    EXPECT_EQ(window->width, 1100);
+    EXPECT_EQ(window->height, 680);
+    EXPECT_EQ(window->x, (1920 - 1100) / 2);
+    EXPECT_EQ(window->y, (1080 - 680) / 2);
+    EXPECT_TRUE(session.undecorated(window->id));
+
+    DesktopSession::PixelCount pixels;
+    bool answered = wait_until(
+        [&] {
+            pixels = session.count_pixels(*window, answered_green);
+            return pixels.matching > 5000;
+        },
+        30s);
+    session.screenshot(std::filesystem::path(DAREDOVE_ARTIFACTS) / "window.png");
+    EXPECT_TRUE(answered) << "the page never showed the bridge's answer";
+    EXPECT_GT(pixels.distinct, 3) << "blank page";
+
+    // With keepInTray off, closing the window ends the launcher with 0.
+    session.request_close(window->id);
+    EXPECT_EQ(DesktopSession::exit_code(app, 20s), 0);
+}
+
+TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
+    pid_t first = session.launch(DAREDOVE_EXE, {"--minimized"});
+    // The window exists, hidden.
+    ASSERT_TRUE(wait_until([&] { return session.find_window(title).has_value(); }, 30s));
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(session.find_window(title)->viewable);
+
+    pid_t second = session.launch(DAREDOVE_EXE, {"whatever", "--minimized"});
+    EXPECT_EQ(DesktopSession::exit_code(second, 20s), 0);
+    auto window = wait_for_window(true);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->viewable);
+    EXPECT_FALSE(DesktopSession::exit_code(first, 0ms)) << "the first launcher ended";
+}
+
+TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
+    testing::FakeTrayHost host(session.bus_address());
+    ASSERT_TRUE(host.ready());
+    pid_t app = session.launch(DAREDOVE_EXE, {"--minimized"});
+    ASSERT_TRUE(wait_until(
+        [&] {
+            host.pump();
+            return host.item().has_value();
+        },
+        30s));
+    EXPECT_EQ(host.item_property("Title"), "Brisel Daredove");
+    auto menu = host.item_property("Menu");
+    ASSERT_TRUE(menu);
+    std::vector<testing::TrayMenuEntry> entries;
+    wait_until(
+        [&] {
+            entries = host.menu_entries(*menu);
+            return entries.size() >= 2;
+        },
+        10s);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].label, "Ouvrir le Brisel Daredove");
+    EXPECT_EQ(entries[1].label, "Quitter");
+
+    EXPECT_TRUE(host.click(*menu, entries[0].id));
+    EXPECT_TRUE(wait_for_window(true));
+
+    EXPECT_TRUE(host.click(*menu, entries[1].id));
+    EXPECT_EQ(DesktopSession::exit_code(app, 20s), 0);
+}
+
+}  // namespace
+}  // namespace daredove

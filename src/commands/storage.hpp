@@ -1,0 +1,47 @@
+// How much disk space the launcher's data takes, and the cleanup of old log files.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace daredove {
+
+struct StoragePart {
+    std::string id;
+    std::string label;
+    std::uint64_t bytes = 0;
+};
+
+struct StorageUsage {
+    std::vector<StoragePart> parts;
+    std::uint64_t reclaimable = 0;
+    std::string game_dir;
+};
+
+struct OldLog {
+    std::filesystem::path path;
+    std::uint64_t size = 0;
+};
+
+// Total size of the files under a folder; links are neither counted nor followed, and whatever
+// cannot be read counts 0.
+std::uint64_t dir_size(const std::filesystem::path& folder);
+
+// Files (not "latest.log") directly in the launcher's logs, the game's logs and the game's
+// crash reports, last written more than 14 days before `now`.
+std::vector<OldLog> scan_old_logs(const std::filesystem::path& data_root,
+                                  std::chrono::system_clock::time_point now);
+
+StorageUsage storage_usage_task(const std::filesystem::path& data_root,
+                                std::chrono::system_clock::time_point now);
+
+// Deletes the old logs and gives the bytes freed; files that cannot be deleted are skipped.
+std::uint64_t clean_storage_task(const std::filesystem::path& data_root,
+                                 std::chrono::system_clock::time_point now);
+
+std::string write_storage_usage(const StorageUsage& usage);
+
+}  // namespace daredove

@@ -1,0 +1,159 @@
+#include "game/mods/jar_inspection.hpp"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <set>
+
+#include "lib/utf8.hpp"
+
+namespace daredove {
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct EntryCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+constexpr std::string_view kFabricEntry = "fabric.mod.json";
+
+struct LoaderMarker {
+    const char* entry;
+    const char* loader;
+};
+constexpr std::array<LoaderMarker, 4> kLoaderMarkers{{
+    {"quilt.mod.json", "Quilt"},
+    {"META-INF/neoforge.mods.toml", "NeoForge"},
+    {"META-INF/mods.toml", "Forge"},
+    {"mcmod.info", "Forge"},
+}};
+
+// The whole entry, decompressed; libzip checks the CRC-32 once the end is reached.
+std::optional<std::string> read_entry(zip_file_t* file) {
+    std::string content;
+    std::array<char, 16384> buffer{};
+    while (true) {
+        const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
+        if (got < 0) return std::nullopt;
+        if (got == 0) return content;
+        content.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+std::optional<ModJarInfo> inspect_archive(zip_t* archive) {
+    const zip_int64_t fabric_index = zip_name_locate(archive, kFabricEntry.data(), ZIP_FL_ENC_RAW);
+    if (fabric_index >= 0) {
+        Entry entry(zip_fopen_index(archive, static_cast<zip_uint64_t>(fabric_index), 0));
+        if (entry) {
+            const std::optional<std::string> text = read_entry(entry.get());
+            if (!text || !is_valid_utf8(*text)) return std::nullopt;
+            std::optional<FabricMod> mod = deserialize_fabric_mod(*text);
+            if (!mod) return std::nullopt;
+            return ModJarInfo{std::move(*mod)};
+        }
+    }
+    for (const LoaderMarker& marker : kLoaderMarkers) {
+        if (zip_name_locate(archive, marker.entry, ZIP_FL_ENC_RAW) >= 0) {
+            return ModJarInfo{LoaderMod{marker.loader}};
+        }
+    }
+    return std::nullopt;
+}
+
+bool has_jar_extension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    const std::string extension = name.substr(dot + 1);
+    if (extension.size() != 3) return false;
+    return std::equal(extension.begin(), extension.end(), "jar", [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+}  // namespace
+
+std::optional<FabricMod> deserialize_fabric_mod(std::string_view text) {
+    // A byte-order mark is not JSON white space.
+    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    bool duplicate = false;
+    std::set<std::string> seen;
+    const Json::parser_callback_t watch_keys = [&](int depth, Json::parse_event_t event,
+                                                   Json& parsed) {
+        if (event == Json::parse_event_t::key && depth == 1) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            const bool known = key == "id" || key == "name" || key == "version" || key == "depends";
+            if (known && !seen.insert(key).second) duplicate = true;
+        }
+        return true;
+    };
+    const Json document = Json::parse(text.begin(), text.end(), watch_keys, false);
+    if (duplicate || !document.is_object()) return std::nullopt;
+
+    FabricMod mod;
+    const auto id = document.find("id");
+    const auto version = document.find("version");
+    if (id == document.end() || !id->is_string()) return std::nullopt;
+    if (version == document.end() || !version->is_string()) return std::nullopt;
+    mod.id = id->get<std::string>();
+    mod.version = version->get<std::string>();
+    if (const auto name = document.find("name"); name != document.end() && !name->is_null()) {
+        if (!name->is_string()) return std::nullopt;
+        mod.name = name->get<std::string>();
+    }
+    if (const auto depends = document.find("depends"); depends != document.end()) {
+        if (!depends->is_object()) return std::nullopt;
+        for (const auto& [key, value] : depends->items()) mod.depends[key] = value;
+    }
+    return mod;
+}
+
+std::optional<ModJarInfo> inspect_mod_jar(const std::filesystem::path& jar) {
+    int error = 0;
+    Archive archive(zip_open(jar.c_str(), ZIP_RDONLY, &error));
+    if (!archive) return std::nullopt;
+    return inspect_archive(archive.get());
+}
+
+std::optional<ModJarInfo> inspect_mod_bytes(std::span<const std::uint8_t> bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {
+        zip_error_fini(&error);
+        return std::nullopt;
+    }
+    Archive archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+    zip_error_fini(&error);
+    if (!archive) {
+        zip_source_free(source);
+        return std::nullopt;
+    }
+    return inspect_archive(archive.get());
+}
+
+std::vector<std::filesystem::path> list_jar_files(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> jars;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    if (error) return jars;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        std::error_code status_error;
+        if (!std::filesystem::is_regular_file(it->path(), status_error) || status_error) continue;
+        if (has_jar_extension(it->path().filename().string())) jars.push_back(it->path());
+    }
+    std::sort(jars.begin(), jars.end());
+    return jars;
+}
+
+}  // namespace daredove

@@ -1,0 +1,34 @@
+#include "game/mods/mod_file_name.hpp"
+
+namespace daredove {
+
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ends_with_jar(std::string_view name) {
+    constexpr std::string_view suffix = ".jar";
+    if (name.size() < suffix.size()) return false;
+    const std::string_view tail = name.substr(name.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        if (ascii_lower(tail[i]) != suffix[i]) return false;
+    }
+    return true;
+}
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+std::optional<std::string> is_mod_file_name(std::string_view name) {
+    if (name.size() < 5 || name.size() > 200) return std::nullopt;
+    if (!ends_with_jar(name) || name.front() == '.') return std::nullopt;
+    for (const char c : name) {
+        if (c == '/' || c == '\\' || c == ':' || is_control(static_cast<unsigned char>(c))) {
+            return std::nullopt;
+        }
+    }
+    return std::string(name);
+}
+
+}  // namespace daredove

@@ -1,0 +1,136 @@
+#include "json/writer.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "json/reader.hpp"
+#include "lib/utf8.hpp"
+
+namespace daredove::json {
+
+void append_quoted(std::string& out, std::string_view value) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string repaired;
+    if (!is_valid_utf8(value)) {
+        repaired = utf8_lossy(value);
+        value = repaired;
+    }
+    out.push_back('"');
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out.push_back(hex[c >> 4]);
+                    out.push_back(hex[c & 0xF]);
+                } else {
+                    out.push_back(ch);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+void Writer::new_line() {
+    out_.push_back('\n');
+    out_.append(2 * counts_.size(), ' ');
+}
+
+void Writer::before_value() {
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (counts_.empty()) return;
+    if (counts_.back()++ > 0) out_.push_back(',');
+    if (style_ == Style::Pretty) new_line();
+}
+
+void Writer::null() {
+    before_value();
+    out_ += "null";
+}
+
+void Writer::boolean(bool value) {
+    before_value();
+    out_ += value ? "true" : "false";
+}
+
+void Writer::unsigned_integer(std::uint64_t value) {
+    before_value();
+    out_ += fmt::format("{}", value);
+}
+
+void Writer::signed_integer(std::int64_t value) {
+    before_value();
+    out_ += fmt::format("{}", value);
+}
+
+void Writer::floating(double value) {
+    before_value();
+    out_ += std::isfinite(value) ? float_text(value) : "null";
+}
+
+void Writer::string(std::string_view value) {
+    before_value();
+    append_quoted(out_, value);
+}
+
+void Writer::begin_object() {
+    before_value();
+    out_.push_back('{');
+    counts_.push_back(0);
+}
+
+void Writer::key(std::string_view name) {
+    if (counts_.back()++ > 0) out_.push_back(',');
+    if (style_ == Style::Pretty) new_line();
+    append_quoted(out_, name);
+    out_ += style_ == Style::Pretty ? ": " : ":";
+    after_key_ = true;
+}
+
+void Writer::end_object() {
+    const std::size_t count = counts_.back();
+    counts_.pop_back();
+    if (count > 0 && style_ == Style::Pretty) new_line();
+    out_.push_back('}');
+}
+
+void Writer::begin_array() {
+    before_value();
+    out_.push_back('[');
+    counts_.push_back(0);
+}
+
+void Writer::end_array() {
+    const std::size_t count = counts_.back();
+    counts_.pop_back();
+    if (count > 0 && style_ == Style::Pretty) new_line();
+    out_.push_back(']');
+}
+
+}  // namespace daredove::json

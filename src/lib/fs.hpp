@@ -1,0 +1,33 @@
+// Whole-file reading and crash-safe file replacement.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "lib/error.hpp"
+
+namespace daredove {
+
+// The file's bytes, or the system's error (ENOENT for a missing file).
+std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path);
+
+// As read_whole_file, with the error as the launcher's Io error.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+// Replaces `target` with `bytes` so that a crash or a power cut leaves either the old or the new
+// file, never a mix: writes the bytes to `temporary` (created or truncated; it must lie in the
+// target's folder, e.g. "daredove.json.tmp" beside "daredove.json"), flushes it to disk,
+// renames it over the target and flushes the folder. The folder must exist. On failure the
+// target is untouched and the temporary file may be left behind.
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                   const std::filesystem::path& temporary);
+
+// The last steps of the above for a file already written at `temporary` (a download's ".part"
+// file): flushes it to disk, renames it over `target` and flushes the folder.
+Result<void> replace_file(const std::filesystem::path& temporary,
+                          const std::filesystem::path& target);
+
+}  // namespace daredove

@@ -1,0 +1,70 @@
+#include "lib/utf8.hpp"
+
+#include <cstddef>
+
+namespace daredove {
+
+namespace {
+
+// Length of the valid sequence starting at `at`, or 0 with `invalid_length` set to the
+// length of the maximal prefix of a sequence that cannot be completed (at least 1).
+std::size_t valid_sequence(std::string_view bytes, std::size_t at, std::size_t& invalid_length) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    unsigned char lead = byte(at);
+    invalid_length = 1;
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // allowed range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at + i >= bytes.size()) return 0;
+        unsigned char next = byte(at + i);
+        bool ok = i == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xbf);
+        if (!ok) return 0;
+        invalid_length = i + 1;
+    }
+    return length;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    std::size_t invalid_length = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t length = valid_sequence(bytes, at, invalid_length);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t invalid_length = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t length = valid_sequence(bytes, at, invalid_length);
+        if (length == 0) {
+            text.append("\xef\xbf\xbd");
+            at += invalid_length;
+        } else {
+            text.append(bytes.substr(at, length));
+            at += length;
+        }
+    }
+    return text;
+}
+
+}  // namespace daredove

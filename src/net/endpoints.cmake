@@ -1,0 +1,24 @@
+# The launcher's outside-service addresses and keys, fixed at build time. The defaults are
+# placeholders on reserved hosts; a release build sets the real values, for example
+#   cmake -DDAREDOVE_CONTENT_SERVER=https://<content host> ...
+set(DAREDOVE_CONTENT_SERVER "https://content.brisel.example" CACHE STRING "Content server base address")
+set(DAREDOVE_SITE "https://brisel.example" CACHE STRING "The network's web site address")
+set(DAREDOVE_MOJANG_PISTON_META "https://piston-meta.mojang.example" CACHE STRING "Mojang version metadata base address")
+set(DAREDOVE_MOJANG_LAUNCHER_META "https://launchermeta.mojang.example" CACHE STRING "Mojang launcher metadata base address")
+set(DAREDOVE_MOJANG_RESOURCES "https://resources.mojang.example" CACHE STRING "Mojang asset objects base address")
+set(DAREDOVE_MOJANG_TEXTURES "https://textures.mojang.example" CACHE STRING "Mojang skin textures base address")
+set(DAREDOVE_FABRIC_META "https://meta.fabric.example" CACHE STRING "Fabric metadata base address")
+set(DAREDOVE_MICROSOFT_LOGIN "https://login.microsoft.example" CACHE STRING "Microsoft identity platform base address")
+set(DAREDOVE_XBOX_USER_AUTH "https://user.auth.xbox.example" CACHE STRING "Xbox Live user authentication base address")
+set(DAREDOVE_XSTS_AUTH "https://xsts.auth.xbox.example" CACHE STRING "Xbox Live XSTS base address")
+set(DAREDOVE_MINECRAFT_SERVICES "https://api.minecraftservices.example" CACHE STRING "Minecraft services base address")
+set(DAREDOVE_MODRINTH_API "https://api.modrinth.example" CACHE STRING "Modrinth API base address")
+set(DAREDOVE_UPDATER "https://content.brisel.example" CACHE STRING "Launcher update manifest base address")
+# A placeholder key whose secret half was never kept: nothing verifies against it.
+set(DAREDOVE_CATALOGUE_PUBLIC_KEY "COAkc7ok0DO+W6wNH2JkNGUaeYkNMXtGe8Plzsu35RE=" CACHE STRING "Catalogue Ed25519 public key (Base64)")
+set(DAREDOVE_UPDATER_PUBLIC_KEY "" CACHE STRING "Self-update signing public key")
+set(DAREDOVE_DISCORD_APPLICATION_ID "" CACHE STRING "Discord application id")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/endpoints_build.hpp.in
+               ${CMAKE_CURRENT_BINARY_DIR}/generated/net/endpoints_build.hpp @ONLY)
+target_include_directories(daredove_core PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

@@ -1,0 +1,245 @@
+#include "net/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "lib/utf8.hpp"
+
+namespace daredove {
+
+namespace {
+
+// Nothing reaches this but a broken HTTP or TLS stack.
+[[noreturn]] void client_unavailable() {
+    std::fputs("client HTTP valide\n", stderr);
+    std::abort();
+}
+
+// libcurl's process-wide set-up, done once on first use; the function-local static makes the
+// first call thread-safe and keeps the set-up alive until exit.
+void ensure_curl_initialised() {
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!initialised) client_unavailable();
+}
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Transfer {
+    const BodySink* sink = nullptr;
+    const ProgressCallback* progress = nullptr;
+    CURL* handle = nullptr;
+    std::uint64_t received = 0;
+    std::optional<DaredoveError> sink_error;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::size_t length = size * count;
+    try {
+        if (auto written = (*transfer->sink)(std::string_view(data, length)); !written) {
+            transfer->sink_error = std::move(written.error());
+            return CURL_WRITEFUNC_ERROR;
+        }
+        transfer->received += length;
+        if (transfer->progress != nullptr && *transfer->progress) {
+            curl_off_t announced = -1;
+            curl_easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            std::optional<std::uint64_t> total;
+            if (announced >= 0) total = static_cast<std::uint64_t>(announced);
+            (*transfer->progress)(transfer->received, total);
+        }
+    } catch (...) {
+        // Nothing may unwind through libcurl; it reports the write failure itself.
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return length;
+}
+
+// libcurl's description of a failure: the detailed message when it wrote one, else the
+// generic text of the code.
+HttpFailure describe(CURLcode code, const char* detail) {
+    if (detail != nullptr && detail[0] != '\0') {
+        std::string text(detail);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return HttpFailure{std::move(text)};
+    }
+    return HttpFailure{curl_easy_strerror(code)};
+}
+
+}  // namespace
+
+std::string HttpResponse::text() const { return utf8_lossy(body); }
+
+struct HttpClient::Shared {
+    HttpClientOptions options;
+    std::mutex mutex;
+    std::vector<CurlHandle> idle;  // handles keep their connections open between exchanges
+
+    CurlHandle borrow() {
+        {
+            std::lock_guard lock(mutex);
+            if (!idle.empty()) {
+                CurlHandle handle = std::move(idle.back());
+                idle.pop_back();
+                return handle;
+            }
+        }
+        CurlHandle handle(curl_easy_init());
+        if (!handle) client_unavailable();
+        return handle;
+    }
+
+    void give_back(CurlHandle handle) {
+        std::lock_guard lock(mutex);
+        idle.push_back(std::move(handle));
+    }
+};
+
+HttpClient::HttpClient(HttpClientOptions options) : shared_(std::make_unique<Shared>()) {
+    ensure_curl_initialised();
+    shared_->options = std::move(options);
+    shared_->give_back(shared_->borrow());  // fail now, not on the first exchange
+}
+
+HttpClient::~HttpClient() = default;
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+
+const HttpClientOptions& HttpClient::options() const { return shared_->options; }
+
+Result<HttpResponse> HttpClient::get(std::string_view url) const {
+    HttpRequest request;
+    request.url = std::string(url);
+    return send(request);
+}
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
+    std::string body;
+    BodySink sink = [&body](std::string_view piece) -> Result<void> {
+        body.append(piece);
+        return {};
+    };
+    auto head = send_streamed(request, sink);
+    if (!head) return fail(std::move(head.error()));
+    return HttpResponse{head->status, std::move(head->url), std::move(body)};
+}
+
+Result<HttpHead> HttpClient::get_streamed(std::string_view url, const BodySink& sink,
+                                          const ProgressCallback& progress) const {
+    HttpRequest request;
+    request.url = std::string(url);
+    return send_streamed(request, sink, progress);
+}
+
+Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const BodySink& sink,
+                                           const ProgressCallback& progress) const {
+    CurlHandle handle = shared_->borrow();
+    CURL* curl = handle.get();
+    curl_easy_reset(curl);  // keeps the connection and DNS caches
+
+    const HttpClientOptions& options = shared_->options;
+    char detail[CURL_ERROR_SIZE] = {};
+    Transfer transfer{&sink, &progress, curl, 0, std::nullopt};
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    auto add_header = [&headers](const std::string& line) {
+        curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
+        if (extended == nullptr) client_unavailable();
+        headers.release();
+        headers.reset(extended);
+    };
+    for (const auto& [name, value] : request.headers) add_header(name + ": " + value);
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Downloaded addresses must never reach file: or any other scheme, not even by redirect.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options.limits.connect.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, options.limits.low_speed_bytes);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(options.limits.low_speed_time.count()));
+    if (options.user_agent) curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent->c_str());
+    if (request.error_status_is_failure) curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+
+    if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (request.method != "GET" || request.body) {
+        if (request.method != "POST") {
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+        if (request.body || request.method == "POST") {
+            const std::string& body = request.body ? *request.body : std::string();
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
+            add_header("Expect:");
+        }
+    }
+    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+
+    CURLcode code = curl_easy_perform(curl);
+    HttpHead head;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &head.status);
+    if (char* effective = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+        head.url = effective;
+    }
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    shared_->give_back(std::move(handle));
+
+    if (transfer.sink_error) return fail(std::move(*transfer.sink_error));
+    if (code != CURLE_OK) return fail(DaredoveError::network(describe(code, detail)));
+    return head;
+}
+
+Result<HttpHead> HttpClient::get_to_file(std::string_view url,
+                                         const std::filesystem::path& destination,
+                                         const ProgressCallback& progress) const {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(destination.c_str(), "wb"),
+                                                         &std::fclose);
+    if (!file) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
+    BodySink sink = [&file](std::string_view piece) -> Result<void> {
+        if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
+            return fail(DaredoveError::io(IoFailure::from_errno(errno)));
+        }
+        return {};
+    };
+    auto head = get_streamed(url, sink, progress);
+    if (!head) return head;
+    if (std::fflush(file.get()) != 0) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
+    std::FILE* raw = file.release();
+    if (std::fclose(raw) != 0) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
+    return head;
+}
+
+std::string launcher_user_agent(const Endpoints& endpoints) {
+    return std::string("BriselDaredove/") + DAREDOVE_VERSION + " (+" + endpoints.site + ")";
+}
+
+HttpClient http_client(const Endpoints& endpoints) {
+    HttpClientOptions options;
+    options.user_agent = launcher_user_agent(endpoints);
+    return HttpClient(std::move(options));
+}
+
+}  // namespace daredove

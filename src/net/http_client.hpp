@@ -1,0 +1,104 @@
+// The launcher's HTTP client, on libcurl. Only http and https are spoken, redirects included;
+// certificates are always checked; the proxy comes from the environment (http_proxy,
+// https_proxy, no_proxy). A status from 400 to 599 is a failure unless the request asks to
+// read it. Failures are `Network` errors carrying libcurl's own description.
+//
+// One client may be used from several threads at once: each exchange borrows a connection
+// handle of its own from the client's pool, and connections are reused across exchanges.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lib/error.hpp"
+#include "net/endpoints.hpp"
+
+namespace daredove {
+
+// Bounds on a stalled exchange; a breach is a `Network` failure like any other.
+struct HttpLimits {
+    std::chrono::milliseconds connect{std::chrono::seconds(30)};
+    // Aborted when fewer than `low_speed_bytes` bytes per second arrive for `low_speed_time`.
+    long low_speed_bytes = 1;
+    std::chrono::seconds low_speed_time{60};
+};
+
+struct HttpClientOptions {
+    std::optional<std::string> user_agent;  // none: no User-Agent header
+    HttpLimits limits;
+};
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> body;  // sent as given, with the headers' Content-Type
+    // When false, answers with a status from 400 to 599 are returned like any other.
+    bool error_status_is_failure = true;
+};
+
+// What arrived before the body: the status and the address that answered after redirects.
+struct HttpHead {
+    long status = 0;
+    std::string url;
+};
+
+struct HttpResponse {
+    long status = 0;
+    std::string url;
+    std::string body;
+
+    // The body as UTF-8 text, each invalid byte sequence replaced by U+FFFD.
+    std::string text() const;
+};
+
+// Receives the body piece by piece; an error stops the exchange and is returned as is.
+using BodySink = std::function<Result<void>(std::string_view piece)>;
+// Bytes received so far, and the announced length when the server gave one.
+using ProgressCallback =
+    std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)>;
+
+class HttpClient {
+  public:
+    explicit HttpClient(HttpClientOptions options = {});
+    ~HttpClient();
+    HttpClient(HttpClient&&) noexcept;
+    HttpClient& operator=(HttpClient&&) noexcept;
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    const HttpClientOptions& options() const;
+
+    Result<HttpResponse> get(std::string_view url) const;
+    Result<HttpResponse> send(const HttpRequest& request) const;
+
+    // The body goes to `sink` as it arrives, never held whole.
+    Result<HttpHead> get_streamed(std::string_view url, const BodySink& sink,
+                                  const ProgressCallback& progress = {}) const;
+    Result<HttpHead> send_streamed(const HttpRequest& request, const BodySink& sink,
+                                   const ProgressCallback& progress = {}) const;
+
+    // Streams the body into `destination`, created or truncated (`Io` when it cannot be written).
+    Result<HttpHead> get_to_file(std::string_view url, const std::filesystem::path& destination,
+                                 const ProgressCallback& progress = {}) const;
+
+  private:
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+};
+
+// "BriselDaredove/0.3.0 (+<site>)".
+std::string launcher_user_agent(const Endpoints& endpoints);
+
+// The launcher's client: its User-Agent, the default limits.
+HttpClient http_client(const Endpoints& endpoints);
+
+}  // namespace daredove

@@ -1,0 +1,20 @@
+#include "platform/memory.hpp"
+
+#include <sys/sysinfo.h>
+
+#include <algorithm>
+
+namespace daredove {
+
+std::uint64_t total_memory_mib() {
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0) return 0;
+    const std::uint64_t unit = info.mem_unit == 0 ? 1 : info.mem_unit;
+    return static_cast<std::uint64_t>(info.totalram) * unit / (1024 * 1024);
+}
+
+std::uint64_t auto_memory_mib(std::uint64_t total_mib) {
+    return std::clamp<std::uint64_t>(total_mib >> 2, 2048, 6144);
+}
+
+}  // namespace daredove

@@ -1,0 +1,14 @@
+// The computer's physical memory, and the game memory chosen from it automatically.
+#pragma once
+
+#include <cstdint>
+
+namespace daredove {
+
+// Total physical memory in MiB, rounded down; 0 when the system cannot tell.
+std::uint64_t total_memory_mib();
+
+// A quarter of the total, kept between 2048 and 6144 MiB.
+std::uint64_t auto_memory_mib(std::uint64_t total_mib);
+
+}  // namespace daredove

@@ -1,0 +1,317 @@
+#include "skins/skin_library.hpp"
+
+#include <array>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "commands/answer_writer.hpp"
+#include "crypto/base64.hpp"
+#include "crypto/digest.hpp"
+#include "lib/error.hpp"
+
+namespace daredove {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::size_t kMaxSkinBytes = 262'144;
+
+fs::path skins_folder(const fs::path& data_root) { return data_root / "skins"; }
+fs::path index_path(const fs::path& data_root) { return skins_folder(data_root) / "index.json"; }
+
+SkinError io_error(const std::error_code& code) {
+    return SkinError::io(IoFailure::from_error_code(code).text);
+}
+SkinError io_error_from_errno() { return SkinError::io(IoFailure::from_errno(errno).text); }
+
+// Only the form the library itself writes may become a file name.
+bool is_skin_id(std::string_view id) {
+    if (id.size() != 40) return false;
+    for (const char c : id) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+std::uint32_t read_be32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+}
+
+enum class IndexState { Missing, Read, Unreadable };
+
+struct LoadedIndex {
+    IndexState state = IndexState::Missing;
+    std::vector<IndexEntry> entries;
+};
+
+std::optional<std::vector<IndexEntry>> parse_index(const std::string& text) {
+    // A byte-order mark is not JSON white space.
+    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    bool duplicate = false;
+    std::set<std::string> seen;
+    const Json::parser_callback_t watch_keys = [&](int depth, Json::parse_event_t event,
+                                                   Json& parsed) {
+        if (event == Json::parse_event_t::object_start && depth == 1) seen.clear();
+        if (event == Json::parse_event_t::key && depth == 2) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            const bool known = key == "id" || key == "name" || key == "model";
+            if (known && !seen.insert(key).second) duplicate = true;
+        }
+        return true;
+    };
+    const Json document = Json::parse(text, watch_keys, false);
+    if (duplicate || !document.is_array()) return std::nullopt;
+    std::vector<IndexEntry> entries;
+    for (const Json& item : document) {
+        if (!item.is_object()) return std::nullopt;
+        const auto id = item.find("id");
+        const auto name = item.find("name");
+        const auto model = item.find("model");
+        if (id == item.end() || !id->is_string()) return std::nullopt;
+        if (name == item.end() || !name->is_string()) return std::nullopt;
+        if (model == item.end() || !model->is_string()) return std::nullopt;
+        IndexEntry entry{id->get<std::string>(), name->get<std::string>(),
+                         model->get<std::string>()};
+        if (!is_skin_id(entry.id)) return std::nullopt;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+LoadedIndex load_index(const fs::path& data_root) {
+    std::ifstream in(index_path(data_root), std::ios::binary);
+    if (!in) {
+        std::error_code error;
+        const bool exists = fs::exists(index_path(data_root), error);
+        return LoadedIndex{exists || error ? IndexState::Unreadable : IndexState::Missing, {}};
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return LoadedIndex{IndexState::Unreadable, {}};
+    std::optional<std::vector<IndexEntry>> entries = parse_index(std::move(content).str());
+    if (!entries) return LoadedIndex{IndexState::Unreadable, {}};
+    return LoadedIndex{IndexState::Read, std::move(*entries)};
+}
+
+// An index that cannot be read is kept under another name before a new one replaces it, so
+// that the skins it lists are not lost with it.
+std::expected<void, SkinError> set_aside_unreadable_index(const fs::path& data_root) {
+    const fs::path index = index_path(data_root);
+    fs::path aside = index;
+    aside += ".illisible";
+    std::error_code error;
+    for (int n = 1; fs::exists(aside, error) && n < 1000; ++n) {
+        aside = index;
+        aside += ".illisible." + std::to_string(n);
+    }
+    fs::rename(index, aside, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        return std::unexpected(io_error(error));
+    return {};
+}
+
+std::expected<void, SkinError> write_replacing(const fs::path& target, std::string_view bytes) {
+    fs::path temporary = target;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return std::unexpected(io_error_from_errno());
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) return std::unexpected(io_error_from_errno());
+    }
+    std::error_code error;
+    fs::rename(temporary, target, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return std::unexpected(io_error(error));
+    }
+    return {};
+}
+
+std::expected<void, SkinError> create_skins_folder(const fs::path& data_root) {
+    std::error_code error;
+    fs::create_directories(skins_folder(data_root), error);
+    if (error) return std::unexpected(io_error(error));
+    return {};
+}
+
+// Unicode White_Space.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// Splits valid UTF-8 text into its scalar values, each with its byte span.
+struct Scalar {
+    char32_t value;
+    std::size_t offset;
+    std::size_t length;
+};
+
+std::vector<Scalar> scalars(std::string_view text) {
+    std::vector<Scalar> out;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = 1;
+        char32_t value = lead;
+        if (lead >= 0xF0) {
+            length = 4;
+            value = lead & 0x07;
+        } else if (lead >= 0xE0) {
+            length = 3;
+            value = lead & 0x0F;
+        } else if (lead >= 0xC0) {
+            length = 2;
+            value = lead & 0x1F;
+        }
+        length = std::min(length, text.size() - at);
+        for (std::size_t i = 1; i < length; ++i) {
+            value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+        }
+        out.push_back(Scalar{value, at, length});
+        at += length;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<IndexEntry> read_skin_index(const fs::path& data_root) {
+    return load_index(data_root).entries;
+}
+
+std::expected<void, SkinError> write_skin_index(const fs::path& data_root,
+                                                const std::vector<IndexEntry>& entries) {
+    if (auto created = create_skins_folder(data_root); !created) return created;
+    Json document = Json::array();
+    for (const IndexEntry& entry : entries) {
+        document.push_back(Json{{"id", entry.id}, {"name", entry.name}, {"model", entry.model}});
+    }
+    const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
+    return write_replacing(index_path(data_root), text);
+}
+
+fs::path skin_file_path(const fs::path& data_root, std::string_view id) {
+    return skins_folder(data_root) / (std::string(id) + ".png");
+}
+
+bool is_skin_image(std::span<const std::uint8_t> bytes) {
+    constexpr std::array<std::uint8_t, 8> kSignature{0x89, 0x50, 0x4E, 0x47,
+                                                     0x0D, 0x0A, 0x1A, 0x0A};
+    if (bytes.size() < 24 || bytes.size() > kMaxSkinBytes) return false;
+    if (!std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) return false;
+    const std::uint32_t width = read_be32(bytes, 16);
+    const std::uint32_t height = read_be32(bytes, 20);
+    return width == 64 && (height == 32 || height == 64);
+}
+
+std::string skin_id(std::span<const std::uint8_t> bytes) {
+    return sha1_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string clean_skin_name(std::string_view name) {
+    const std::vector<Scalar> all = scalars(name);
+    std::size_t first = 0;
+    std::size_t last = all.size();
+    while (first < last && is_white_space(all[first].value)) ++first;
+    while (last > first && is_white_space(all[last - 1].value)) --last;
+    std::string_view trimmed;
+    if (first < last) {
+        const std::size_t begin = all[first].offset;
+        trimmed = name.substr(begin, all[last - 1].offset + all[last - 1].length - begin);
+    }
+    while (trimmed.ends_with(".png")) trimmed.remove_suffix(4);
+    const std::vector<Scalar> kept = scalars(trimmed);
+    if (kept.size() > 32) trimmed = trimmed.substr(0, kept[32].offset);
+    if (trimmed.empty()) return "Skin";
+    return std::string(trimmed);
+}
+
+std::string png_data_url(std::span<const std::uint8_t> bytes) {
+    return "data:image/png;base64," + base64_encode(bytes);
+}
+
+std::expected<SkinEntry, SkinError> add_skin(const fs::path& data_root,
+                                             std::span<const std::uint8_t> bytes,
+                                             std::string_view name, std::string_view model) {
+    if (!is_skin_image(bytes)) return std::unexpected(SkinError::not_a_skin());
+    const std::string id = skin_id(bytes);
+    if (auto created = create_skins_folder(data_root); !created) {
+        return std::unexpected(created.error());
+    }
+    {
+        std::ofstream out(skin_file_path(data_root, id), std::ios::binary | std::ios::trunc);
+        if (!out) return std::unexpected(io_error_from_errno());
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) return std::unexpected(io_error_from_errno());
+    }
+    LoadedIndex index = load_index(data_root);
+    if (index.state == IndexState::Unreadable) {
+        if (auto aside = set_aside_unreadable_index(data_root); !aside) {
+            return std::unexpected(aside.error());
+        }
+    }
+    const std::string display_name = clean_skin_name(name);
+    std::erase_if(index.entries, [&](const IndexEntry& entry) { return entry.id == id; });
+    index.entries.push_back(IndexEntry{id, display_name, std::string(model)});
+    if (auto written = write_skin_index(data_root, index.entries); !written) {
+        return std::unexpected(written.error());
+    }
+    return SkinEntry{id, display_name, std::string(model), png_data_url(bytes)};
+}
+
+std::expected<std::string, SkinError> rename_skin(const fs::path& data_root, std::string_view id,
+                                                  std::string_view name) {
+    const std::string display_name = clean_skin_name(name);
+    std::vector<IndexEntry> entries = read_skin_index(data_root);
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const IndexEntry& e) { return e.id == id; });
+    if (found != entries.end()) {
+        found->name = display_name;
+        if (auto written = write_skin_index(data_root, entries); !written) {
+            return std::unexpected(written.error());
+        }
+    }
+    return display_name;
+}
+
+std::expected<void, SkinError> remove_skin(const fs::path& data_root, std::string_view id) {
+    std::vector<IndexEntry> entries = read_skin_index(data_root);
+    if (std::erase_if(entries, [&](const IndexEntry& e) { return e.id == id; }) == 0) return {};
+    if (auto written = write_skin_index(data_root, entries); !written) return written;
+    // The id matched an index entry, so it has the library's own form.
+    std::error_code error;
+    fs::remove(skin_file_path(data_root, id), error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        return std::unexpected(io_error(error));
+    }
+    return {};
+}
+
+std::string serialize_skin_entry(const SkinEntry& entry) {
+    AnswerWriter out;
+    out.begin_object();
+    out.key("id");
+    out.string(entry.id);
+    out.key("name");
+    out.string(entry.name);
+    out.key("model");
+    out.string(entry.model);
+    out.key("texture");
+    out.string(entry.texture);
+    out.end_object();
+    return out.take();
+}
+
+}  // namespace daredove

@@ -1,0 +1,58 @@
+// The player's own skins: "index.json" and one PNG per skin in the "skins" folder of the data
+// root. Every command reads the index afresh and writes it whole.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skins/skin_error.hpp"
+
+namespace daredove {
+
+struct IndexEntry {
+    std::string id;  // SHA-1 of the image, 40 lower-case hexadecimal digits
+    std::string name;
+    std::string model;
+
+    friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
+};
+
+struct SkinEntry {
+    std::string id;
+    std::string name;
+    std::string model;
+    std::string texture;  // data URL of the PNG
+};
+
+// The index, or an empty list when it is missing or not a valid index.
+std::vector<IndexEntry> read_skin_index(const std::filesystem::path& data_root);
+// Writes the index through a temporary file and a rename.
+std::expected<void, SkinError> write_skin_index(const std::filesystem::path& data_root,
+                                                const std::vector<IndexEntry>& entries);
+
+std::filesystem::path skin_file_path(const std::filesystem::path& data_root, std::string_view id);
+
+// Whether the bytes look like a skin image: a PNG of width 64 and height 32 or 64, at most
+// 256 KiB.
+bool is_skin_image(std::span<const std::uint8_t> bytes);
+std::string skin_id(std::span<const std::uint8_t> bytes);
+std::string clean_skin_name(std::string_view name);
+std::string png_data_url(std::span<const std::uint8_t> bytes);
+
+std::expected<SkinEntry, SkinError> add_skin(const std::filesystem::path& data_root,
+                                             std::span<const std::uint8_t> bytes,
+                                             std::string_view name, std::string_view model);
+// Gives the cleaned name, also when no skin has that id.
+std::expected<std::string, SkinError> rename_skin(const std::filesystem::path& data_root,
+                                                  std::string_view id, std::string_view name);
+std::expected<void, SkinError> remove_skin(const std::filesystem::path& data_root,
+                                           std::string_view id);
+
+std::string serialize_skin_entry(const SkinEntry& entry);
+
+}  // namespace daredove

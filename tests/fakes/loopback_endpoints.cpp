@@ -1,0 +1,26 @@
+#include "fakes/loopback_endpoints.hpp"
+
+namespace daredove::testing {
+
+Endpoints loopback_endpoints(const std::string& base_url, std::string catalogue_public_key) {
+    return Endpoints{
+        .content_server = base_url,
+        .site = base_url,
+        .mojang_piston_meta = base_url,
+        .mojang_launcher_meta = base_url,
+        .mojang_resources = base_url,
+        .mojang_textures = base_url,
+        .fabric_meta = base_url,
+        .microsoft_login = base_url,
+        .xbox_user_auth = base_url,
+        .xsts_auth = base_url,
+        .minecraft_services = base_url,
+        .modrinth_api = base_url,
+        .updater = base_url,
+        .catalogue_public_key = std::move(catalogue_public_key),
+        .updater_public_key = "",
+        .discord_application_id = "0",
+    };
+}
+
+}  // namespace daredove::testing

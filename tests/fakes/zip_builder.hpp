@@ -1,0 +1,16 @@
+// Builds small ZIP archives in memory for tests (jars with chosen entries).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace daredove::testing {
+
+// Entry name and content, stored deflated.
+using ZipEntries = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<std::uint8_t> make_zip(const ZipEntries& entries);
+
+}  // namespace daredove::testing

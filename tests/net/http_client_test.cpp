@@ -1,0 +1,272 @@
+#include "net/http_client.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "fakes/fake_server.hpp"
+#include "fakes/loopback_endpoints.hpp"
+#include "fakes/scoped_env.hpp"
+#include "fakes/self_signed.hpp"
+#include "fakes/temp_dir.hpp"
+
+namespace daredove {
+namespace {
+
+using testing::FakeServer;
+using ::testing::HasSubstr;
+
+// No proxy from the developer's environment may divert loopback requests.
+class HttpClientTest : public ::testing::Test {
+  protected:
+    testing::ScopedEnv http_proxy_{"http_proxy", std::nullopt};
+    testing::ScopedEnv https_proxy_{"https_proxy", std::nullopt};
+    testing::ScopedEnv all_proxy_{"all_proxy", std::nullopt};
+    testing::ScopedEnv https_proxy_upper_{"HTTPS_PROXY", std::nullopt};
+    testing::ScopedEnv all_proxy_upper_{"ALL_PROXY", std::nullopt};
+    FakeServer server_;
+    HttpClient client_;
+};
+
+TEST_F(HttpClientTest, LauncherClientSendsItsUserAgent) {
+    server_.serve("/file", "contents");
+    Endpoints endpoints = testing::loopback_endpoints(server_.base_url());
+    HttpClient client = http_client(endpoints);
+
+    auto response = client.get(server_.url("/file"));
+
+    ASSERT_TRUE(response.has_value()) << response.error().message();
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, "contents");
+    ASSERT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.requests()[0].header("User-Agent"),
+              "BriselDaredove/0.3.0 (+" + server_.base_url() + ")");
+}
+
+TEST_F(HttpClientTest, ErrorStatusesAreNetworkFailuresInCurlsWords) {
+    for (int status : {400, 404, 500, 599}) {
+        SCOPED_TRACE(status);
+        std::string path = "/status/" + std::to_string(status);
+        server_.respond_status(path, status, "ignored");
+        auto response = client_.get(server_.url(path));
+        ASSERT_FALSE(response.has_value());
+        EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
+        EXPECT_EQ(response.error().payload(),
+                  "The requested URL returned error: " + std::to_string(status));
+    }
+}
+
+TEST_F(HttpClientTest, ErrorStatusCanBeReadWhenAsked) {
+    server_.respond_status("/missing", 404, "not here");
+    HttpRequest request;
+    request.url = server_.url("/missing");
+    request.error_status_is_failure = false;
+
+    auto response = client_.send(request);
+
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->status, 404);
+    EXPECT_EQ(response->body, "not here");
+}
+
+TEST_F(HttpClientTest, FollowsRedirectsAndReportsTheAnsweringAddress) {
+    server_.serve("/final", "arrived");
+    server_.redirect("/start", server_.url("/middle"), 301);
+    server_.redirect("/middle", "/final", 302);
+
+    auto response = client_.get(server_.url("/start"));
+
+    ASSERT_TRUE(response.has_value()) << response.error().message();
+    EXPECT_EQ(response->body, "arrived");
+    EXPECT_EQ(response->url, server_.url("/final"));
+}
+
+TEST_F(HttpClientTest, RefusesEverySchemeButHttpAndHttpsAlsoOnRedirect) {
+    testing::TempDir temp;
+    std::ofstream(temp / "secret") << "local file";
+    std::string local = "file://" + (temp / "secret").string();
+    server_.redirect("/to-file", local);
+    server_.redirect("/to-ftp", "ftp://127.0.0.1:1/x");
+
+    for (const std::string& url : {local, server_.url("/to-file"), server_.url("/to-ftp"),
+                                   std::string("gopher://127.0.0.1:1/")}) {
+        SCOPED_TRACE(url);
+        auto response = client_.get(url);
+        ASSERT_FALSE(response.has_value());
+        EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
+        EXPECT_THAT(response.error().payload(), HasSubstr("not supported"));
+    }
+}
+
+TEST_F(HttpClientTest, UnparsableAddressIsANetworkFailure) {
+    auto response = client_.get("not an address");
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
+    EXPECT_FALSE(response.error().payload().empty());
+}
+
+TEST_F(HttpClientTest, BodyThatBreaksOffIsANetworkFailure) {
+    server_.serve_short("/short", "only part", 1000);
+    auto response = client_.get(server_.url("/short"));
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
+    EXPECT_THAT(response.error().payload(), HasSubstr("bytes remaining"));
+}
+
+TEST_F(HttpClientTest, StalledBodyIsCutByTheLowSpeedLimit) {
+    server_.serve_stalled("/stall", "", 1000);
+    HttpClientOptions options;
+    options.limits.low_speed_time = std::chrono::seconds(1);
+    HttpClient client(options);
+
+    auto response = client.get(server_.url("/stall"));
+
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
+    EXPECT_THAT(response.error().payload(), HasSubstr("too slow"));
+}
+
+TEST_F(HttpClientTest, RefusedConnectionIsANetworkFailure) {
+    std::string url;
+    {
+        FakeServer gone;
+        url = gone.url("/x");
+    }
+    auto response = client_.get(url);
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
+    EXPECT_THAT(response.error().payload(), HasSubstr("127.0.0.1"));
+}
+
+TEST_F(HttpClientTest, UntrustedCertificateIsRefused) {
+    testing::TempDir temp;
+    FakeServer tls_server(testing::make_self_signed_certificate(temp.path()));
+    tls_server.serve("/file", "secret");
+
+    auto response = client_.get(tls_server.url("/file"));
+
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
+    EXPECT_THAT(response.error().payload(), HasSubstr("certificate"));
+    EXPECT_EQ(tls_server.request_count("/file"), 0u);
+}
+
+TEST_F(HttpClientTest, StreamsTheBodyWithProgress) {
+    std::string body(300000, 'x');
+    server_.serve("/big", body);
+    std::string received;
+    std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> reports;
+
+    auto head = client_.get_streamed(
+        server_.url("/big"),
+        [&](std::string_view piece) -> Result<void> {
+            received.append(piece);
+            return {};
+        },
+        [&](std::uint64_t done, std::optional<std::uint64_t> total) {
+            reports.emplace_back(done, total);
+        });
+
+    ASSERT_TRUE(head.has_value()) << head.error().message();
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(received, body);
+    ASSERT_GT(reports.size(), 1u);
+    EXPECT_EQ(reports.back().first, body.size());
+    EXPECT_EQ(reports.back().second, std::optional<std::uint64_t>(body.size()));
+}
+
+TEST_F(HttpClientTest, SinkFailureStopsTheExchangeAndIsReturned) {
+    server_.serve("/big", std::string(300000, 'x'));
+    int pieces = 0;
+    auto head = client_.get_streamed(server_.url("/big"), [&](std::string_view) -> Result<void> {
+        ++pieces;
+        return fail(DaredoveError::io(IoFailure::custom("disque plein")));
+    });
+    ASSERT_FALSE(head.has_value());
+    EXPECT_EQ(head.error(), DaredoveError::io(IoFailure::custom("disque plein")));
+    EXPECT_EQ(pieces, 1);
+}
+
+TEST_F(HttpClientTest, WritesTheBodyToAFile) {
+    testing::TempDir temp;
+    server_.serve("/file", "file body");
+    auto head = client_.get_to_file(server_.url("/file"), temp / "out");
+    ASSERT_TRUE(head.has_value());
+    std::stringstream contents;
+    contents << std::ifstream(temp / "out").rdbuf();
+    EXPECT_EQ(contents.str(), "file body");
+
+    auto unwritable = client_.get_to_file(server_.url("/file"), temp / "missing" / "out");
+    ASSERT_FALSE(unwritable.has_value());
+    EXPECT_EQ(unwritable.error().kind(), DaredoveError::Kind::Io);
+}
+
+TEST_F(HttpClientTest, SendsMethodHeadersAndBody) {
+    std::string seen_body, seen_type, seen_auth;
+    server_.on_post("/token", [&](const httplib::Request& request, httplib::Response& response) {
+        seen_body = request.body;
+        seen_type = request.get_header_value("Content-Type");
+        seen_auth = request.get_header_value("Authorization");
+        response.set_content("{\"ok\":true}", "application/json");
+    });
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server_.url("/token");
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                       {"Authorization", "Bearer abc"}};
+    request.body = "a=1&b=2";
+
+    auto response = client_.send(request);
+
+    ASSERT_TRUE(response.has_value()) << response.error().message();
+    EXPECT_EQ(response->body, "{\"ok\":true}");
+    EXPECT_EQ(seen_body, "a=1&b=2");
+    EXPECT_EQ(seen_type, "application/x-www-form-urlencoded");
+    EXPECT_EQ(seen_auth, "Bearer abc");
+}
+
+TEST_F(HttpClientTest, ProxyComesFromTheEnvironment) {
+    FakeServer proxy;
+    proxy.on_get(".*", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("via proxy", "text/plain");
+    });
+    testing::ScopedEnv use_proxy("http_proxy", proxy.base_url());
+    testing::ScopedEnv no_exceptions("no_proxy", std::nullopt);
+    testing::ScopedEnv no_exceptions_upper("NO_PROXY", std::nullopt);
+    HttpClient client;
+
+    auto response = client.get("http://content.brisel.example/file");
+
+    ASSERT_TRUE(response.has_value()) << response.error().message();
+    EXPECT_EQ(response->body, "via proxy");
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests()[0].header("Host"), "content.brisel.example");
+}
+
+TEST_F(HttpClientTest, OneClientServesSeveralThreadsAtOnce) {
+    for (int i = 0; i < 8; ++i)
+        server_.serve("/f" + std::to_string(i), std::string(50000, 'a' + i));
+    std::vector<std::thread> threads;
+    std::vector<std::string> bodies(8);
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round) {
+                auto response = client_.get(server_.url("/f" + std::to_string(i)));
+                bodies[i] = response ? response->body : response.error().message();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bodies[i], std::string(50000, 'a' + i));
+}
+
+TEST(HttpResponseText, ReplacesInvalidUtf8) {
+    HttpResponse response{200, "", "ok \xff\xfe \xc3\xa9 \xe2\x82"};
+    EXPECT_EQ(response.text(), "ok \xef\xbf\xbd\xef\xbf\xbd \xc3\xa9 \xef\xbf\xbd");
+}
+
+}  // namespace
+}  // namespace daredove

@@ -1,6 +1,6 @@
 #include "app/app_context.hpp"
 
-#include "app/build_settings.hpp"
+#include "net/endpoints.hpp"
 
 namespace daredove {
 
@@ -18,8 +18,9 @@ AppContext build_app_context(const EmbeddedData& embedded) {
     window.min_width = 1000;
     window.min_height = 640;
 
-    context.updater.endpoints = {std::string(updater_endpoint())};
-    context.updater.pubkey = std::string(updater_pubkey());
+    const Endpoints endpoints = production_endpoints();
+    context.updater.endpoints = {endpoints.updater};
+    context.updater.pubkey = endpoints.updater_public_key;
     context.updater.install_mode = "passive";
 
     context.assets = AssetTable(embedded.assets, embedded.script_digests);

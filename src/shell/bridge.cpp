@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "commands/arguments.hpp"
 #include "shell/json_text.hpp"
 
 namespace daredove {
@@ -15,84 +16,52 @@ std::string short_name(std::string_view command) {
     return std::string(bar == std::string_view::npos ? command : command.substr(bar + 1));
 }
 
-std::string invalid_args(std::string_view command, std::string_view key, std::string_view why) {
-    return "invalid args `" + std::string(key) + "` for command `" + short_name(command) +
-           "`: " + std::string(why);
-}
-
-// Reads the arguments of a built-in command; the first problem becomes the call's error.
+// Reads a built-in command's arguments; the first problem rejects the call.
 class BuiltinArgs {
 public:
-    explicit BuiltinArgs(CommandCall& call) : call_(call) {
-        if (const std::string* text = call.json_text()) {
-            parsed_ = json::parse(*text, nullptr, false);
-        }
-    }
+    explicit BuiltinArgs(CommandCall& call)
+        : call_(call), command_(short_name(call.name)), reader_(command_, parse(call)) {}
 
-    const json* get(std::string_view key) {
-        if (call_.raw_body()) {
-            fail(key, "command " + short_name(call_.name) + " expected a value for key " +
-                          std::string(key) + " but the IPC call used a bytes payload");
-            return nullptr;
-        }
-        if (!parsed_.is_object() || !parsed_.contains(key)) {
-            fail(key, "command " + short_name(call_.name) + " missing required key " +
-                          std::string(key));
-            return nullptr;
-        }
-        return &parsed_[std::string(key)];
-    }
-
-    std::optional<std::string> string(std::string_view key) {
-        const json* value = get(key);
-        if (!value) return std::nullopt;
-        if (!value->is_string()) {
-            fail(key, "invalid type: " + type_of(*value) + ", expected a string");
-            return std::nullopt;
-        }
-        return value->get<std::string>();
-    }
-
-    std::optional<double> number(std::string_view key) {
-        const json* value = get(key);
-        if (!value) return std::nullopt;
-        if (!value->is_number()) {
-            fail(key, "invalid type: " + type_of(*value) + ", expected a number");
-            return std::nullopt;
-        }
-        return value->get<double>();
-    }
-
+    std::optional<std::string> string(std::string_view key) { return take(reader_.string(key)); }
     std::optional<std::uint64_t> unsigned_integer(std::string_view key) {
-        const json* value = get(key);
+        return take(reader_.u64(key));
+    }
+    std::optional<double> number(std::string_view key) {
+        auto value = take(reader_.value(key));
         if (!value) return std::nullopt;
-        if (!value->is_number_unsigned()) {
-            fail(key, "invalid type: " + type_of(*value) + ", expected u32");
+        if (!(*value)->is_number()) {
+            fail(reader_.error(key, invalid_type(**value, "f64")));
             return std::nullopt;
         }
-        return value->get<std::uint64_t>();
+        return (*value)->get<double>();
     }
-
     bool failed() const { return failed_; }
 
 private:
-    static std::string type_of(const json& value) {
-        if (value.is_null()) return "null";
-        if (value.is_boolean()) return "boolean";
-        if (value.is_number()) return "number";
-        if (value.is_string()) return "string";
-        if (value.is_array()) return "sequence";
-        return "map";
+    const json* parse(const CommandCall& call) {
+        const std::string* text = call.json_text();
+        if (!text) return nullptr;
+        parsed_ = json::parse(*text, nullptr, false);
+        return &parsed_;
     }
 
-    void fail(std::string_view key, std::string why) {
+    template <typename T>
+    std::optional<T> take(Arg<T> value) {
+        if (value) return std::move(*value);
+        fail(value.error());
+        return std::nullopt;
+    }
+
+    void fail(const std::string& text) {
         if (failed_) return;
         failed_ = true;
-        call_.answerer.reject(invalid_args(call_.name, key, why));
+        call_.answerer.reject(text);
     }
 
     CommandCall& call_;
     json parsed_;
+    std::string command_;
+    ArgumentReader reader_;
     bool failed_ = false;
 };
 

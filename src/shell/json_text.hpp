@@ -1,13 +1,11 @@
-// Small helpers for JSON text that crosses the page bridge.
+// JSON text that crosses the page bridge.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-namespace daredove {
+#include "commands/answer_writer.hpp"
 
-// The text as one JSON string literal; invalid UTF-8 becomes U+FFFD.
-std::string json_string(std::string_view text);
+namespace daredove {
 
 // Whether the text is one well-formed JSON value.
 bool is_json(std::string_view text);

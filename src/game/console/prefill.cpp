@@ -10,6 +10,7 @@
 
 #include "game/console/log4j.hpp"
 #include "game/console/text.hpp"
+#include "lib/utf8.hpp"
 
 namespace daredove {
 namespace {

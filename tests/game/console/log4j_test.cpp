@@ -169,14 +169,6 @@ TEST(Log4j, AttributesNeedALeadingSpace) {
     EXPECT_EQ(log4j_attribute("<log4j:Event xlevel=\"A\" level=\"B\"", "level"), "B");
 }
 
-TEST(Text, LossyDecodingReplacesEachInvalidSequence) {
-    EXPECT_EQ(utf8_lossy("é"), "é");
-    EXPECT_EQ(utf8_lossy("\xA9z"), "\xEF\xBF\xBDz");
-    EXPECT_EQ(utf8_lossy("a\xC3"), "a\xEF\xBF\xBD");
-    EXPECT_EQ(utf8_lossy("\xE2\x82z"), "\xEF\xBF\xBDz");
-    EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
-}
-
 TEST(Text, TrimsUnicodeWhiteSpace) {
     EXPECT_EQ(trim_start_unicode("\xC2\xA0\t x "), "x ");
     EXPECT_EQ(trim_end_unicode(" x\xE3\x80\x80\n"), " x");

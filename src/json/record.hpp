@@ -45,9 +45,22 @@
 //
 // Supported member types: bool, integers, double, std::string, std::optional<T>,
 // std::vector<T>, std::map<std::string, T> (an object with free keys) and other records. For
-// a value of another shape (a string or a list, one of several objects...) specialise
-// `json::Codec<T>` with `static bool read(Reader&, T&)` and `static void write(Writer&,
-// const T&)`, built from the Reader and Writer primitives.
+// a value of another shape specialise `json::Codec<T>`, built from the Reader and Writer
+// primitives; a read returns false once the reader has failed:
+//
+//   struct Names { std::vector<std::string> items; };  // "a" or ["a", "b"]
+//   template <>
+//   struct json::Codec<Names> {
+//       static bool read(json::Reader& reader, Names& value) {
+//           if (reader.peek() == json::Token::String) {
+//               return reader.read_string(value.items.emplace_back());
+//           }
+//           return json::read_value(reader, value.items);
+//       }
+//       static void write(json::Writer& writer, const Names& value) {
+//           json::write_value(writer, value.items);
+//       }
+//   };
 #pragma once
 
 #include <array>

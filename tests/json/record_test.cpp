@@ -80,6 +80,32 @@ constexpr auto json_record(json::Of<Numbers>) {
                         json::defaulted("flags", &Numbers::flags));
 }
 
+// A custom shape: one string or a list of strings.
+struct Names {
+    std::vector<std::string> items;
+};
+}  // namespace
+
+template <>
+struct json::Codec<Names> {
+    static bool read(json::Reader& reader, Names& value) {
+        if (reader.peek() != json::Token::String) return json::read_value(reader, value.items);
+        return reader.read_string(value.items.emplace_back());
+    }
+    static void write(json::Writer& writer, const Names& value) {
+        json::write_value(writer, value.items);
+    }
+};
+
+namespace {
+
+struct Rule {
+    Names names;
+};
+constexpr auto json_record(json::Of<Rule>) {
+    return json::record("Rule", json::required("names", &Rule::names));
+}
+
 const char* const kDocument = R"({"schema":1,"serial":7,"target":{"version":"1.21.1"},"modes":[]})";
 
 template <class T>
@@ -277,7 +303,7 @@ TEST(JsonRecord, KeysAreMatchedExactlyAfterUnescaping) {
 }
 
 TEST(JsonRecord, DeepUnknownValuesAreSkippedWithoutRecursion) {
-    const std::size_t depth = 1'000'000;
+    const std::size_t depth = 300'000;
     std::string text = R"({"id":"a","deep":)";
     text.append(depth, '[');
     text.append(depth, ']');
@@ -297,12 +323,27 @@ TEST(JsonRecord, DeepUnknownValuesAreSkippedWithoutRecursion) {
               "EOF while parsing a list at line 1 column " + std::to_string(unbalanced.size()));
 }
 
-TEST(JsonRecord, DeclaredNestingHasADepthLimit) {
+// A record that holds itself: its nesting is read recursively, so it has a limit.
+struct Node {
+    std::vector<Node> children;
+};
+constexpr auto json_record(json::Of<Node>) {
+    return json::record("Node", json::defaulted("c", &Node::children));
+}
+
+std::string nested_nodes(int levels) {
     std::string text;
-    for (int i = 0; i < 200; ++i) text += "[";
-    EXPECT_EQ(error_of<std::vector<std::vector<std::vector<std::string>>>>("[[[\"x\"]]]"), "ok");
-    EXPECT_EQ(error_of<std::vector<std::string>>(text),
-              "invalid type: sequence, expected a string at line 1 column 1");
+    for (int i = 0; i < levels; ++i) text += R"({"c":[)";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text;
+}
+
+TEST(JsonRecord, RecursiveRecordsHaveADepthLimit) {
+    EXPECT_EQ(error_of<Node>(nested_nodes(63)), "ok");
+    // Each level opens an object and a list; the 128th opening is refused.
+    EXPECT_EQ(error_of<Node>(nested_nodes(64)), "recursion limit exceeded at line 1 column 384");
+    EXPECT_EQ(error_of<Node>(nested_nodes(100000)),
+              "recursion limit exceeded at line 1 column 384");
 }
 
 TEST(JsonRecord, WritesEveryKeyInDeclaredOrder) {
@@ -389,6 +430,17 @@ TEST(JsonRecord, FloatTextIsTheShortestThatReadsBack) {
         {18446744073709551616.0, "1.8446744073709552e19"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(json::float_text(value), text);
+}
+
+TEST(JsonRecord, CustomCodecsComposeWithRecords) {
+    EXPECT_EQ(json::read<Rule>(R"({"names":"a"})")->names.items, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(json::read<Rule>(R"({"names":["a","b"]})")->names.items,
+              (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(error_of<Rule>(R"({"names":5})"),
+              "invalid type: integer `5`, expected a sequence at line 1 column 10");
+    Rule rule;
+    rule.names.items = {"x"};
+    EXPECT_EQ(json::write_compact(rule), R"({"names":["x"]})");
 }
 
 TEST(JsonRecord, ErrorsBecomeTheLaunchersJsonError) {

@@ -1,0 +1,101 @@
+// Starts Debian's Chromium through playwright-core and serves the fake-bridge build of the page
+// from memory under a made-up origin, so nothing listens on a port and nothing leaves the machine.
+import { mkdirSync, readFileSync } from 'node:fs';
+import { extname, join, normalize } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const here = new URL('.', import.meta.url).pathname;
+export const pageRoot = process.env.DAREDOVE_PAGE_TEST_DIST ?? join(here, '..', 'page-test-dist');
+export const artifacts = process.env.DAREDOVE_ARTIFACTS ?? join(here, '..', '..', 'test-artifacts', 'frontend');
+const ORIGIN = 'http://daredove.test';
+const TYPES = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+  '.webp': 'image/webp',
+};
+
+// playwright-core gives every launch a fresh, temporary profile of its own.
+export async function launch() {
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
+  });
+  mkdirSync(artifacts, { recursive: true });
+  return {
+    browser,
+    async close() {
+      await browser.close();
+    },
+  };
+}
+
+/** Opens the page at 1100 × 680 with the given scripted answers. */
+export async function openPage(browser, scenario, options = {}) {
+  const context = await browser.newContext({
+    viewport: { width: 1100, height: 680 },
+    reducedMotion: options.reducedMotion ?? 'no-preference',
+    colorScheme: 'dark',
+  });
+  await context.route('**/*', (route) => {
+    const url = new URL(route.request().url());
+    if (url.origin !== ORIGIN) return route.abort();
+    const path = url.pathname === '/' ? '/index.html' : url.pathname;
+    const file = normalize(join(pageRoot, path));
+    if (!file.startsWith(pageRoot)) return route.abort();
+    try {
+      return route.fulfill({ body: readFileSync(file), contentType: TYPES[extname(file)] ?? 'application/octet-stream' });
+    } catch {
+      return route.fulfill({ status: 404, body: '' });
+    }
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.addInitScript((s) => {
+    window.pageScenario = s;
+  }, scenario);
+  await page.goto(`${ORIGIN}/`);
+  page.errors = errors;
+  return page;
+}
+
+export async function screenshot(page, name) {
+  await page.evaluate(() => document.fonts.ready);
+  await page.screenshot({ path: join(artifacts, `${name}.png`) });
+}
+
+/** The commands the page has sent, with their arguments. */
+export function calls(page, command) {
+  return page.evaluate((c) => window.fakeBridge.callsOf(c).map((call) => call.args), command);
+}
+
+export function waitForCall(page, command, count = 1) {
+  return page.waitForFunction(([c, n]) => window.fakeBridge.callsOf(c).length >= n, [command, count]);
+}
+
+export const settings = JSON.parse(readFileSync(join(here, '..', 'test-support', 'settings.json'), 'utf8'));
+
+export function storedWith(names, active, onboarded = true, overrides = {}) {
+  return {
+    settings: { ...settings, ...(overrides.settings ?? {}) },
+    accounts: names.map((name) => ({ uuid: `uuid-${name}`, name, skinUrl: overrides.skins?.[name] ?? null })),
+    activeAccount: active ? `uuid-${active}` : null,
+    onboarded,
+    disabledPersonalMods: [],
+    recentServers: [],
+  };
+}
+
+export const profileOf = (name) => ({ uuid: `uuid-${name}`, name, skin: null, capes: [] });

@@ -1,0 +1,14 @@
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+  base: '/',
+  build: {
+    outDir: process.env.DAREDOVE_PAGE_OUT ?? 'dist',
+    emptyOutDir: true,
+    // One script module; small files (the Lilita One extended subset) are inlined by the default limit.
+    modulePreload: false,
+  },
+  test: {
+    include: ['tests/**/*.test.ts', 'tests/**/*.test.tsx'],
+  },
+});

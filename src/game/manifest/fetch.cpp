@@ -1,0 +1,174 @@
+#include "game/manifest/fetch.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "game/manifest/verify.hpp"
+#include "lib/fs.hpp"
+#include "lib/paths.hpp"
+#include "lib/utf8.hpp"
+
+namespace daredove {
+
+namespace {
+
+constexpr std::string_view catalogue_path = "/daredove/prod/manifest.json";
+constexpr std::string_view document_name = "manifest.json";
+constexpr std::string_view signature_name = "manifest.json.sig";
+
+struct Copy {
+    std::string document;
+    std::string signature;
+};
+
+void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+
+// Holds a lock on the cache folder itself, so that the two cache files are only ever written
+// as one pair from one accepted copy, also by loads that run at the same time.
+class FolderLock {
+  public:
+    FolderLock(const std::filesystem::path& folder, int operation)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        while (::flock(fd_, operation) != 0) {
+            if (errno != EINTR) {
+                error_ = errno;
+                return;
+            }
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    int error() const { return error_; }
+
+  private:
+    int fd_;
+    int error_ = 0;
+};
+
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+    auto bytes = read_file(path);
+    if (!bytes) return bytes;
+    if (!is_valid_utf8(*bytes)) {
+        return fail(DaredoveError::io(IoFailure::custom("stream did not contain valid UTF-8")));
+    }
+    return bytes;
+}
+
+// Missing, unreadable or refused: no cached copy, silently.
+std::optional<Manifest> cached_copy(const std::filesystem::path& cache_folder,
+                                    const Endpoints& endpoints) {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(cache_folder, ignored)) return std::nullopt;
+    FolderLock lock(cache_folder, LOCK_SH);
+    auto document = read_file(cache_folder / document_name);
+    if (!document) return std::nullopt;
+    auto signature = read_text_file(cache_folder / signature_name);
+    if (!signature) return std::nullopt;
+    auto manifest = verify_manifest(*document, *signature, endpoints.catalogue_public_key);
+    if (!manifest) return std::nullopt;
+    return std::move(*manifest);
+}
+
+Result<Copy> read_local_copy(const std::filesystem::path& folder) {
+    auto document = read_file(folder / document_name);
+    if (!document) return fail(std::move(document.error()));
+    auto signature = read_text_file(folder / signature_name);
+    if (!signature) return fail(std::move(signature.error()));
+    return Copy{std::move(*document), std::move(*signature)};
+}
+
+Result<Copy> download_copy(const HttpClient& client, const Endpoints& endpoints) {
+    std::string address = catalogue_address(endpoints);
+    auto document = client.get(address);
+    if (!document) return fail(std::move(document.error()));
+    auto signature = client.get(address + ".sig");
+    if (!signature) return fail(std::move(signature.error()));
+    return Copy{std::move(document->body), signature->text()};
+}
+
+Result<Copy> received_copy(const HttpClient& client, const Endpoints& endpoints) {
+    if (const char* local_folder = std::getenv("BRISEL_MANIFEST_DIR")) {
+        return read_local_copy(std::filesystem::path(local_folder));
+    }
+    return download_copy(client, endpoints);
+}
+
+Result<void> write_cache(const std::filesystem::path& cache_folder, const Copy& copy) {
+    std::error_code error;
+    std::filesystem::create_directories(cache_folder, error);
+    if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+    FolderLock lock(cache_folder, LOCK_EX);
+    if (lock.error() != 0) return fail(DaredoveError::io(IoFailure::from_errno(lock.error())));
+    // Each file is replaced whole through a temporary name, the document first.
+    const std::string document(document_name), signature(signature_name);
+    if (auto written = write_file_atomically(cache_folder / document, copy.document,
+                                             cache_folder / (document + ".tmp"));
+        !written) {
+        return written;
+    }
+    return write_file_atomically(cache_folder / signature, copy.signature,
+                                 cache_folder / (signature + ".tmp"));
+}
+
+}  // namespace
+
+std::string catalogue_address(const Endpoints& endpoints) {
+    return endpoints.content_server + std::string(catalogue_path);
+}
+
+Result<Manifest> fetch_manifest(const std::filesystem::path& cache_folder, const HttpClient& client,
+                                const Endpoints& endpoints) {
+    std::optional<Manifest> cached = cached_copy(cache_folder, endpoints);
+
+    auto received = received_copy(client, endpoints);
+    if (!received) {
+        print_line("[manifest] téléchargement impossible, repli sur le cache : " +
+                   received.error().message());
+        if (cached) return std::move(*cached);
+        return fail(DaredoveError::manifest_unavailable());
+    }
+
+    auto fresh =
+        verify_manifest(received->document, received->signature, endpoints.catalogue_public_key);
+    if (!fresh) {
+        if (!cached) return fresh;
+        print_line("[manifest] manifeste reçu refusé (" + fresh.error().message() +
+                   "), repli sur le cache");
+        return std::move(*cached);
+    }
+
+    if (cached && fresh->serial < cached->serial) {
+        print_line("[manifest] manifeste reçu plus ancien que le cache (" +
+                   std::to_string(fresh->serial) + " < " + std::to_string(cached->serial) +
+                   "), ignoré");
+        return std::move(*cached);
+    }
+
+    if (auto written = write_cache(cache_folder, *received); !written) {
+        return fail(std::move(written.error()));
+    }
+    return fresh;
+}
+
+Result<Manifest> load_manifest(const Endpoints& endpoints) {
+    auto paths = daredove_paths();
+    if (!paths) return fail(std::move(paths.error()));
+    HttpClient client = http_client(endpoints);
+    return fetch_manifest(paths->manifest, client, endpoints);
+}
+
+}  // namespace daredove

@@ -1,0 +1,64 @@
+// The store of the running launcher: read once at start, then the one truth, changed only
+// under its lock and saved whole after each change before the lock is released.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+
+#include "lib/error.hpp"
+#include "store/store_file.hpp"
+#include "store/stored.hpp"
+
+namespace daredove {
+
+class AppState {
+  public:
+    // Loads "daredove.json" from the data root (the defaults when it is missing or unreadable).
+    explicit AppState(std::filesystem::path data_root);
+    AppState(std::filesystem::path data_root, LoadedStore loaded);
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    const std::filesystem::path& store_file() const { return store_file_; }
+    const std::filesystem::path& data_root() const { return data_root_; }
+
+    // The store under its lock, for one change and its save.
+    class Locked {
+      public:
+        Stored& operator*() { return state_.store_; }
+        Stored* operator->() { return &state_.store_; }
+
+        // save_store to the store file. A file found unreadable at start is first kept aside
+        // as "daredove.json.bad" (never replacing an earlier one), so that the player's
+        // accounts and settings are not overwritten for good.
+        Result<void> save();
+
+      private:
+        friend class AppState;
+        explicit Locked(AppState& state) : state_(state), lock_(state.mutex_) {}
+
+        AppState& state_;
+        std::unique_lock<std::mutex> lock_;
+    };
+
+    Locked lock() { return Locked(*this); }
+    // A deep copy of the whole store, taken under the lock.
+    Stored snapshot() const;
+
+  private:
+    Result<void> keep_unreadable_file_aside();
+
+    std::filesystem::path data_root_;
+    std::filesystem::path store_file_;
+    mutable std::mutex mutex_;
+    Stored store_;
+    std::optional<std::string> unreadable_;  // guarded by mutex_
+};
+
+inline Stored stored_snapshot(const AppState& state) { return state.snapshot(); }
+
+// Records a server joined during a game: pushes it and saves when the list changed; a failed
+// save is reported on standard error and the change stays in memory.
+void remember_recent_server(AppState& state, const RecentServer& server);
+
+}  // namespace daredove

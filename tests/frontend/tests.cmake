@@ -1,0 +1,21 @@
+# The page's tests: logic under Vitest with a fake bridge, and the page in headless Chromium.
+if(NOT TARGET daredove_page)
+    return()
+endif()
+
+set(DAREDOVE_FRONTEND_DIR ${PROJECT_SOURCE_DIR}/frontend)
+
+add_test(NAME frontend_logic
+    COMMAND ${DAREDOVE_FRONTEND_DIR}/node_modules/.bin/vitest run --reporter=default
+    WORKING_DIRECTORY ${DAREDOVE_FRONTEND_DIR})
+set_tests_properties(frontend_logic PROPERTIES LABELS frontend TIMEOUT 300)
+
+find_program(DAREDOVE_NODE node REQUIRED)
+add_test(NAME frontend_page
+    COMMAND ${DAREDOVE_NODE} --test --test-concurrency=1 --test-reporter=spec
+            ${DAREDOVE_FRONTEND_DIR}/page-tests/page.test.mjs
+    WORKING_DIRECTORY ${DAREDOVE_FRONTEND_DIR})
+set_tests_properties(frontend_page PROPERTIES
+    LABELS browser
+    TIMEOUT 600
+    ENVIRONMENT "DAREDOVE_PAGE_TEST_DIST=${DAREDOVE_PAGE_TEST_DIST};DAREDOVE_ARTIFACTS=${PROJECT_SOURCE_DIR}/test-artifacts/frontend")

@@ -1,0 +1,103 @@
+#include "store/app_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fakes/temp_dir.hpp"
+#include "lib/fs.hpp"
+
+namespace daredove {
+namespace {
+
+void put(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(AppState, AnUnreadableStoreIsKeptAsideBeforeTheFirstSave) {
+    testing::TempDir dir;
+    const std::string original =
+        R"({"accounts":[{"uuid":"u","name":"Alice"}],"settings":{"memoryGb":8.0}})";
+    put(dir / "daredove.json", original);
+    AppState state(dir.path());
+    EXPECT_EQ(stored_snapshot(state), Stored{});
+    // Nothing is touched until a save.
+    EXPECT_EQ(read_file(dir / "daredove.json").value(), original);
+
+    ::testing::internal::CaptureStderr();
+    {
+        auto store = state.lock();
+        store->onboarded = true;
+        ASSERT_TRUE(store.save());
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said,
+              "[store] daredove.json illisible (invalid type: floating point `8.0`, expected u32 "
+              "at line 1 column 68) : conservé sous daredove.json.bad\n");
+    EXPECT_EQ(read_file(dir / "daredove.json.bad").value(), original);
+    EXPECT_TRUE(read_stored(read_file(dir / "daredove.json").value())->onboarded);
+
+    // Only once: the next save just replaces the file.
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(state.lock().save());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "daredove.json.bad.1"));
+}
+
+TEST(AppState, AnEarlierKeptFileIsNeverReplaced) {
+    testing::TempDir dir;
+    put(dir / "daredove.json.bad", "first");
+    put(dir / "daredove.json", "second");
+    AppState state(dir.path());
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(state.lock().save());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(dir / "daredove.json.bad").value(), "first");
+    EXPECT_EQ(read_file(dir / "daredove.json.bad.1").value(), "second");
+}
+
+TEST(AppState, AMissingStoreSavesWithoutKeepingAnything) {
+    testing::TempDir dir;
+    AppState state(dir / ".brisellauncher");
+    EXPECT_EQ(state.store_file(), dir / ".brisellauncher" / "daredove.json");
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(state.lock().save());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / ".brisellauncher"),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(AppState, SnapshotsShareNothingWithTheLiveStore) {
+    testing::TempDir dir;
+    AppState state(dir.path());
+    Stored copy = stored_snapshot(state);
+    copy.recent_servers.push_back({"a", "A"});
+    EXPECT_TRUE(stored_snapshot(state).recent_servers.empty());
+}
+
+TEST(AppState, RememberSavesOnlyAChange) {
+    testing::TempDir dir;
+    AppState state(dir.path());
+    remember_recent_server(state, {"play.example", "Brisel"});
+    const auto file = dir / "daredove.json";
+    ASSERT_EQ(read_stored(read_file(file).value())->recent_servers,
+              (std::vector<RecentServer>{{"play.example", "Brisel"}}));
+    std::filesystem::remove(file);
+    remember_recent_server(state, {"play.example", "Brisel"});
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(AppState, AFailedRememberIsReportedAndKeptInMemory) {
+    testing::TempDir dir;
+    put(dir / "file", "x");
+    AppState state(dir / "file" / "root");
+    ::testing::internal::CaptureStderr();
+    remember_recent_server(state, {"play.example", "Brisel"});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[store] serveur récent non enregistré : Not a directory (os error 20)\n");
+    EXPECT_EQ(stored_snapshot(state).recent_servers.size(), 1u);
+}
+
+}  // namespace
+}  // namespace daredove

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "game/console/console.hpp"
+#include "store/app_state.hpp"
 
 namespace daredove {
 
@@ -36,6 +37,17 @@ public:
     PendingUpdate& pending() { return pending_; }
 
     // Registered by the setup hook; registering twice is a programming error.
+    AppState& register_app_state(std::unique_ptr<AppState> state) {
+        if (app_state_) registered_twice("state");
+        app_state_ = std::move(state);
+        return *app_state_;
+    }
+    AppState* app_state() { return app_state_.get(); }
+    AppState& app_state_expect() {
+        if (!app_state_) missing("state");
+        return *app_state_;
+    }
+
     void register_console(std::unique_ptr<Console> console) {
         if (console_) registered_twice("console");
         console_ = std::move(console);
@@ -59,6 +71,7 @@ private:
     CurrentSession current_;
     Presence presence_;
     PendingUpdate pending_;
+    std::unique_ptr<AppState> app_state_;
     std::unique_ptr<Console> console_;
 };
 

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/setup.hpp"
+#include "fakes/scoped_env.hpp"
+#include "fakes/temp_dir.hpp"
 #include "shell/fake_shell.hpp"
+#include "store/store_file.hpp"
 
 namespace daredove {
 namespace {
@@ -14,6 +19,8 @@ protected:
         context.default_window_icon = IconImage{{1, 2, 3}};
     }
 
+    testing::TempDir home;
+    testing::ScopedEnv home_env{"HOME", home.path().string()};
     FakeShell shell;
     AsyncRuntime runtime;
     ManagedStates states;
@@ -108,16 +115,72 @@ TEST_F(MainWindow, OnlyTheExactMinimizedArgumentCounts) {
     EXPECT_FALSE(launched_by_startup_task());
 }
 
-using SetupHookTest = AppFixture;
+class SetupHookTest : public AppFixture {
+protected:
+    std::filesystem::path root() const { return home / ".brisellauncher"; }
+    void write(const std::filesystem::path& file, const std::string& text) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+};
 
-TEST_F(SetupHookTest, RegistersTheConsoleBuildsTheTrayAndShowsTheWindow) {
+TEST_F(SetupHookTest, RegistersTheStateAndConsoleBuildsTheTrayAndShowsTheWindow) {
     ASSERT_TRUE(setup_app(handle));
+    ASSERT_NE(states.app_state(), nullptr);
+    EXPECT_EQ(states.app_state()->data_root(), root());
+    EXPECT_EQ(states.app_state()->store_file(), root() / "daredove.json");
     EXPECT_NE(states.console_state(), nullptr);
     ASSERT_TRUE(shell.tray);
     EXPECT_EQ(shell.tray->menu.size(), 2u);
     EXPECT_TRUE(shell.main_window->visible);
     EXPECT_EQ(shell.main_window->requests, (std::vector<std::string>{"show"}));
-    EXPECT_TRUE(shell.main_window->close_handler);
+    // Without a store file the defaults are used and nothing is written.
+    EXPECT_FALSE(std::filesystem::exists(root() / "daredove.json"));
+    EXPECT_TRUE(stored_snapshot(*states.app_state()).settings.keep_in_tray);
+}
+
+TEST_F(SetupHookTest, TheCloseHandlerReadsKeepInTrayAtEachClose) {
+    ASSERT_TRUE(setup_app(handle));
+    (void)shell.main_window->close();
+    EXPECT_FALSE(shell.main_window->closed);
+    EXPECT_FALSE(shell.main_window->visible);
+    states.app_state()->lock()->settings.keep_in_tray = false;
+    (void)shell.main_window->close();
+    EXPECT_TRUE(shell.main_window->closed);
+}
+
+TEST_F(SetupHookTest, ABrokenStoreGivesTheDefaultsAndStaysUntouched) {
+    write(root() / "daredove.json", "{\"settings\":");
+    ASSERT_TRUE(setup_app(handle));
+    EXPECT_EQ(stored_snapshot(*states.app_state()), Stored{});
+    std::ifstream in(root() / "daredove.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"settings\":");
+}
+
+TEST_F(SetupHookTest, AQuickPlayServerGoesFirstAndIsSaved) {
+    write(root() / "quick-play.json",
+          R"([{"type":"multiplayer","id":"play.brisel.example","name":"Brisel","lastPlayedTime":1}])");
+    ASSERT_TRUE(setup_app(handle));
+    Stored stored = stored_snapshot(*states.app_state());
+    ASSERT_FALSE(stored.recent_servers.empty());
+    EXPECT_EQ(stored.recent_servers.front().address, "play.brisel.example");
+    LoadedStore saved = load_store(root() / "daredove.json");
+    EXPECT_FALSE(saved.unreadable);
+    ASSERT_FALSE(saved.stored.recent_servers.empty());
+    EXPECT_EQ(saved.stored.recent_servers.front().address, "play.brisel.example");
+}
+
+TEST_F(SetupHookTest, TheConsoleIsFilledFromThePreviousLog) {
+    write(root() / "logs" / "game-output.log",
+          "ligne\n<log4j:Event level=\"WARN\"><log4j:Message>attention</log4j:Message>"
+          "</log4j:Event>\n");
+    ASSERT_TRUE(setup_app(handle));
+    ConsoleSnapshot snapshot = console_since(*states.console_state(), 0);
+    ASSERT_EQ(snapshot.entries.size(), 2u);
+    EXPECT_EQ(snapshot.entries[0].id, 1u);
+    EXPECT_EQ(snapshot.entries[1].message, "attention");
+    EXPECT_EQ(snapshot.session, 0u);
+    EXPECT_FALSE(snapshot.running);
 }
 
 TEST_F(SetupHookTest, StartedMinimizedTheWindowStaysHiddenButIsWired) {

@@ -2,6 +2,8 @@
 // tray and the ways it ends.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "desktop_session.hpp"
 #include "fake_tray_host.hpp"
 
@@ -35,7 +37,7 @@ protected:
 };
 
 TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
-    pid_t app = session.launch(DAREDOVE_EXE);
+    pid_t app = session.launch(DAREDOVE_PLACEHOLDER_EXE);
     auto window = wait_for_window(true);
     ASSERT_TRUE(window && window->viewable);
     EXPECT_EQ(window->width, 1100);
@@ -51,13 +53,18 @@ TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
             return pixels.matching > 5000;
         },
         30s);
-    session.screenshot(std::filesystem::path(DAREDOVE_ARTIFACTS) / "window.png");
+    session.screenshot(std::filesystem::path(DAREDOVE_ARTIFACTS) / "placeholder.png");
     EXPECT_TRUE(answered) << "the page never showed the bridge's answer";
     EXPECT_GT(pixels.distinct, 3) << "blank page";
 
-    // With keepInTray off, closing the window ends the launcher with 0.
+    // keepInTray is on by default: closing only hides the window; a second launch brings it
+    // back and ends with 0.
     session.request_close(window->id);
-    EXPECT_EQ(DesktopSession::exit_code(app, 20s), 0);
+    EXPECT_TRUE(wait_for_window(false));
+    EXPECT_FALSE(DesktopSession::exit_code(app, 500ms)) << "closing ended the launcher";
+    pid_t second = session.launch(DAREDOVE_PLACEHOLDER_EXE);
+    EXPECT_EQ(DesktopSession::exit_code(second, 20s), 0);
+    EXPECT_TRUE(wait_for_window(true));
 }
 
 TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
@@ -73,6 +80,29 @@ TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->viewable);
     EXPECT_FALSE(DesktopSession::exit_code(first, 0ms)) << "the first launcher ended";
+
+    // The page of the real program draws something.
+    DesktopSession::PixelCount pixels;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            pixels = session.count_pixels(*window, 0x000000);
+            return pixels.distinct > 3;
+        },
+        30s))
+        << "blank page";
+    session.screenshot(std::filesystem::path(DAREDOVE_ARTIFACTS) / "window.png");
+}
+
+TEST_F(WindowTest, WithKeepInTrayOffClosingEndsTheLauncher) {
+    std::filesystem::create_directories(session.home() / ".brisellauncher");
+    std::ofstream(session.home() / ".brisellauncher" / "daredove.json")
+        << R"({"settings":{"keepInTray":false},"accounts":[],"activeAccount":null,)"
+        << R"("onboarded":false,"disabledPersonalMods":[],"recentServers":[]})";
+    pid_t app = session.launch(DAREDOVE_EXE);
+    auto window = wait_for_window(true);
+    ASSERT_TRUE(window);
+    session.request_close(window->id);
+    EXPECT_EQ(DesktopSession::exit_code(app, 20s), 0);
 }
 
 TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {

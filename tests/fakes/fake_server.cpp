@@ -22,12 +22,14 @@ FakeServer::FakeServer(const TlsFiles& tls)
 void FakeServer::start() {
     // Recorded before the answer is written, so that a client that has its answer always finds
     // its request here.
-    server_->set_post_routing_handler([this](const httplib::Request& request,
-                                             httplib::Response& response) {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(
-            {request.method, request.path, request.body, request.headers, response.status});
-    });
+    server_->set_post_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(
+                {request.method, request.path, request.body, request.headers, response.status});
+        });
+    // Enough workers for tests that hold many requests at once (a downloader's 16 and more).
+    server_->new_task_queue = [] { return new httplib::ThreadPool(40); };
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("fake server: cannot bind a loopback port");
     // The socket listens already; connections made before the loop runs wait in its backlog.
@@ -109,6 +111,38 @@ void FakeServer::serve_stalled(const std::string& path, std::string first_part,
                 return false;
             });
     });
+}
+
+void FakeServer::serve_gated(const std::string& path, std::string body) {
+    server_->Get(exact(path), [this, body = std::move(body)](const httplib::Request&,
+                                                             httplib::Response& response) {
+        {
+            std::unique_lock lock(mutex_);
+            ++held_;
+            stopping_changed_.notify_all();
+            stopping_changed_.wait(lock, [this] { return gate_open_ || stopping_; });
+            --held_;
+        }
+        response.set_content(body, "application/octet-stream");
+    });
+}
+
+void FakeServer::open_gate() {
+    {
+        std::lock_guard lock(mutex_);
+        gate_open_ = true;
+    }
+    stopping_changed_.notify_all();
+}
+
+bool FakeServer::wait_until_held(std::size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return stopping_changed_.wait_for(lock, limit, [&] { return held_ >= count; });
+}
+
+std::size_t FakeServer::held_at_gate() const {
+    std::lock_guard lock(mutex_);
+    return held_;
 }
 
 void FakeServer::wait_for_stop() {

@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
@@ -58,6 +59,14 @@ class FakeServer {
     void serve_stalled(const std::string& path, std::string first_part,
                        std::size_t declared_length);
 
+    // Holds the answer until `open_gate()` (or the server's end), then sends `body`: lets a
+    // test see how many requests are in flight at once.
+    void serve_gated(const std::string& path, std::string body);
+    void open_gate();
+    // Waits (at most `limit`) until `count` requests are held at the gate; false on time-out.
+    bool wait_until_held(std::size_t count, std::chrono::milliseconds limit) const;
+    std::size_t held_at_gate() const;
+
     // Handlers on httplib's regex patterns, for anything the helpers do not cover.
     void on_get(const std::string& pattern, httplib::Server::Handler handler);
     void on_post(const std::string& pattern, httplib::Server::Handler handler);
@@ -82,8 +91,10 @@ class FakeServer {
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
-    std::condition_variable stopping_changed_;
+    mutable std::condition_variable stopping_changed_;  // also signals the gate's changes
     bool stopping_ = false;
+    bool gate_open_ = false;
+    std::size_t held_ = 0;
     std::vector<RecordedRequest> requests_;
 };
 

@@ -246,21 +246,24 @@ TEST_F(HttpClientTest, ProxyComesFromTheEnvironment) {
     EXPECT_EQ(proxy.requests()[0].header("Host"), "content.brisel.example");
 }
 
+// One client, many threads: the exchanges really run at the same time (all are held by the
+// server together) and each gets its own answer.
 TEST_F(HttpClientTest, OneClientServesSeveralThreadsAtOnce) {
-    for (int i = 0; i < 8; ++i)
-        server_.serve("/f" + std::to_string(i), std::string(50000, 'a' + i));
+    constexpr int count = 20;
+    for (int i = 0; i < count; ++i)
+        server_.serve_gated("/f" + std::to_string(i), std::string(50000, 'a' + i));
+    std::vector<std::string> bodies(count);
     std::vector<std::thread> threads;
-    std::vector<std::string> bodies(8);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < count; ++i) {
         threads.emplace_back([&, i] {
-            for (int round = 0; round < 5; ++round) {
-                auto response = client_.get(server_.url("/f" + std::to_string(i)));
-                bodies[i] = response ? response->body : response.error().message();
-            }
+            auto response = client_.get(server_.url("/f" + std::to_string(i)));
+            bodies[i] = response ? response->body : response.error().message();
         });
     }
+    EXPECT_TRUE(server_.wait_until_held(count, std::chrono::seconds(20)));
+    server_.open_gate();
     for (auto& thread : threads) thread.join();
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(bodies[i], std::string(50000, 'a' + i));
+    for (int i = 0; i < count; ++i) EXPECT_EQ(bodies[i], std::string(50000, 'a' + i));
 }
 
 TEST(HttpResponseText, ReplacesInvalidUtf8) {

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Installation benchmark: serves the synthetic world with nginx on a free loopback port and
+times our cold installation, our warm re-check, curl --parallel and aria2c on the same files."""
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start_nginx(work, www, port):
+    prefix = os.path.join(work, "nginx")
+    os.makedirs(os.path.join(prefix, "temp"), exist_ok=True)
+    temp = os.path.join(prefix, "temp")
+    conf = os.path.join(prefix, "nginx.conf")
+    user = "user root;\n" if os.geteuid() == 0 else ""
+    with open(conf, "w") as f:
+        f.write(f"""{user}worker_processes 4;
+daemon off;
+pid {prefix}/nginx.pid;
+error_log {prefix}/error.log warn;
+events {{ worker_connections 1024; }}
+http {{
+    access_log off;
+    sendfile on;
+    tcp_nopush on;
+    keepalive_requests 100000;
+    client_body_temp_path {temp}/body;
+    proxy_temp_path {temp}/proxy;
+    fastcgi_temp_path {temp}/fastcgi;
+    uwsgi_temp_path {temp}/uwsgi;
+    scgi_temp_path {temp}/scgi;
+    default_type application/octet-stream;
+    server {{
+        listen 127.0.0.1:{port};
+        root {www};
+    }}
+}}
+""")
+    process = subprocess.Popen(["nginx", "-p", prefix, "-c", conf, "-e", prefix + "/error.log"])
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+            return process
+        except OSError:
+            if process.poll() is not None:
+                sys.exit("nginx did not start: see " + prefix + "/error.log")
+            time.sleep(0.05)
+    process.kill()
+    sys.exit("nginx did not listen in time")
+
+
+def timed(command, **kwargs):
+    """Wall time, CPU time and peak memory of one command."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, **kwargs)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        sys.exit("failed (%d): %s" % (process.returncode, " ".join(command[:3])))
+    return {"wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_stime,
+            "peak_rss_mib": usage.ru_maxrss / 1024}
+
+
+def fresh(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+
+
+def median(values):
+    values = sorted(values)
+    return values[len(values) // 2]
+
+
+def main():
+    driver = sys.argv[1]
+    repeat = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    work = tempfile.mkdtemp(prefix="daredove-bench-")
+    nginx = None
+    try:
+        port = free_port()
+        base = "http://127.0.0.1:%d" % port
+        subprocess.run([sys.executable, os.path.join(HERE, "world.py"), work, base], check=True)
+        os.chmod(work, 0o755)
+        nginx = start_nginx(work, os.path.join(work, "www"), port)
+        files = [line.rstrip("\n").split("\t") for line in open(os.path.join(work, "files.tsv"))]
+
+        curl_list = os.path.join(work, "curl.cfg")
+        with open(curl_list, "w") as f:
+            for url, dest, _, _ in files:
+                f.write('url = "%s"\noutput = "%s"\n' % (url, dest))
+        aria_list = os.path.join(work, "aria2.txt")
+        with open(aria_list, "w") as f:
+            for url, dest, sha1, _ in files:
+                f.write("%s\n  out=%s\n  checksum=sha-1=%s\n" % (url, dest, sha1))
+
+        data = os.path.join(work, "data")
+        results = {"ours_cold": [], "ours_warm": [], "assets_check": [], "curl": [], "aria2c": [],
+                   "sha1sum_8": []}
+        for _ in range(repeat):
+            fresh(data)
+            cold = timed([driver, data, base, "bench-1.0", "0.16.9"], stdout=subprocess.DEVNULL)
+            results["ours_cold"].append(cold)
+            warm_out = os.path.join(work, "warm.json")
+            with open(warm_out, "w") as out:
+                warm = timed([driver, data, base, "bench-1.0", "0.16.9", "--assets-check"],
+                             stdout=out)
+            inner = json.load(open(warm_out))
+            results["ours_warm"].append(warm)
+            results["assets_check"].append({"wall_s": inner["assets_check_s"],
+                                            "count": inner["assets_checked"]})
+            results["sha1sum_8"].append(timed(
+                ["sh", "-c", "find . -type f -print0 | xargs -0 -P 8 -n 64 sha1sum > /dev/null"],
+                cwd=data))
+
+            fresh(data)
+            results["curl"].append(timed(
+                ["curl", "--parallel", "--parallel-max", "16", "--create-dirs", "--fail", "-s", "--no-progress-meter",
+                 "-K", curl_list], cwd=data))
+            fresh(data)
+            results["aria2c"].append(timed(
+                ["aria2c", "-i", aria_list, "-d", data, "-j", "16", "-x", "1",
+                 "--file-allocation=none", "--allow-overwrite=true",
+                 "--auto-file-renaming=false", "--console-log-level=error",
+                 "--summary-interval=0", "--download-result=hide", "--quiet=true"]))
+
+        summary = {name: {key: median([run[key] for run in runs]) for key in runs[0]}
+                   for name, runs in results.items()}
+        total = sum(int(size) for _, _, _, size in files)
+        print("\n%d files, %.0f MB, %d runs each (medians)" % (len(files), total / 1e6, repeat))
+        for name, figures in summary.items():
+            print("  %-13s %s" % (name, "  ".join("%s=%.3f" % kv for kv in figures.items())))
+        cold = summary["ours_cold"]["wall_s"]
+        print("ratios: ours/curl = %.2f (goal <= 1.5), aria2c/ours = %.1f (goal >= 5), "
+              "peak %.0f MiB (goal < 100), assets re-check %.0f ms (goal < 100)" % (
+                  cold / summary["curl"]["wall_s"], summary["aria2c"]["wall_s"] / cold,
+                  summary["ours_cold"]["peak_rss_mib"], summary["assets_check"]["wall_s"] * 1000))
+    finally:
+        if nginx is not None:
+            nginx.send_signal(signal.SIGQUIT)
+            try:
+                nginx.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                nginx.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,173 @@
+#include "game/download/downloader.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "game/download/partial_file.hpp"
+
+namespace daredove {
+
+namespace {
+
+// A program accepted in place keeps or gets its execute bits.
+void ensure_executable(const std::filesystem::path& path, const struct stat& info) {
+    if ((info.st_mode & S_IXUSR) == 0) ::chmod(path.c_str(), (info.st_mode & 07777) | 0111);
+}
+
+// Whether the file already at `dest` is taken as the download: Io only when a file that must
+// be hashed cannot be read.
+Result<bool> already_in_place(const DownloadItem& item) {
+    struct stat info {};
+    if (::stat(item.dest.c_str(), &info) != 0) return false;
+    bool in_place = true;
+    if (item.size) {
+        in_place = static_cast<std::uint64_t>(info.st_size) == *item.size;
+    } else if (item.expected_hash) {
+        auto digest = file_digest_hex(digest_algorithm(item.expected_hash->kind), item.dest);
+        if (!digest) return fail(std::move(digest.error()));
+        in_place = *digest == item.expected_hash->hex;
+    }
+    if (in_place && item.executable) ensure_executable(item.dest, info);
+    return in_place;
+}
+
+Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item,
+                     const std::atomic<bool>& cancelled) {
+    if (item.dest.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::create_directories(item.dest.parent_path(), error);
+        if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+    }
+    const std::filesystem::path part_path = partial_path(item.dest);
+
+    std::optional<PartialFile> partial;
+    std::optional<DaredoveError> write_error;
+    std::optional<FileHasher> hasher;
+    if (item.expected_hash) hasher.emplace(item.expected_hash->kind);
+    std::uint64_t received = 0;
+
+    auto open_partial = [&]() -> bool {
+        auto opened = PartialFile::open(part_path);
+        if (!opened) {
+            write_error = std::move(opened.error());
+            return false;
+        }
+        partial.emplace(std::move(*opened));
+        return true;
+    };
+    const PieceSink sink = [&](std::string_view piece) -> bool {
+        if (cancelled.load(std::memory_order_relaxed)) return false;
+        if (!partial && !open_partial()) return false;
+        if (hasher) file_hasher_update(*hasher, piece);
+        received += piece.size();
+        if (auto written = partial->write(piece); !written) {
+            write_error = std::move(written.error());
+            return false;
+        }
+        return true;
+    };
+
+    auto fetched = fetch(item.url, sink);
+    if (write_error) return fail(std::move(*write_error));
+    if (!fetched) return fetched;
+    if (!partial && !open_partial()) return fail(std::move(*write_error));
+    if (auto flushed = partial->flush(); !flushed) return flushed;
+
+    const bool size_ok = !item.size || received == *item.size;
+    const bool digest_ok =
+        size_ok && (!hasher || file_hasher_matches(*hasher, item.expected_hash->hex));
+    if (!size_ok || !digest_ok) {
+        partial->remove();
+        return fail(DaredoveError::corrupted(item.url));
+    }
+    if (item.executable) {
+        if (auto marked = partial->make_executable(); !marked) return marked;
+    }
+    return partial->rename_onto(item.dest);
+}
+
+}  // namespace
+
+std::filesystem::path partial_path(const std::filesystem::path& dest) {
+    std::filesystem::path part = dest;
+    part += ".part";
+    return part;
+}
+
+Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
+                          const std::atomic<bool>& cancelled) {
+    auto in_place = already_in_place(item);
+    if (!in_place) return fail(std::move(in_place.error()));
+    if (*in_place) return {};
+    std::optional<DaredoveError> last_error;
+    for (int number = 1; number <= download_attempts; ++number) {
+        auto result = attempt(fetch, item, cancelled);
+        if (result) return result;
+        last_error = std::move(result.error());
+        if (cancelled.load(std::memory_order_relaxed)) break;
+    }
+    return fail(std::move(*last_error));
+}
+
+Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item) {
+    const std::atomic<bool> never{false};
+    return download_one(fetch, item, never);
+}
+
+Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetch,
+                          const DownloadProgress& progress) {
+    const std::uint64_t total = items.size();
+    progress(0, total);
+    if (items.empty()) return {};
+
+    std::atomic<bool> cancelled{false};
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::deque<Result<void>> completions;
+
+    auto worker = [&] {
+        while (!cancelled.load()) {
+            const std::size_t index = next.fetch_add(1);
+            if (index >= items.size()) return;
+            auto result = download_one(fetch, items[index], cancelled);
+            {
+                const std::lock_guard lock(mutex);
+                completions.push_back(std::move(result));
+            }
+            finished.notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    const std::size_t count = std::min<std::size_t>(max_downloads_in_flight, items.size());
+    workers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) workers.emplace_back(worker);
+
+    Result<void> outcome;
+    std::uint64_t done = 0;
+    while (done < total) {
+        Result<void> result;
+        {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return !completions.empty(); });
+            result = std::move(completions.front());
+            completions.pop_front();
+        }
+        if (!result) {
+            outcome = std::move(result);
+            cancelled = true;
+            break;
+        }
+        progress(++done, total);
+    }
+    for (auto& thread : workers) thread.join();
+    return outcome;
+}
+
+}  // namespace daredove

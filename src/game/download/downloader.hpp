@@ -1,0 +1,34 @@
+// The verified downloader: every installed file arrives in a partial file beside its
+// destination, is checked against its published size and digest while it arrives, and is put
+// in place by a rename only when both match. Three attempts per file; batches run at most
+// sixteen downloads at once.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "game/download/download_item.hpp"
+
+namespace daredove {
+
+inline constexpr std::size_t max_downloads_in_flight = 16;
+inline constexpr int download_attempts = 3;
+
+// The partial file of a destination: its name with ".part" appended, in the same folder.
+std::filesystem::path partial_path(const std::filesystem::path& dest);
+
+// Puts the item's file in place, unless a file already there passes the cheap test (equal size
+// when the size is known, else equal digest when the digest is known, else presence).
+Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item);
+
+// Same, abandoning the exchange once `cancelled` becomes true (the result is then an error).
+Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
+                          const std::atomic<bool>& cancelled);
+
+// Downloads every item, at most sixteen at a time. Progress goes (0, n) first, then (k, n)
+// after the k-th success in order of completion, always from the calling thread. The first
+// failure ends the batch: the downloads in flight are abandoned, the rest never start.
+Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetch,
+                          const DownloadProgress& progress);
+
+}  // namespace daredove

@@ -1,0 +1,15 @@
+#include "game/download/fetch_body.hpp"
+
+namespace daredove {
+
+Result<std::string> fetch_body(const BodyFetch& fetch, const std::string& url) {
+    std::string body;
+    auto fetched = fetch(url, [&](std::string_view piece) {
+        body.append(piece);
+        return true;
+    });
+    if (!fetched) return fail(std::move(fetched.error()));
+    return body;
+}
+
+}  // namespace daredove

@@ -1,0 +1,39 @@
+// The partial file of one download attempt, held under an exclusive lock so that two
+// downloads of the same destination never write into one partial file: the second waits until
+// the first has renamed or removed it, then starts a fresh one.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "lib/error.hpp"
+
+namespace daredove {
+
+class PartialFile {
+  public:
+    // Creates (or empties) the partial file at `path` and locks it.
+    static Result<PartialFile> open(std::filesystem::path path);
+
+    PartialFile(PartialFile&& other) noexcept;
+    PartialFile& operator=(PartialFile&&) = delete;
+    ~PartialFile();
+
+    Result<void> write(std::string_view bytes);
+    Result<void> flush();
+    Result<void> make_executable();
+    // Puts the file in place of `dest`, replacing what is there.
+    Result<void> rename_onto(const std::filesystem::path& dest);
+    // Deletes the partial file; a failure is ignored.
+    void remove();
+
+  private:
+    PartialFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+}  // namespace daredove

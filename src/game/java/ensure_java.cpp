@@ -1,0 +1,93 @@
+#include "game/java/ensure_java.hpp"
+
+#include "crypto/digest.hpp"
+#include "game/download/downloader.hpp"
+#include "game/download/fetch_body.hpp"
+#include "game/install/safe_paths.hpp"
+#include "game/java/runtime_links.hpp"
+#include "game/java/runtime_manifest.hpp"
+
+namespace daredove {
+
+namespace {
+
+// A document that does not read is the HTTP client's decoding failure.
+DaredoveError undecodable(const DaredoveError& error) {
+    return DaredoveError::network({"error decoding response body: " + error.payload()});
+}
+
+// The manifest checked against what the index publishes for it.
+bool matches_reference(const std::string& body, const RuntimeManifestRef& reference) {
+    if (reference.size && body.size() != *reference.size) return false;
+    if (!reference.sha1) return true;
+    return sha1_hex(body) == *reference.sha1;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> ensure_java(const std::filesystem::path& runtimes_folder,
+                                          const std::string& component, const BodyFetch& fetch,
+                                          const InstallReporter& progress,
+                                          const JavaSource& source) {
+    auto index_body = fetch_body(fetch, source.launcher_meta + std::string(runtime_index_path));
+    if (!index_body) return fail(std::move(index_body.error()));
+    auto index = parse_runtime_index(*index_body);
+    if (!index) return fail(undecodable(index.error()));
+
+    const std::string& platform_key = source.platform.runtime_platform;
+    const RuntimeEntry* entry = nullptr;
+    if (auto platform = index->find(platform_key); platform != index->end()) {
+        if (auto found = platform->second.find(component);
+            found != platform->second.end() && !found->second.empty()) {
+            entry = &found->second.front();
+        }
+    }
+    if (entry == nullptr) {
+        return fail(DaredoveError::unsupported_platform(platform_key + ", " + component));
+    }
+
+    auto manifest_body = fetch_body(fetch, entry->manifest.url);
+    if (!manifest_body) return fail(std::move(manifest_body.error()));
+    if (!matches_reference(*manifest_body, entry->manifest)) {
+        return fail(DaredoveError::corrupted(entry->manifest.url));
+    }
+    auto manifest = parse_runtime_manifest(*manifest_body);
+    if (!manifest) return fail(undecodable(manifest.error()));
+
+    auto runtime_folder = child_named(runtimes_folder, component);
+    if (!runtime_folder) return fail(std::move(runtime_folder.error()));
+
+    // Every name is checked before anything is written.
+    std::vector<std::pair<std::filesystem::path, const RuntimeFile*>> places;
+    for (const auto& [relative, file] : manifest->files) {
+        auto dest = relative_inside(*runtime_folder, relative);
+        if (!dest) return fail(std::move(dest.error()));
+        places.emplace_back(std::move(*dest), &file);
+    }
+    std::vector<DownloadItem> items;
+    for (const auto& [dest, file] : places) {
+        if (file->type == RuntimeFile::Type::Directory) {
+            std::error_code error;
+            std::filesystem::create_directories(dest, error);
+            if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+        } else if (file->type == RuntimeFile::Type::File) {
+            items.push_back(DownloadItem{file->raw.size, ExpectedHash::sha1(file->raw.sha1),
+                                         file->raw.url, dest, file->executable});
+        }
+    }
+    auto downloaded =
+        download_all(std::move(items), fetch, [&](std::uint64_t done, std::uint64_t total) {
+            progress(InstallProgress{"java", done, total});
+        });
+    if (!downloaded) return fail(std::move(downloaded.error()));
+
+    for (const auto& [relative, file] : manifest->files) {
+        if (file.type != RuntimeFile::Type::Link) continue;
+        if (auto linked = place_runtime_link(*runtime_folder, relative, file.target); !linked) {
+            return fail(std::move(linked.error()));
+        }
+    }
+    return *runtime_folder / source.platform.java_program;
+}
+
+}  // namespace daredove

@@ -1,0 +1,307 @@
+#include "game/download/downloader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "fakes/temp_dir.hpp"
+#include "game/download/file_hasher.hpp"
+
+namespace daredove {
+namespace {
+
+using testing::TempDir;
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void write_file(const std::filesystem::path& path, std::string_view content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// An in-memory server: each address answers a body, or a status that fails the exchange.
+struct FakeServer {
+    struct Answer {
+        std::string body;
+        int status = 200;
+    };
+    std::map<std::string, Answer> answers;
+    std::mutex mutex;
+    std::map<std::string, int> requests;
+
+    BodyFetch fetch() {
+        return [this](const std::string& url, const PieceSink& sink) -> Result<void> {
+            Answer answer;
+            {
+                const std::lock_guard lock(mutex);
+                ++requests[url];
+                auto found = answers.find(url);
+                if (found == answers.end())
+                    answer.status = 404;
+                else
+                    answer = found->second;
+            }
+            if (answer.status >= 400) {
+                return fail(DaredoveError::network(
+                    {"HTTP status " + std::to_string(answer.status) + " for " + url}));
+            }
+            // Several small pieces, to exercise the running digest.
+            std::string_view rest = answer.body;
+            while (!rest.empty()) {
+                const auto piece = rest.substr(0, 7);
+                if (!sink(piece)) return fail(DaredoveError::network({"abandoned"}));
+                rest.remove_prefix(piece.size());
+            }
+            return {};
+        };
+    }
+    int count(const std::string& url) {
+        const std::lock_guard lock(mutex);
+        return requests[url];
+    }
+    int total_requests() {
+        const std::lock_guard lock(mutex);
+        int sum = 0;
+        for (const auto& [url, n] : requests) sum += n;
+        return sum;
+    }
+};
+
+constexpr std::string_view hello = "hello world";
+constexpr std::string_view hello_sha1 = "2aae6c35c94fcfb415dbe95f408b9ce91ee846ed";
+
+TEST(FileHasher, DigestsDoNotDependOnSplitsAndCompareExactly) {
+    FileHasher whole(ExpectedHash::Kind::Sha1);
+    file_hasher_update(whole, hello);
+    EXPECT_TRUE(file_hasher_matches(whole, hello_sha1));
+
+    FileHasher split(ExpectedHash::Kind::Sha1);
+    file_hasher_update(split, "hel");
+    file_hasher_update(split, "");
+    file_hasher_update(split, "lo world");
+    EXPECT_TRUE(file_hasher_matches(split, hello_sha1));
+
+    std::string upper(hello_sha1);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    FileHasher shouting(ExpectedHash::Kind::Sha1);
+    file_hasher_update(shouting, hello);
+    EXPECT_FALSE(file_hasher_matches(shouting, upper));
+
+    FileHasher sha512(ExpectedHash::Kind::Sha512);
+    EXPECT_TRUE(file_hasher_matches(sha512,
+                                    "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9"
+                                    "ce47d0d13c5d85f2b0ff8318d2877ee"
+                                    "c2f63b931bd47417a81a538327af927da3e"));
+    const unsigned char bytes[] = {0x00, 0x0f, 0xa0, 0xff};
+    EXPECT_EQ(hex_lower(bytes), "000fa0ff");
+}
+
+struct DownloaderTest : ::testing::Test {
+    TempDir dir;
+    FakeServer server;
+
+    DownloadItem item(std::string name, std::optional<std::uint64_t> size,
+                      std::optional<std::string> sha1) {
+        DownloadItem result;
+        result.size = size;
+        if (sha1) result.expected_hash = ExpectedHash::sha1(*sha1);
+        result.url = "http://fake/" + name;
+        result.dest = dir / "deep" / "folders" / name;
+        return result;
+    }
+};
+
+TEST_F(DownloaderTest, FetchesIntoMissingFoldersAndLeavesNoPartialFile) {
+    server.answers["http://fake/a.txt"] = {std::string(hello)};
+    const auto a = item("a.txt", hello.size(), std::string(hello_sha1));
+    ASSERT_TRUE(download_one(server.fetch(), a));
+    EXPECT_EQ(read_file(a.dest), hello);
+    EXPECT_FALSE(std::filesystem::exists(partial_path(a.dest)));
+    EXPECT_EQ(partial_path(a.dest).filename(), "a.txt.part");
+}
+
+TEST_F(DownloaderTest, ServerErrorsAreRetriedThreeTimesThenNetwork) {
+    server.answers["http://fake/a"] = {"", 500};
+    const auto result = download_one(server.fetch(), item("a", std::nullopt, std::nullopt));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), DaredoveError::Kind::Network);
+    EXPECT_EQ(server.count("http://fake/a"), 3);
+    EXPECT_FALSE(std::filesystem::exists(partial_path(item("a", {}, {}).dest)));
+}
+
+TEST_F(DownloaderTest, VerificationFailuresGiveCorruptedAndRemoveThePartialFile) {
+    std::string upper(hello_sha1);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        const char* what;
+        std::optional<std::uint64_t> size;
+        std::optional<std::string> sha1;
+    };
+    const Case cases[] = {
+        {"wrong digest", std::nullopt, std::string(40, '0')},
+        {"upper-case digest", hello.size(), upper},
+        {"short body without digest", hello.size() + 1, std::nullopt},
+        {"long body", hello.size() - 1, std::string(hello_sha1)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "f" + std::to_string(n++);
+        server.answers["http://fake/" + name] = {std::string(hello)};
+        const auto it = item(name, c.size, c.sha1);
+        const auto result = download_one(server.fetch(), it);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), DaredoveError::corrupted(it.url));
+        EXPECT_EQ(server.count(it.url), 3);
+        EXPECT_FALSE(std::filesystem::exists(it.dest));
+        EXPECT_FALSE(std::filesystem::exists(partial_path(it.dest)));
+    }
+}
+
+TEST_F(DownloaderTest, EmptyBodyOfSizeZeroSucceeds) {
+    server.answers["http://fake/empty"] = {""};
+    const auto it = item("empty", 0, "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    ASSERT_TRUE(download_one(server.fetch(), it));
+    EXPECT_TRUE(std::filesystem::exists(it.dest));
+    EXPECT_EQ(std::filesystem::file_size(it.dest), 0u);
+}
+
+TEST_F(DownloaderTest, ExistingFilesPassTheCheapTest) {
+    server.answers["http://fake/same-size"] = {std::string(hello)};
+    server.answers["http://fake/other-size"] = {std::string(hello)};
+    server.answers["http://fake/hash-ok"] = {std::string(hello)};
+    server.answers["http://fake/hash-bad"] = {std::string(hello)};
+    server.answers["http://fake/anything"] = {std::string(hello)};
+
+    auto same = item("same-size", hello.size(), std::string(hello_sha1));
+    write_file(same.dest, "HELLO WORLD");  // same length, other content: accepted
+    auto other = item("other-size", hello.size(), std::string(hello_sha1));
+    write_file(other.dest, "stale");
+    auto hash_ok = item("hash-ok", std::nullopt, std::string(hello_sha1));
+    write_file(hash_ok.dest, hello);
+    auto hash_bad = item("hash-bad", std::nullopt, std::string(hello_sha1));
+    write_file(hash_bad.dest, "HELLO WORLD");
+    auto anything = item("anything", std::nullopt, std::nullopt);
+    write_file(anything.dest, "whatever");
+
+    for (const auto* it : {&same, &other, &hash_ok, &hash_bad, &anything}) {
+        ASSERT_TRUE(download_one(server.fetch(), *it)) << it->url;
+    }
+    EXPECT_EQ(read_file(same.dest), "HELLO WORLD");
+    EXPECT_EQ(server.count(same.url), 0);
+    EXPECT_EQ(read_file(other.dest), hello);
+    EXPECT_EQ(server.count(other.url), 1);
+    EXPECT_EQ(server.count(hash_ok.url), 0);
+    EXPECT_EQ(read_file(hash_bad.dest), hello);
+    EXPECT_EQ(server.count(hash_bad.url), 1);
+    EXPECT_EQ(read_file(anything.dest), "whatever");
+    EXPECT_EQ(server.count(anything.url), 0);
+}
+
+TEST_F(DownloaderTest, UnreadableFileToHashFailsWithIoWithoutRequest) {
+    auto it = item("dir-in-the-way", std::nullopt, std::string(hello_sha1));
+    std::filesystem::create_directories(it.dest);  // a folder cannot be read as a file
+    const auto result = download_one(server.fetch(), it);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), DaredoveError::Kind::Io);
+    EXPECT_EQ(server.total_requests(), 0);
+}
+
+TEST_F(DownloaderTest, ExecutableFilesGetTheirExecuteBits) {
+    server.answers["http://fake/java"] = {std::string(hello)};
+    auto it = item("java", hello.size(), std::string(hello_sha1));
+    it.executable = true;
+    ASSERT_TRUE(download_one(server.fetch(), it));
+    const auto perms = std::filesystem::status(it.dest).permissions();
+    EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+
+    std::filesystem::permissions(
+        it.dest, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(download_one(server.fetch(), it));  // in place: only the bits are mended
+    EXPECT_EQ(server.count(it.url), 1);
+    const auto mended = std::filesystem::status(it.dest).permissions();
+    EXPECT_NE(mended & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+}
+
+TEST_F(DownloaderTest, EmptyBatchReportsZeroOfZero) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    ASSERT_TRUE(download_all(
+        {}, server.fetch(), [&](std::uint64_t d, std::uint64_t t) { reports.emplace_back(d, t); }));
+    EXPECT_EQ(reports, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 0}}));
+}
+
+TEST_F(DownloaderTest, BatchOfFilesInPlaceMakesNoRequestAndCountsEach) {
+    std::vector<DownloadItem> items;
+    for (int i = 0; i < 40; ++i) {
+        auto it = item("present" + std::to_string(i), hello.size(), std::string(hello_sha1));
+        write_file(it.dest, hello);
+        items.push_back(it);
+    }
+    std::vector<std::uint64_t> dones;
+    ASSERT_TRUE(download_all(items, server.fetch(), [&](std::uint64_t d, std::uint64_t t) {
+        EXPECT_EQ(t, 40u);
+        dones.push_back(d);
+    }));
+    ASSERT_EQ(dones.size(), 41u);
+    for (std::uint64_t i = 0; i <= 40; ++i) EXPECT_EQ(dones[i], i);
+    EXPECT_EQ(server.total_requests(), 0);
+}
+
+TEST_F(DownloaderTest, BatchStopsAtTheFirstFailureAfterReportingTheSuccessesBefore) {
+    // Four files are in place and finish first; the fifth to finish fails; the others would
+    // need a request that blocks until the batch gives up on them.
+    std::vector<DownloadItem> items;
+    for (int i = 0; i < 4; ++i) {
+        auto it = item("ok" + std::to_string(i), hello.size(), std::nullopt);
+        write_file(it.dest, hello);
+        items.push_back(it);
+    }
+    server.answers["http://fake/broken"] = {"", 500};
+    items.push_back(item("broken", std::nullopt, std::nullopt));
+    std::atomic<bool> released{false};
+    const BodyFetch inner = server.fetch();
+    const BodyFetch fetch = [&](const std::string& url, const PieceSink& sink) -> Result<void> {
+        if (url == "http://fake/broken") return inner(url, sink);
+        // Stalls like a slow server, until the batch abandons the exchange.
+        while (sink("")) {
+            std::this_thread::yield();
+            if (released) break;
+        }
+        return fail(DaredoveError::network({"abandoned"}));
+    };
+    for (int i = 0; i < 95; ++i) items.push_back(item("slow" + std::to_string(i), 5, std::nullopt));
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    const auto result = download_all(
+        items, fetch, [&](std::uint64_t d, std::uint64_t t) { reports.emplace_back(d, t); });
+    released = true;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), DaredoveError::Kind::Network);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), (std::pair<std::uint64_t, std::uint64_t>{4, 100}));
+    EXPECT_EQ(reports.size(), 5u);
+    // Items after the first sixteen never started.
+    EXPECT_FALSE(std::filesystem::exists(partial_path(items.back().dest)));
+}
+
+TEST_F(DownloaderTest, TwoDownloadsOfOneDestinationNeverShareAPartialFile) {
+    const std::string big(3 * 1024 * 1024, 'x');
+    server.answers["http://fake/shared"] = {big};
+    const auto it = item("shared", big.size(), std::nullopt);
+    std::vector<DownloadItem> items(8, it);
+    ASSERT_TRUE(download_all(items, server.fetch(), [](std::uint64_t, std::uint64_t) {}));
+    EXPECT_EQ(read_file(it.dest), big);
+    EXPECT_FALSE(std::filesystem::exists(partial_path(it.dest)));
+}
+
+}  // namespace
+}  // namespace daredove

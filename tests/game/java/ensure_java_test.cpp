@@ -1,0 +1,155 @@
+#include "game/java/ensure_java.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "fakes/fake_mojang.hpp"
+#include "fakes/temp_dir.hpp"
+#include "game/download/http_fetch.hpp"
+#include "game/java/runtime_manifest.hpp"
+
+namespace daredove {
+namespace {
+
+using testing::FakeMojang;
+using testing::FakeServer;
+using testing::TempDir;
+
+TEST(RuntimeManifest, TaggedEntriesReadWhereverTheTagStands) {
+    auto read = parse_runtime_manifest(R"({"files":{
+        "bin": {"type":"directory","extra":1},
+        "bin/java": {"downloads":{"raw":{"url":"u","sha1":"s","size":3},"lzma":{}},
+                     "executable":true,"type":"file"},
+        "lib/x": {"type":"file","downloads":{"raw":{"url":"u","sha1":"s","size":0}}},
+        "lib/l": {"target":"x","type":"link"}}})");
+    ASSERT_TRUE(read) << read.error().payload();
+    EXPECT_EQ(read->files.at("bin").type, RuntimeFile::Type::Directory);
+    EXPECT_TRUE(read->files.at("bin/java").executable);
+    EXPECT_EQ(read->files.at("bin/java").raw.size, 3u);
+    EXPECT_FALSE(read->files.at("lib/x").executable);
+    EXPECT_EQ(read->files.at("lib/l").target, "x");
+
+    for (
+        const char* bad : {
+            R"({"files":{"a":{"type":"socket"}}})",
+            R"({"files":{"a":{"type":"link"}}})",
+            R"({"files":{"a":{"type":"file"}}})",
+            R"({"files":{"a":{"type":"file","type":"file","downloads":{}}}})",
+            R"({"files":{"a":{"type":"file","downloads":{"raw":{"url":"u","sha1":"s","size":-1}}}}})",
+            R"({"files":{"a":{}}})",
+            R"({"files":[]})",
+            R"({})",
+        }) {
+        EXPECT_FALSE(parse_runtime_manifest(bad)) << bad;
+    }
+}
+
+TEST(RuntimeIndex, EveryEntryMustRead) {
+    EXPECT_TRUE(parse_runtime_index(R"({"linux":{"c":[{"manifest":{"url":"u"}}]},"mac-os":{}})"));
+    EXPECT_FALSE(
+        parse_runtime_index(R"({"linux":{"c":[]},"gamecore":{"c":[{"availability":1}]}})"));
+    EXPECT_FALSE(parse_runtime_index(R"([])"));
+}
+
+struct EnsureJavaTest : ::testing::Test {
+    TempDir dir;
+    FakeServer server;
+    FakeMojang mojang{server};
+    HttpClient client;
+    std::vector<InstallProgress> reports;
+
+    Result<std::filesystem::path> run(const TargetPlatform& platform = host_platform()) {
+        return ensure_java(
+            dir / "runtimes", mojang.component, body_fetch(client),
+            [&](const InstallProgress& p) { reports.push_back(p); },
+            JavaSource{server.base_url(), platform});
+    }
+};
+
+TEST_F(EnsureJavaTest, InstallsARunnableRuntime) {
+    mojang.publish();
+    auto java = run();
+    ASSERT_TRUE(java) << java.error().message();
+    const auto runtime = dir / "runtimes" / mojang.component;
+    EXPECT_EQ(*java, runtime / "bin" / "java");
+    struct stat info {};
+    ASSERT_EQ(::stat(java->c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+    EXPECT_TRUE(std::filesystem::is_symlink(runtime / "bin" / "libjli.so"));
+    EXPECT_EQ(std::filesystem::file_size(runtime / "bin" / "libjli.so"), 400u);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front(), (InstallProgress{"java", 0, 3}));
+    EXPECT_EQ(reports.back(), (InstallProgress{"java", 3, 3}));
+
+    // A second run: the two documents again, no file.
+    const auto before = server.requests().size();
+    ASSERT_TRUE(run());
+    EXPECT_EQ(server.requests().size(), before + 2);
+}
+
+TEST_F(EnsureJavaTest, WindowsValuesLookUpTheirOwnPlatform) {
+    mojang.platform_key = "windows-x64";
+    mojang.publish();
+    auto java = run(windows_x64_platform());
+    ASSERT_TRUE(java) << java.error().message();
+    EXPECT_EQ(java->filename(), "javaw.exe");
+    auto on_linux = run();
+    ASSERT_FALSE(on_linux);
+    EXPECT_EQ(on_linux.error().message(),
+              "Système non pris en charge : linux, " + mojang.component + ".");
+}
+
+TEST_F(EnsureJavaTest, AManifestNotMatchingItsPublishedDigestIsRefused) {
+    mojang.runtime_manifest_served_instead = R"({"files":{}})";
+    mojang.publish();
+    auto java = run();
+    ASSERT_FALSE(java);
+    EXPECT_EQ(java.error().kind(), DaredoveError::Kind::Corrupted);
+}
+
+TEST_F(EnsureJavaTest, UnreadableDocumentsAreNetworkFailures) {
+    mojang.runtime_index_extra = {{"gamecore", {{"c", {{{"availability", 1}}}}}}};
+    mojang.publish();
+    auto java = run();
+    ASSERT_FALSE(java);
+    EXPECT_EQ(java.error().kind(), DaredoveError::Kind::Network);
+}
+
+TEST_F(EnsureJavaTest, NamesLeavingTheRuntimeFolderAreRefusedAndNothingIsWrittenOutside) {
+    struct Case {
+        const char* key;
+        nlohmann::ordered_json entry;
+    };
+    const Case cases[] = {
+        {"../escape", {{"type", "directory"}}},
+        {"/tmp/escape", {{"type", "directory"}}},
+        {"bin/../../escape", {{"type", "directory"}}},
+        {"bin/evil", {{"type", "link"}, {"target", "../../../escape"}}},
+        {"bin/abs", {{"type", "link"}, {"target", "/etc/passwd"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        FakeServer fresh_server;
+        FakeMojang fresh{fresh_server};
+        fresh.runtime_manifest["files"][c.key] = c.entry;
+        fresh.publish();
+        const HttpClient fresh_client;  // closed before its server stops
+        auto java = ensure_java(
+            dir / "runtimes", fresh.component, body_fetch(fresh_client),
+            [](const InstallProgress&) {}, JavaSource{fresh_server.base_url(), host_platform()});
+        ASSERT_FALSE(java);
+        EXPECT_EQ(java.error().kind(), DaredoveError::Kind::InvalidVersion);
+        EXPECT_FALSE(std::filesystem::exists(dir / "escape"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "runtimes" / "escape"));
+    }
+    mojang.component = "../escape";
+    mojang.publish();
+    auto java = run();
+    ASSERT_FALSE(java);
+    EXPECT_FALSE(std::filesystem::exists(dir / "escape"));
+}
+
+}  // namespace
+}  // namespace daredove

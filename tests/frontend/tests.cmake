@@ -19,3 +19,13 @@ set_tests_properties(frontend_page PROPERTIES
     LABELS browser
     TIMEOUT 600
     ENVIRONMENT "DAREDOVE_PAGE_TEST_DIST=${DAREDOVE_PAGE_TEST_DIST};DAREDOVE_ARTIFACTS=${PROJECT_SOURCE_DIR}/test-artifacts/frontend")
+
+# The built page in the real program's window, in a private X server and session bus.
+if(TARGET brisel-daredove)
+    add_test(NAME frontend_window
+        COMMAND ${DAREDOVE_NODE} --test --test-reporter=spec ${CMAKE_CURRENT_LIST_DIR}/window.test.mjs)
+    set_tests_properties(frontend_window PROPERTIES
+        LABELS window
+        TIMEOUT 300
+        ENVIRONMENT "DAREDOVE_EXE=$<TARGET_FILE:brisel-daredove>;DAREDOVE_ARTIFACTS=${PROJECT_SOURCE_DIR}/test-artifacts/frontend")
+endif()

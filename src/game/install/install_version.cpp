@@ -183,4 +183,11 @@ Result<InstalledVersion> install_version(const Paths& paths, const HttpClient& c
                                 install_sources(endpoints));
 }
 
+Result<InstalledVersion> install_version(const Paths& paths, const HttpClient& client,
+                                         const Endpoints& endpoints, const Manifest& manifest,
+                                         const InstallReporter& progress) {
+    return install_version(paths, client, endpoints, manifest.minecraft.version,
+                           manifest.fabric.loader, progress);
+}
+
 }  // namespace daredove

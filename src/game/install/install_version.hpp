@@ -13,6 +13,7 @@
 #include "game/install/install_progress.hpp"
 #include "game/install/target_platform.hpp"
 #include "game/install/version_json.hpp"
+#include "game/manifest/manifest.hpp"
 #include "lib/paths.hpp"
 #include "net/endpoints.hpp"
 #include "net/http_client.hpp"
@@ -61,6 +62,11 @@ Result<InstalledVersion> install_game_version(const InstallFolders& folders, con
 Result<InstalledVersion> install_version(const Paths& paths, const HttpClient& client,
                                          const Endpoints& endpoints, const std::string& minecraft,
                                          const std::string& loader,
+                                         const InstallReporter& progress);
+
+// The same for what the catalogue names: `minecraft.version` and `fabric.loader`.
+Result<InstalledVersion> install_version(const Paths& paths, const HttpClient& client,
+                                         const Endpoints& endpoints, const Manifest& manifest,
                                          const InstallReporter& progress);
 
 }  // namespace daredove

@@ -93,6 +93,22 @@ TEST_F(InstallTest, InstallsEndToEndAndASecondRunDownloadsNothing) {
     }
 }
 
+TEST_F(InstallTest, TheCatalogueNamesTheVersionAndTheLoggingPathIsFilledEverywhere) {
+    mojang.vanilla["logging"]["client"]["argument"] = "-Da=${path} -Db=${path}";
+    mojang.vanilla["downloads"]["client"].erase("sha1");  // fetched without a digest test
+    mojang.publish();
+    Manifest manifest;
+    manifest.minecraft.version = mojang.minecraft;
+    manifest.fabric.loader = mojang.loader;
+    const Paths paths = paths_under(dir / "home");
+    auto installed =
+        install_version(paths, client, mojang.endpoints(), manifest, [](const InstallProgress&) {});
+    ASSERT_TRUE(installed) << installed.error().message();
+    const std::string config = (paths.assets / "log_configs" / "client-1.12.xml").string();
+    EXPECT_EQ(installed->logging_argument, "-Da=" + config + " -Db=" + config);
+    EXPECT_EQ(std::filesystem::file_size(installed->classpath_entries.back()), 3000u);
+}
+
 TEST_F(InstallTest, OnWindowsTheWindowsLibrariesAndRuntimeAreChosen) {
     mojang.platform_key = "windows-x64";
     mojang.publish();

@@ -1,0 +1,72 @@
+import { X } from 'lucide-preact';
+import type { ComponentChildren } from 'preact';
+import { useEffect, useRef } from 'preact/hooks';
+import { Button } from './Button';
+
+interface DialogProps {
+  open: boolean;
+  /** Asked when Escape, the close button or a click on the overlay wants the dialog closed. */
+  onClose(): void;
+  title: ComponentChildren;
+  description?: ComponentChildren;
+  children?: ComponentChildren;
+  footer?: ComponentChildren;
+  /** The launcher's framed look: frame on the card colour, wider, a footer band. */
+  framed?: boolean;
+  showClose?: boolean;
+  class?: string;
+}
+
+export function Dialog({ open, onClose, title, description, children, footer, framed, showClose = true, ...rest }: DialogProps) {
+  const content = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const previous = document.activeElement as HTMLElement | null;
+    content.current?.focus();
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onClose();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('keydown', onKey);
+      previous?.focus?.();
+    };
+  }, [open]);
+  if (!open) return null;
+  return (
+    <div data-slot="dialog-portal" class="dialog-portal">
+      <div data-slot="dialog-overlay" class="dialog-overlay" onClick={onClose} />
+      <div
+        ref={content}
+        role="dialog"
+        aria-modal="true"
+        tabIndex={-1}
+        data-slot="dialog-content"
+        class={`dialog-content ${framed ? 'framed mc-frame' : ''} ${rest.class ?? ''}`}
+      >
+        <div data-slot="dialog-header" class="dialog-header">
+          <h2 data-slot="dialog-title" class="dialog-title font-display">
+            {title}
+          </h2>
+          {description && (
+            <div data-slot="dialog-description" class="dialog-description">
+              {description}
+            </div>
+          )}
+        </div>
+        {children}
+        {footer && (
+          <div data-slot="dialog-footer" class="dialog-footer">
+            {footer}
+          </div>
+        )}
+        {showClose && (
+          <Button variant="ghost" size="icon-sm" class="dialog-close" onClick={onClose}>
+            <X size={16} />
+            <span class="sr-only">Fermer</span>
+          </Button>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,26 @@
+interface SegmentedChoiceProps<T extends string | number> {
+  label: string;
+  value: T;
+  options: { value: T; label: string }[];
+  onChange(value: T): void;
+}
+
+/** A radio group drawn as a row of buttons; a value that is no option leaves none marked. */
+export function SegmentedChoice<T extends string | number>({ label, value, options, onChange }: SegmentedChoiceProps<T>) {
+  return (
+    <div role="radiogroup" aria-label={label} class="segmented">
+      {options.map((option) => (
+        <button
+          key={String(option.value)}
+          type="button"
+          role="radio"
+          aria-checked={option.value === value}
+          class="segmented-option"
+          onClick={() => onChange(option.value)}
+        >
+          {option.label}
+        </button>
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,127 @@
+// The built page in the real program's window: a private X server and session bus, temporary
+// HOME and XDG folders, the launcher started as a player would, and screenshots of its window.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, it } from 'node:test';
+
+const exe = process.env.DAREDOVE_EXE;
+const artifacts = process.env.DAREDOVE_ARTIFACTS;
+const TITLE_BAR = [0x10, 0x0e, 0x0b];
+
+let temp;
+let display;
+let xvfb;
+let app;
+
+function startDisplay() {
+  return new Promise((resolve, reject) => {
+    xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    });
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(`:${text.trim()}`);
+    });
+    xvfb.on('exit', () => reject(new Error('Xvfb ended before giving its display')));
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(what, probe, ms = 30_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
+    await sleep(200);
+  }
+}
+
+function findWindow() {
+  const tree = execFileSync('xwininfo', ['-display', display, '-root', '-tree'], { encoding: 'utf8' });
+  const line = tree.split('\n').find((l) => l.includes('"Brisel Daredove"') && / 1100x680\+/.test(l));
+  const match = line?.match(/ 1100x680\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)/);
+  return match ? { x: Number(match[1]), y: Number(match[2]) } : null;
+}
+
+/** The window's pixels as RGB bytes, and its screenshot saved under `name`. */
+function capture(window, name) {
+  const screen = join(temp, 'screen.png');
+  const file = join(temp, `${name}.png`);
+  execFileSync('import', ['-display', display, '-window', 'root', screen]);
+  execFileSync('convert', [screen, '-crop', `1100x680+${window.x}+${window.y}`, '+repage', file]);
+  if (artifacts) {
+    mkdirSync(artifacts, { recursive: true });
+    execFileSync('cp', [file, join(artifacts, `${name}.png`)]);
+  }
+  return execFileSync('convert', [file, '-depth', '8', 'rgb:-'], { maxBuffer: 16 << 20 });
+}
+
+function share(pixels, colour, fromRow, toRow) {
+  let hits = 0;
+  for (let row = fromRow; row < toRow; row++) {
+    for (let col = 0; col < 1100; col++) {
+      const i = (row * 1100 + col) * 3;
+      if (pixels[i] === colour[0] && pixels[i + 1] === colour[1] && pixels[i + 2] === colour[2]) hits++;
+    }
+  }
+  return hits / ((toRow - fromRow) * 1100);
+}
+
+function distinctColours(pixels) {
+  const seen = new Set();
+  for (let i = 0; i < pixels.length; i += 3) seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+  return seen.size;
+}
+
+before(async () => {
+  temp = mkdtempSync(join(tmpdir(), 'daredove-window-'));
+  const runtime = join(temp, 'run');
+  mkdirSync(runtime, { mode: 0o700 });
+  display = await startDisplay();
+  app = spawn('dbus-run-session', ['--', exe], {
+    detached: true,
+    stdio: 'ignore',
+    env: {
+      PATH: process.env.PATH,
+      HOME: join(temp, 'home'),
+      XDG_RUNTIME_DIR: runtime,
+      XDG_CONFIG_HOME: join(temp, 'config'),
+      XDG_DATA_HOME: join(temp, 'data'),
+      XDG_CACHE_HOME: join(temp, 'cache'),
+      DISPLAY: display,
+      NO_AT_BRIDGE: '1',
+      GDK_BACKEND: 'x11',
+    },
+  });
+  mkdirSync(join(temp, 'home'));
+});
+
+after(() => {
+  if (app?.pid) {
+    try {
+      process.kill(-app.pid, 'SIGTERM');
+    } catch {}
+  }
+  xvfb?.kill('SIGTERM');
+  rmSync(temp, { recursive: true, force: true });
+});
+
+it('the built page draws in the launcher window with its title bar over the dark background', async () => {
+  const window = await waitFor('the launcher window', findWindow);
+  let pixels;
+  await waitFor('the page to draw its title bar', () => {
+    pixels = capture(window, 'window');
+    return share(pixels, TITLE_BAR, 2, 50) > 0.8;
+  });
+  // Let the fonts and the first answers arrive, then keep the picture.
+  await sleep(1500);
+  pixels = capture(window, 'window');
+  assert.ok(share(pixels, TITLE_BAR, 2, 50) > 0.8, 'no title bar across the top of the window');
+  assert.ok(distinctColours(pixels) > 50, 'blank window');
+});

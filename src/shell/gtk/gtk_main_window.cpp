@@ -189,8 +189,6 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
-    // The window exists from the start, hidden until it is shown.
-    gtk_widget_realize(window_);
 
     std::string url = std::string(page_origin) + "/" + config.url;
     webkit_web_view_load_uri(view_, url.c_str());

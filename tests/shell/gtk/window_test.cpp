@@ -69,10 +69,12 @@ TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
 
 TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
     pid_t first = session.launch(DAREDOVE_EXE, {"--minimized"});
-    // The window exists, hidden.
-    ASSERT_TRUE(wait_until([&] { return session.find_window(title).has_value(); }, 30s));
-    std::this_thread::sleep_for(1s);
-    EXPECT_FALSE(session.find_window(title)->viewable);
+    // The launcher runs with its page loaded, and shows no window.
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(session.home() / "run"); }, 5s));
+    std::this_thread::sleep_for(3s);
+    auto hidden = session.find_window(title);
+    EXPECT_FALSE(hidden && hidden->viewable);
+    ASSERT_FALSE(DesktopSession::exit_code(first, 0ms)) << "the launcher ended";
 
     pid_t second = session.launch(DAREDOVE_EXE, {"whatever", "--minimized"});
     EXPECT_EQ(DesktopSession::exit_code(second, 20s), 0);

@@ -1,0 +1,16 @@
+// The process entry: nothing but the launcher's start-up on the GTK shell.
+#include <string>
+#include <vector>
+
+#include "app/setup.hpp"
+#include "app/startup.hpp"
+#include "shell/gtk/embedded.hpp"
+#include "shell/gtk/gtk_shell_app.hpp"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv, argv + argc);
+    daredove::GtkPlatform platform;
+    daredove::EmbeddedData embedded{daredove::page_assets(), daredove::page_script_digests(),
+                                    daredove::app_icon_png()};
+    return daredove::run(arguments, platform, embedded, nullptr, daredove::setup_app);
+}

@@ -1,0 +1,56 @@
+#include "app/setup.hpp"
+
+#include <cstdlib>
+
+#include "app/main_window.hpp"
+#include "game/console/prefill.hpp"
+#include "lib/paths.hpp"
+#include "store/app_state.hpp"
+#include "store/store_file.hpp"
+
+namespace daredove {
+
+void listen_game_exited(const AppHandle& app) {
+    app.events().listen("game-exited", [](std::string_view) {
+        // The presence subsystem resets its activity here once it exists.
+    });
+}
+
+ShellResult<void> setup_app(const AppHandle& app) {
+    auto paths = daredove_paths();
+    if (!paths) return shell_fail(paths.error().message());
+
+    auto state = std::make_unique<AppState>(paths->root,
+                                            load_store(paths->root / "daredove.json"));
+    if (auto server = read_quick_play_entry(paths->quick_play_file)) {
+        auto store = state->lock();
+        // A failed save is dropped: the change stays in memory for the next save.
+        if (push_recent_server(*store, *server)) (void)store.save();
+    }
+    // Read for the presence start-up task once presence exists.
+    [[maybe_unused]] const bool discord_presence =
+        stored_snapshot(*state).settings.discord_presence;
+    AppState& registered = app.states().register_app_state(std::move(state));
+
+    auto console = std::make_unique<Console>();
+    prefill_console(*console, paths->game_output_log);
+    app.states().register_console(std::move(console));
+
+    if (auto tray = app.shell().create_tray(build_tray_spec(app)); !tray) {
+        return shell_fail(tray.error());
+    }
+
+    if (Window* window = app.shell().window(main_window_label)) {
+        register_main_window_handler(app, *window, [&registered] {
+            return stored_snapshot(registered).settings.keep_in_tray;
+        });
+        if (!has_minimized_arg(app.arguments()) && !launched_by_startup_task()) {
+            if (auto shown = window->show(); !shown) return shell_fail(shown.error());
+        }
+    }
+
+    listen_game_exited(app);
+    return {};
+}
+
+}  // namespace daredove

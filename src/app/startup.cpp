@@ -1,0 +1,111 @@
+#include "app/startup.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "app/main_window.hpp"
+#include "shell/async_runtime.hpp"
+
+namespace daredove {
+namespace {
+
+constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+
+[[noreturn]] void stop(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+struct ContextJob {
+    const EmbeddedData* embedded;
+    std::optional<AppContext> context;
+};
+
+void* build_context_thread(void* data) {
+    auto* job = static_cast<ContextJob*>(data);
+    job->context = build_app_context(*job->embedded);
+    return nullptr;
+}
+
+std::string working_folder() {
+    std::error_code error;
+    auto folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
+}
+
+}  // namespace
+
+void on_second_instance(const AppHandle& app, const std::vector<std::string>&,
+                        const std::string&) {
+    show_main_window(app);
+}
+
+AppContext build_app_context_on_own_thread(const EmbeddedData& embedded) {
+    ContextJob job{&embedded, std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, context_stack_size);
+    pthread_t thread;
+    int error = pthread_create(&thread, &attributes, build_context_thread, &job);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        stop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    }
+    pthread_setname_np(thread, "app-context");
+    pthread_join(thread, nullptr);
+    if (!job.context) stop("[shell] le contexte de l'application n'a pas pu être construit");
+    return std::move(*job.context);
+}
+
+int run(const std::vector<std::string>& arguments, ShellPlatform& platform,
+        const EmbeddedData& embedded, InvokeHandler invoke_handler, SetupHook setup) {
+    // Managed states exist before anything can reach them.
+    auto states = std::make_unique<ManagedStates>();
+
+    AppContext context = build_app_context_on_own_thread(embedded);
+
+    // The single-instance check runs first of all, before any window exists.
+    HandOver this_launch{working_folder(), arguments};
+    auto folder = single_instance_folder();
+    if (!folder) stop("[shell] l'application ne peut pas démarrer : " + folder.error().message());
+    auto guard = SingleInstance::acquire(*folder, context.identifier, this_launch);
+    if (!guard) stop("[shell] l'application ne peut pas démarrer : " + guard.error().message());
+    if (guard->role() == SingleInstance::Role::HandedOver) return 0;
+
+    auto app = platform.build(context);
+    if (!app) stop("[shell] l'application ne peut pas démarrer : " + app.error());
+
+    AsyncRuntime runtime;
+    AppHandle handle((*app)->shell(), runtime, *states, context, arguments);
+    (*app)->set_dispatch([handle, invoke_handler](CommandCall& call) {
+        return invoke_handler ? invoke_handler(handle, call) : false;
+    });
+    if (guard->role() == SingleInstance::Role::Primary) {
+        SingleInstance* primary = &*guard;
+        (*app)->watch_readable(primary->listen_fd(), [handle, primary] {
+            if (auto hand_over = primary->accept_hand_over()) {
+                on_second_instance(handle, hand_over->arguments, hand_over->working_folder);
+            }
+        });
+    }
+
+    int code = (*app)->run([&]() -> ShellResult<void> {
+        if (!setup) return {};
+        auto result = setup(handle);
+        if (!result) stop("[shell] échec de la préparation du launcher : " + result.error());
+        return result;
+    });
+    // Tasks still running end with the process, unanswered.
+    runtime.stop();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace daredove

@@ -1,0 +1,87 @@
+#include "game/console/console.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace daredove {
+
+void console_push(Console& console, ConsoleEntry entry) {
+    std::lock_guard lock(console.mutex_);
+    entry.id = ++console.counter_;
+    if (console.entries_.size() >= Console::capacity) console.entries_.pop_front();
+    console.entries_.push_back(std::move(entry));
+}
+
+ConsoleSnapshot console_since(Console& console, std::uint64_t after) {
+    std::lock_guard lock(console.mutex_);
+    ConsoleSnapshot snapshot;
+    auto first = std::partition_point(console.entries_.begin(), console.entries_.end(),
+                                      [after](const ConsoleEntry& e) { return e.id <= after; });
+    snapshot.entries.reserve(static_cast<std::size_t>(console.entries_.end() - first));
+    snapshot.entries.assign(first, console.entries_.end());
+    snapshot.session = console.session_;
+    snapshot.running = console.running_;
+    return snapshot;
+}
+
+void console_begin_session(Console& console) {
+    std::lock_guard lock(console.mutex_);
+    ++console.session_;
+    console.running_ = true;
+    console.entries_.clear();
+}
+
+void console_clear(Console& console) {
+    std::lock_guard lock(console.mutex_);
+    console.entries_.clear();
+}
+
+void console_end_session(Console& console) {
+    std::lock_guard lock(console.mutex_);
+    console.running_ = false;
+}
+
+bool console_is_running(Console& console) {
+    std::lock_guard lock(console.mutex_);
+    return console.running_;
+}
+
+std::string_view console_level_name(ConsoleLevel level) {
+    switch (level) {
+        case ConsoleLevel::warn: return "warn";
+        case ConsoleLevel::error: return "error";
+        case ConsoleLevel::info: break;
+    }
+    return "info";
+}
+
+namespace {
+
+nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
+std::string console_snapshot_json(const ConsoleSnapshot& snapshot) {
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    for (const ConsoleEntry& entry : snapshot.entries) {
+        nlohmann::ordered_json object;
+        object["id"] = entry.id;
+        object["time"] = entry.time ? nlohmann::ordered_json(*entry.time)
+                                    : nlohmann::ordered_json(nullptr);
+        object["level"] = console_level_name(entry.level);
+        object["thread"] = optional_text(entry.thread);
+        object["logger"] = optional_text(entry.logger);
+        object["message"] = entry.message;
+        object["throwable"] = optional_text(entry.throwable);
+        entries.push_back(std::move(object));
+    }
+    nlohmann::ordered_json answer;
+    answer["session"] = snapshot.session;
+    answer["running"] = snapshot.running;
+    answer["entries"] = std::move(entries);
+    return answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace daredove

@@ -1,0 +1,68 @@
+// The game console: a bounded, numbered buffer of the game's output, shared by the start-up
+// pre-fill, the game monitor, the console commands and the self-update's running check.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace daredove {
+
+enum class ConsoleLevel { info = 0, warn = 1, error = 2 };
+
+struct ConsoleEntry {
+    std::uint64_t id = 0;
+    std::optional<std::int64_t> time;
+    ConsoleLevel level = ConsoleLevel::info;
+    std::optional<std::string> thread;
+    std::optional<std::string> logger;
+    std::string message;
+    std::optional<std::string> throwable;
+
+    friend bool operator==(const ConsoleEntry&, const ConsoleEntry&) = default;
+};
+
+struct ConsoleSnapshot {
+    std::uint64_t session = 0;
+    bool running = false;
+    std::vector<ConsoleEntry> entries;
+};
+
+class Console {
+public:
+    static constexpr std::size_t capacity = 10'000;
+
+private:
+    friend void console_push(Console&, ConsoleEntry);
+    friend ConsoleSnapshot console_since(Console&, std::uint64_t);
+    friend void console_begin_session(Console&);
+    friend void console_clear(Console&);
+    friend void console_end_session(Console&);
+    friend bool console_is_running(Console&);
+
+    std::mutex mutex_;
+    std::deque<ConsoleEntry> entries_;
+    std::uint64_t session_ = 0;
+    std::uint64_t counter_ = 0;
+    bool running_ = false;
+};
+
+// Numbers the entry (the counter plus one) and appends it, dropping the oldest beyond 10,000.
+void console_push(Console& console, ConsoleEntry entry);
+// Copies of the entries whose id is above `after`, oldest first, with the session and flag.
+ConsoleSnapshot console_since(Console& console, std::uint64_t after);
+// A new game session: session + 1, running, no entries; ids go on from the counter.
+void console_begin_session(Console& console);
+// Drops every entry; session, counter and running stay.
+void console_clear(Console& console);
+void console_end_session(Console& console);
+bool console_is_running(Console& console);
+
+std::string_view console_level_name(ConsoleLevel level);
+// The answer of `game_console`: compact JSON, every key present, null for absent values.
+std::string console_snapshot_json(const ConsoleSnapshot& snapshot);
+
+}  // namespace daredove

@@ -1,0 +1,75 @@
+#include "shell/command_call.hpp"
+
+#include <atomic>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "shell/json_text.hpp"
+
+namespace daredove {
+
+struct CallAnswerer::State {
+    std::string command;
+    Sink sink;
+    std::atomic<bool> answered{false};
+};
+
+CallAnswerer::CallAnswerer(std::string command, Sink sink)
+    : state_(std::make_shared<State>()) {
+    state_->command = std::move(command);
+    state_->sink = std::move(sink);
+}
+
+CallAnswerer& CallAnswerer::operator=(CallAnswerer&& other) noexcept {
+    if (this != &other) {
+        CallAnswerer dropped(std::move(*this));
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+CallAnswerer::~CallAnswerer() {
+    if (state_ && !state_->answered.load()) {
+        reject("La commande " + state_->command + " s'est arrêtée sans répondre.");
+    }
+}
+
+void CallAnswerer::deliver(bool ok, std::string json) {
+    if (!state_ || state_->answered.exchange(true)) return;
+    if (state_->sink) state_->sink(ok, std::move(json));
+}
+
+void CallAnswerer::resolve(std::string json_answer) { deliver(true, std::move(json_answer)); }
+
+void CallAnswerer::reject(std::string_view error_text) {
+    deliver(false, json_string(error_text));
+}
+
+void CallAnswerer::reject_json(std::string json_error) { deliver(false, std::move(json_error)); }
+
+bool CallAnswerer::answered() const { return state_ && state_->answered.load(); }
+
+const std::string* CommandCall::json_text() const {
+    const auto* arguments = std::get_if<JsonArguments>(&payload);
+    return arguments ? &arguments->text : nullptr;
+}
+
+const std::vector<std::uint8_t>* CommandCall::raw_body() const {
+    const auto* body = std::get_if<RawBody>(&payload);
+    return body ? &body->bytes : nullptr;
+}
+
+const std::string* CommandCall::header(std::string_view header_name) const {
+    std::string lower(header_name);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    auto found = headers.find(lower);
+    return found == headers.end() ? nullptr : &found->second;
+}
+
+std::string command_not_found_text(std::string_view name) {
+    return "Command " + std::string(name) + " not found";
+}
+
+}  // namespace daredove

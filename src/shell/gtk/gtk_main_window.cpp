@@ -1,0 +1,446 @@
+#include "shell/gtk/gtk_main_window.hpp"
+
+#include <libsoup/soup.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "shell/gtk/main_thread.hpp"
+#include "shell/json_text.hpp"
+
+namespace daredove {
+namespace {
+
+GdkPixbuf* pixbuf_from_png(const IconImage& icon) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) return nullptr;
+    GdkPixbuf* pixbuf = nullptr;
+    if (gdk_pixbuf_loader_write(loader, icon.png.data(), icon.png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (pixbuf) g_object_ref(pixbuf);
+    }
+    g_object_unref(loader);
+    return pixbuf;
+}
+
+// Answers a scheme request with a body, a status and the page's headers.
+void finish(WebKitURISchemeRequest* request, guint status, std::string_view content_type,
+            GBytes* body) {
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+    webkit_uri_scheme_response_set_status(response, status, nullptr);
+    std::string type(content_type);
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // With explicit headers the content type must be among them, or the page refuses its files.
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                std::string(page_content_security_policy()).c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+void finish_text(WebKitURISchemeRequest* request, guint status, std::string_view type,
+                 const std::string& text) {
+    GBytes* body = g_bytes_new(text.data(), text.size());
+    finish(request, status, type, body);
+    g_bytes_unref(body);
+}
+
+// One raw-body call being read from the request's body stream.
+struct RawRead {
+    GtkMainWindow* window;
+    Bridge* bridge;
+    CallOrigin origin;
+    WebKitURISchemeRequest* request;
+    GInputStream* stream;
+    std::string command;
+    std::map<std::string, std::string> headers;
+    std::vector<std::uint8_t> body;
+
+    ~RawRead() {
+        if (stream) g_object_unref(stream);
+        g_object_unref(request);
+    }
+};
+
+CallAnswerer::Sink scheme_answer_sink(WebKitURISchemeRequest* request) {
+    g_object_ref(request);
+    auto held = std::shared_ptr<WebKitURISchemeRequest>(request, g_object_unref);
+    return [held](bool ok, std::string json) {
+        post_to_main([held, ok, json = std::move(json)] {
+            finish_text(held.get(), ok ? 200 : 400, "application/json", json);
+        });
+    };
+}
+
+void read_next(RawRead* read);
+
+void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* read = static_cast<RawRead*>(data);
+    GError* error = nullptr;
+    GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    if (!chunk) {
+        std::string text = error ? error->message : "lecture impossible";
+        if (error) g_error_free(error);
+        finish_text(read->request, 400, "application/json", json_string(text));
+        delete read;
+        return;
+    }
+    gsize size = 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+    if (size == 0) {
+        g_bytes_unref(chunk);
+        read->bridge->handle_raw(std::move(read->command), std::move(read->headers),
+                                 std::move(read->body), read->origin,
+                                 scheme_answer_sink(read->request));
+        delete read;
+        return;
+    }
+    if (read->body.size() + size > max_raw_body_bytes) {
+        g_bytes_unref(chunk);
+        finish_text(read->request, 400, "application/json",
+                    json_string("Le fichier est trop volumineux (256 Mio au plus)."));
+        delete read;
+        return;
+    }
+    read->body.insert(read->body.end(), bytes, bytes + size);
+    g_bytes_unref(chunk);
+    read_next(read);
+}
+
+void read_next(RawRead* read) {
+    g_input_stream_read_bytes_async(read->stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, on_chunk,
+                                    read);
+}
+
+}  // namespace
+
+GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& assets,
+                             const IconImage* icon, std::span<const std::uint8_t> bridge_script,
+                             Bridge& bridge, EventBus& events, std::function<void()> on_destroyed)
+    : label_(config.label),
+      assets_(assets),
+      bridge_(bridge),
+      events_(events),
+      on_destroyed_(std::move(on_destroyed)) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_title(window, config.title.c_str());
+    gtk_window_set_default_size(window, config.width, config.height);
+    GdkGeometry hints{};
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_decorated(window, config.decorations);
+    gtk_window_set_resizable(window, config.resizable);
+    gtk_window_set_deletable(window, config.closable);
+    gtk_window_set_accept_focus(window, TRUE);
+    gtk_window_set_focus_on_map(window, config.focus);
+    if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (icon) {
+        if (GdkPixbuf* pixbuf = pixbuf_from_png(*icon)) {
+            gtk_window_set_icon(window, pixbuf);
+            g_object_unref(pixbuf);
+        }
+    }
+
+    context_ = webkit_web_context_new();
+    std::string scheme(page_scheme);
+    webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_scheme_request, this,
+                                           nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+    content_ = webkit_user_content_manager_new();
+    std::string script(reinterpret_cast<const char*>(bridge_script.data()), bridge_script.size());
+    WebKitUserScript* user_script = webkit_user_script_new(
+        script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, user_script);
+    webkit_user_script_unref(user_script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_, "daredove",
+                                                                            nullptr);
+    g_signal_connect(content_, "script-message-with-reply-received::daredove",
+                     G_CALLBACK(on_script_message), this);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                         "user-content-manager", content_, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_javascript(settings, config.javascript);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+    g_signal_connect(window_, "size-allocate", G_CALLBACK(on_size_allocate), this);
+
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+
+    std::string url = std::string(page_origin) + "/" + config.url;
+    webkit_web_view_load_uri(view_, url.c_str());
+}
+
+GtkMainWindow::~GtkMainWindow() {
+    if (window_) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        gtk_widget_destroy(window_);
+    }
+    if (content_) g_object_unref(content_);
+    if (context_) g_object_unref(context_);
+}
+
+bool GtkMainWindow::on_embedded_page() const {
+    if (!view_) return false;
+    const char* uri = webkit_web_view_get_uri(view_);
+    std::string prefix = std::string(page_origin) + "/";
+    return uri && std::string_view(uri).starts_with(prefix);
+}
+
+CallOrigin GtkMainWindow::origin() const { return CallOrigin{label_, label_, on_embedded_page()}; }
+
+ShellResult<void> GtkMainWindow::show() {
+    if (!window_) return shell_fail("la fenêtre est fermée");
+    gtk_widget_show(window_);
+    return {};
+}
+
+ShellResult<void> GtkMainWindow::hide() {
+    if (!window_) return shell_fail("la fenêtre est fermée");
+    gtk_widget_hide(window_);
+    return {};
+}
+
+ShellResult<void> GtkMainWindow::minimize() {
+    if (!window_) return shell_fail("la fenêtre est fermée");
+    gtk_window_iconify(GTK_WINDOW(window_));
+    return {};
+}
+
+ShellResult<void> GtkMainWindow::unminimize() {
+    if (!window_) return shell_fail("la fenêtre est fermée");
+    gtk_window_deiconify(GTK_WINDOW(window_));
+    return {};
+}
+
+ShellResult<void> GtkMainWindow::set_focus() {
+    if (!window_) return shell_fail("la fenêtre est fermée");
+    if (!gtk_widget_get_visible(window_)) return {};
+    gtk_window_present(GTK_WINDOW(window_));
+    return {};
+}
+
+ShellResult<void> GtkMainWindow::toggle_maximize() {
+    if (!window_) return shell_fail("la fenêtre est fermée");
+    if (gtk_window_is_maximized(GTK_WINDOW(window_))) {
+        gtk_window_unmaximize(GTK_WINDOW(window_));
+    } else {
+        gtk_window_maximize(GTK_WINDOW(window_));
+    }
+    return {};
+}
+
+ShellResult<void> GtkMainWindow::close() {
+    if (!window_) return shell_fail("la fenêtre est fermée");
+    gtk_window_close(GTK_WINDOW(window_));
+    return {};
+}
+
+ShellResult<void> GtkMainWindow::start_dragging() {
+    if (!window_) return shell_fail("la fenêtre est fermée");
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return shell_fail("aucun pointeur");
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, gtk_get_current_event_time());
+    return {};
+}
+
+ShellResult<void> GtkMainWindow::set_zoom(double factor) {
+    if (!window_) return shell_fail("la fenêtre est fermée");
+    webkit_web_view_set_zoom_level(view_, factor);
+    return {};
+}
+
+bool GtkMainWindow::is_visible() const { return window_ && gtk_widget_get_visible(window_); }
+
+bool GtkMainWindow::is_minimized() const { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+
+bool GtkMainWindow::is_maximized() const {
+    return window_ && gtk_window_is_maximized(GTK_WINDOW(window_));
+}
+
+void GtkMainWindow::set_close_handler(std::function<CloseDecision()> handler) {
+    close_handler_ = std::move(handler);
+}
+
+void GtkMainWindow::run_script(const std::string& script) {
+    if (!view_ || !on_embedded_page()) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+}
+
+void GtkMainWindow::serve_asset(WebKitURISchemeRequest* request, std::string path) {
+    if (path.empty() || path == "/") path = "/index.html";
+    auto bytes = assets_.lookup(path);
+    if (!bytes) {
+        finish_text(request, 404, "text/plain; charset=utf-8", "Introuvable");
+        return;
+    }
+    auto* owned = new std::vector<std::uint8_t>(std::move(*bytes));
+    GBytes* body = g_bytes_new_with_free_func(
+        owned->data(), owned->size(),
+        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
+    finish(request, 200, asset_content_type(path), body);
+    g_bytes_unref(body);
+}
+
+void GtkMainWindow::take_raw_call(WebKitURISchemeRequest* request, std::string command) {
+    auto* read = new RawRead{this, &bridge_, origin(), request, nullptr, std::move(command), {}, {}};
+    g_object_ref(request);
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        SoupMessageHeadersIter iter;
+        soup_message_headers_iter_init(&iter, headers);
+        const char* name;
+        const char* value;
+        while (soup_message_headers_iter_next(&iter, &name, &value)) {
+            read->headers[name] = value;
+        }
+    }
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (!stream) {
+        bridge_.handle_raw(std::move(read->command), std::move(read->headers), {}, read->origin,
+                           scheme_answer_sink(request));
+        delete read;
+        return;
+    }
+    read->stream = stream;
+    read_next(read);
+}
+
+void GtkMainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<GtkMainWindow*>(data);
+    const char* raw_path = webkit_uri_scheme_request_get_path(request);
+    std::string path = raw_path ? raw_path : "/";
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    constexpr std::string_view bridge_prefix = "/__bridge/";
+
+    if (path.starts_with(bridge_prefix)) {
+        // Only the embedded page in this window may call commands.
+        bool own_view = webkit_uri_scheme_request_get_web_view(request) == self->view_;
+        if (!own_view || !self->on_embedded_page() || !method ||
+            std::string_view(method) != "POST") {
+            finish_text(request, 403, "application/json", json_string("forbidden"));
+            return;
+        }
+        char* command = g_uri_unescape_string(path.c_str() + bridge_prefix.size(), nullptr);
+        std::string name = command ? command : "";
+        g_free(command);
+        self->take_raw_call(request, std::move(name));
+        return;
+    }
+    char* decoded = g_uri_unescape_string(path.c_str(), nullptr);
+    std::string asset_path = decoded ? decoded : path;
+    g_free(decoded);
+    self->serve_asset(request, std::move(asset_path));
+}
+
+gboolean GtkMainWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                          WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<GtkMainWindow*>(data);
+    JSCContext* js = jsc_value_get_context(value);
+    g_object_ref(js);
+    webkit_script_message_reply_ref(reply);
+    auto held_reply =
+        std::shared_ptr<WebKitScriptMessageReply>(reply, webkit_script_message_reply_unref);
+    auto held_context = std::shared_ptr<JSCContext>(js, g_object_unref);
+    CallAnswerer::Sink sink = [held_reply, held_context](bool ok, std::string json) {
+        std::string envelope = ok ? "{\"ok\":true,\"value\":" + json + "}"
+                                  : "{\"ok\":false,\"error\":" + json + "}";
+        post_to_main([held_reply, held_context, envelope = std::move(envelope)] {
+            JSCValue* text = jsc_value_new_string(held_context.get(), envelope.c_str());
+            webkit_script_message_reply_return_value(held_reply.get(), text);
+            g_object_unref(text);
+        });
+    };
+    if (!jsc_value_is_string(value)) {
+        CallAnswerer("", std::move(sink)).reject("invalid bridge message");
+        return TRUE;
+    }
+    char* text = jsc_value_to_string(value);
+    std::string message = text ? text : "";
+    g_free(text);
+    self->bridge_.handle_message(message, self->origin(), std::move(sink));
+    return TRUE;
+}
+
+gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = webkit_uri_request_get_uri(request);
+        std::string prefix = std::string(page_origin) + "/";
+        bool embedded = uri && (std::string_view(uri).starts_with(prefix) ||
+                                std::string_view(uri) == page_origin);
+        if (!embedded && uri && std::string_view(uri) != "about:blank") {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
+
+gboolean GtkMainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkMainWindow*>(data);
+    if (self->close_handler_ && self->close_handler_() == CloseDecision::Prevent) return TRUE;
+    return FALSE;
+}
+
+void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkMainWindow*>(data);
+    self->window_ = nullptr;
+    self->view_ = nullptr;
+    if (self->on_destroyed_) self->on_destroyed_();
+}
+
+gboolean GtkMainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    static_cast<GtkMainWindow*>(data)->state_ = event->new_window_state;
+    return FALSE;
+}
+
+void GtkMainWindow::on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+    auto* self = static_cast<GtkMainWindow*>(data);
+    if (allocation->width == self->last_width_ && allocation->height == self->last_height_) return;
+    self->last_width_ = allocation->width;
+    self->last_height_ = allocation->height;
+    self->events_.emit("window-resized", "{\"width\":" + std::to_string(allocation->width) +
+                                             ",\"height\":" + std::to_string(allocation->height) +
+                                             "}");
+}
+
+}  // namespace daredove

@@ -1,0 +1,84 @@
+// The frameless main window with its web view: serves the embedded page under the custom
+// scheme, carries the page's calls to the bridge and the events back, keeps navigation on the
+// embedded page and refuses new windows.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <span>
+#include <string>
+
+#include "app/app_context.hpp"
+#include "shell/assets.hpp"
+#include "shell/bridge.hpp"
+#include "shell/window.hpp"
+
+namespace daredove {
+
+// The page's origin under the custom scheme.
+inline constexpr std::string_view page_scheme = "daredove";
+inline constexpr std::string_view page_origin = "daredove://localhost";
+// The most bytes a raw-body call may carry.
+inline constexpr std::size_t max_raw_body_bytes = 256u * 1024 * 1024;
+
+class GtkMainWindow final : public Window {
+public:
+    GtkMainWindow(const WindowConfig& config, const AssetTable& assets, const IconImage* icon,
+                  std::span<const std::uint8_t> bridge_script, Bridge& bridge, EventBus& events,
+                  std::function<void()> on_destroyed);
+    ~GtkMainWindow() override;
+
+    const std::string& label() const override { return label_; }
+    ShellResult<void> show() override;
+    ShellResult<void> hide() override;
+    ShellResult<void> minimize() override;
+    ShellResult<void> unminimize() override;
+    ShellResult<void> set_focus() override;
+    ShellResult<void> toggle_maximize() override;
+    ShellResult<void> close() override;
+    ShellResult<void> start_dragging() override;
+    ShellResult<void> set_zoom(double factor) override;
+    bool is_visible() const override;
+    bool is_minimized() const override;
+    bool is_maximized() const override;
+    void set_close_handler(std::function<CloseDecision()> handler) override;
+
+    // Runs a script in the page. Main thread.
+    void run_script(const std::string& script);
+    // Whether the web view shows the embedded page.
+    bool on_embedded_page() const;
+
+private:
+    CallOrigin origin() const;
+    void serve_asset(WebKitURISchemeRequest* request, std::string path);
+    void take_raw_call(WebKitURISchemeRequest* request, std::string command);
+
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+    static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+    static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+    static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void on_destroy(GtkWidget* widget, gpointer self);
+    static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+    static void on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+
+    std::string label_;
+    const AssetTable& assets_;
+    Bridge& bridge_;
+    EventBus& events_;
+    std::function<void()> on_destroyed_;
+    std::function<CloseDecision()> close_handler_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    WebKitWebContext* context_ = nullptr;
+    WebKitUserContentManager* content_ = nullptr;
+    GdkWindowState state_ = GdkWindowState(0);
+    int last_width_ = 0;
+    int last_height_ = 0;
+};
+
+}  // namespace daredove

@@ -1,0 +1,89 @@
+#include "shell/gtk/gtk_shell_app.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include "shell/gtk/embedded.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/single_instance.hpp"
+
+namespace daredove {
+
+GtkShellApp::GtkShellApp(const AppContext& context)
+    : context_(context),
+      bridge_(*this, context.permissions,
+              AppIdentity{context.product_name, context.package.version, context.identifier}) {
+    events_.set_page_sink([this](std::string script) {
+        post_to_main([this, script = std::move(script)] {
+            if (main_window_open_) main_window_->run_script(script);
+        });
+    });
+}
+
+GtkShellApp::~GtkShellApp() { events_.set_page_sink(nullptr); }
+
+void GtkShellApp::set_dispatch(Bridge::Dispatch dispatch) {
+    bridge_.set_dispatch(std::move(dispatch));
+}
+
+void GtkShellApp::watch_readable(int fd, std::function<void()> on_readable) {
+    auto* callback = new std::function<void()>(std::move(on_readable));
+    g_unix_fd_add_full(
+        G_PRIORITY_DEFAULT, fd, G_IO_IN,
+        [](gint, GIOCondition, gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_CONTINUE;
+        },
+        callback, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+int GtkShellApp::run(const std::function<ShellResult<void>()>& setup) {
+    const IconImage* icon =
+        context_.default_window_icon ? &*context_.default_window_icon : nullptr;
+    main_window_ = std::make_unique<GtkMainWindow>(
+        context_.main_window, context_.assets, icon, page_bridge_script(), bridge_, events_,
+        [this] {
+            // The last window is gone: the loop ends.
+            main_window_open_ = false;
+            request_exit(0);
+        });
+    main_window_open_ = true;
+    // Nothing else is dispatched until the hook returns: the loop is not running yet.
+    if (auto result = setup(); !result) return 1;
+    gtk_main();
+    return exit_code_;
+}
+
+Window* GtkShellApp::window(std::string_view label) {
+    if (main_window_open_ && main_window_->label() == label) return main_window_.get();
+    return nullptr;
+}
+
+ShellResult<void> GtkShellApp::create_tray(TraySpec spec) {
+    auto folder = single_instance_folder();
+    std::filesystem::path icons =
+        folder ? *folder / (context_.identifier + "-icons") : std::filesystem::path();
+    auto tray = GtkTray::create(std::move(spec), icons);
+    if (!tray) return shell_fail(tray.error());
+    tray_ = std::move(*tray);
+    return {};
+}
+
+bool GtkShellApp::request_exit(int code) {
+    post_to_main([this, code] {
+        exit_code_ = code;
+        if (gtk_main_level() > 0) gtk_main_quit();
+    });
+    return true;
+}
+
+void GtkShellApp::run_on_main(std::function<void()> task) { post_to_main(std::move(task)); }
+
+ShellResult<std::unique_ptr<ShellApp>> GtkPlatform::build(const AppContext& context) {
+    g_set_prgname(context.package.package_name.c_str());
+    g_set_application_name(context.product_name.c_str());
+    if (!gtk_init_check(nullptr, nullptr)) return shell_fail("impossible d'ouvrir l'affichage");
+    return std::unique_ptr<ShellApp>(new GtkShellApp(context));
+}
+
+}  // namespace daredove

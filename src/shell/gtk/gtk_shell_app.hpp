@@ -1,0 +1,50 @@
+// The GTK application: the event loop, the main window, the tray, the opener and the bridge.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "app/startup.hpp"
+#include "shell/bridge.hpp"
+#include "shell/gtk/gtk_main_window.hpp"
+#include "shell/gtk/gtk_opener.hpp"
+#include "shell/gtk/gtk_tray.hpp"
+
+namespace daredove {
+
+class GtkShellApp final : public ShellApp, public Shell {
+public:
+    explicit GtkShellApp(const AppContext& context);
+    ~GtkShellApp() override;
+
+    // ShellApp
+    Shell& shell() override { return *this; }
+    void set_dispatch(Bridge::Dispatch dispatch) override;
+    void watch_readable(int fd, std::function<void()> on_readable) override;
+    int run(const std::function<ShellResult<void>()>& setup) override;
+
+    // Shell
+    Window* window(std::string_view label) override;
+    ShellResult<void> create_tray(TraySpec spec) override;
+    bool request_exit(int code) override;
+    void run_on_main(std::function<void()> task) override;
+    Opener& opener() override { return opener_; }
+    EventBus& events() override { return events_; }
+
+private:
+    const AppContext& context_;
+    EventBus events_;
+    GtkOpener opener_;
+    Bridge bridge_;
+    std::unique_ptr<GtkMainWindow> main_window_;
+    bool main_window_open_ = false;
+    std::unique_ptr<GtkTray> tray_;
+    int exit_code_ = 0;
+};
+
+class GtkPlatform final : public ShellPlatform {
+public:
+    ShellResult<std::unique_ptr<ShellApp>> build(const AppContext& context) override;
+};
+
+}  // namespace daredove

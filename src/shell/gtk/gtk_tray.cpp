@@ -1,0 +1,63 @@
+#include "shell/gtk/gtk_tray.hpp"
+
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <fstream>
+
+namespace daredove {
+
+ShellResult<std::unique_ptr<GtkTray>> GtkTray::create(TraySpec spec,
+                                                      const std::filesystem::path& icon_folder) {
+    std::unique_ptr<GtkTray> tray(new GtkTray());
+    tray->spec_ = std::move(spec);
+
+    // The indicator takes its icon by name from a folder: write ours there.
+    std::string icon_name = "brisel-daredove";
+    std::string theme_path;
+    if (tray->spec_.icon) {
+        std::error_code error;
+        std::filesystem::create_directories(icon_folder, error);
+        std::ofstream out(icon_folder / (icon_name + ".png"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(tray->spec_.icon->png.data()),
+                  static_cast<std::streamsize>(tray->spec_.icon->png.size()));
+        if (out) theme_path = icon_folder.string();
+    }
+    tray->indicator_ = app_indicator_new_with_path(
+        "brisel-daredove", theme_path.empty() ? "" : icon_name.c_str(),
+        APP_INDICATOR_CATEGORY_APPLICATION_STATUS, theme_path.empty() ? nullptr : theme_path.c_str());
+    if (!tray->indicator_) return shell_fail("impossible de créer l'icône de la zone de notification");
+    app_indicator_set_title(tray->indicator_, tray->spec_.tooltip.c_str());
+
+    tray->menu_ = gtk_menu_new();
+    g_object_ref_sink(tray->menu_);
+    GtkWidget* first = nullptr;
+    for (const TrayMenuItem& entry : tray->spec_.menu) {
+        GtkWidget* item = gtk_menu_item_new_with_label(entry.label.c_str());
+        if (!item) return shell_fail("impossible de créer l'entrée de menu " + entry.id);
+        gtk_widget_set_sensitive(item, entry.enabled);
+        g_object_set_data_full(G_OBJECT(item), "daredove-id", g_strdup(entry.id.c_str()), g_free);
+        g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), tray.get());
+        gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), item);
+        gtk_widget_show(item);
+        if (!first) first = item;
+    }
+    app_indicator_set_menu(tray->indicator_, GTK_MENU(tray->menu_));
+    // The protocol opens the menu on a primary click; the secondary (middle) click acts as the
+    // first entry, which brings the window back.
+    if (first) app_indicator_set_secondary_activate_target(tray->indicator_, first);
+    app_indicator_set_status(tray->indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    return tray;
+}
+
+GtkTray::~GtkTray() {
+    if (indicator_) g_object_unref(indicator_);
+    if (menu_) g_object_unref(menu_);
+}
+
+void GtkTray::on_item_activate(GtkMenuItem* item, gpointer self) {
+    auto* tray = static_cast<GtkTray*>(self);
+    const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "daredove-id"));
+    if (id && tray->spec_.on_menu) tray->spec_.on_menu(id);
+}
+
+}  // namespace daredove

@@ -1,0 +1,107 @@
+// The page's low-level bridge to the launcher, injected before any script of the page runs.
+// API (window.__DAREDOVE_BRIDGE__):
+//   invoke(command, args = {}, options = {}) -> Promise
+//     args: a plain object (sent as JSON), or a Uint8Array / ArrayBuffer sent as a raw body;
+//     options.headers: extra request headers of a raw-body call (for example "x-filename").
+//     Resolves with the decoded JSON answer (null for none); rejects with the error, a string
+//     for every launcher command.
+//   listen(event, handler, options = {}) -> Promise<unlisten function>
+//     options.target: {kind: "Any"} (default) or {kind: "Window", label: "main"}.
+//     handler receives {event, id, payload}.
+//   windowLabel, webviewLabel: the labels of this page's window and web view ("main").
+//   resizeEvent: the name of the window's resize event ("window-resized"; payload {width, height}).
+(() => {
+    "use strict";
+    if (window.__DAREDOVE_BRIDGE__) return;
+
+    const origin = "daredove://localhost";
+    const handlers = new Map();
+    let nextHandler = 1;
+
+    function post(command, args) {
+        const channel = window.webkit && window.webkit.messageHandlers &&
+            window.webkit.messageHandlers.daredove;
+        if (!channel) return Promise.reject("bridge unavailable");
+        return channel.postMessage(JSON.stringify({ cmd: command, args: args })).then((text) => {
+            const envelope = JSON.parse(text);
+            if (envelope.ok) return envelope.value;
+            throw envelope.error;
+        });
+    }
+
+    async function postRaw(command, body, headers) {
+        const response = await fetch(origin + "/__bridge/" + encodeURIComponent(command), {
+            method: "POST",
+            body: body,
+            headers: Object.assign({}, headers || {}, {
+                "Content-Type": "application/octet-stream",
+            }),
+        });
+        const text = await response.text();
+        const value = text.length ? JSON.parse(text) : null;
+        if (response.ok) return value;
+        throw value;
+    }
+
+    function invoke(command, args, options) {
+        if (args instanceof ArrayBuffer) args = new Uint8Array(args);
+        if (args instanceof Uint8Array) {
+            return postRaw(command, args, options && options.headers);
+        }
+        return post(command, args === undefined ? {} : args);
+    }
+
+    async function listen(event, handler, options) {
+        const target = (options && options.target) || { kind: "Any" };
+        const id = nextHandler++;
+        handlers.set(id, handler);
+        let eventId;
+        try {
+            eventId = await invoke("plugin:event|listen", { event, target, handler: id });
+        } catch (error) {
+            handlers.delete(id);
+            throw error;
+        }
+        return () => {
+            handlers.delete(id);
+            return invoke("plugin:event|unlisten", { event, eventId });
+        };
+    }
+
+    function deliver(handlerId, message) {
+        const handler = handlers.get(handlerId);
+        if (handler) handler(message);
+    }
+
+    // Links meant for a new window (target "_blank", or any link clicked with Ctrl or Shift)
+    // open in the system's browser when they are http, https, mailto or tel addresses.
+    window.addEventListener("click", (event) => {
+        if (event.defaultPrevented || event.button !== 0 || event.altKey || event.metaKey) return;
+        const link = event.target instanceof Element ? event.target.closest("a") : null;
+        if (!link || !link.href) return;
+        const external = link.target === "_blank" || event.ctrlKey || event.shiftKey;
+        if (!external) return;
+        let url;
+        try {
+            url = new URL(link.href, window.location.href);
+        } catch (_) {
+            return;
+        }
+        if (!["http:", "https:", "mailto:", "tel:"].includes(url.protocol)) return;
+        event.preventDefault();
+        invoke("plugin:opener|open_url", { url: url.href }).catch(() => {});
+    }, true);
+
+    Object.defineProperty(window, "__DAREDOVE_BRIDGE__", {
+        value: Object.freeze({
+            invoke,
+            listen,
+            deliver,
+            windowLabel: "main",
+            webviewLabel: "main",
+            resizeEvent: "window-resized",
+        }),
+        writable: false,
+        configurable: false,
+    });
+})();

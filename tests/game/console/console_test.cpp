@@ -1,0 +1,109 @@
+#include "game/console/console.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace daredove {
+namespace {
+
+ConsoleEntry line(std::string message) {
+    ConsoleEntry entry;
+    entry.message = std::move(message);
+    return entry;
+}
+
+std::vector<std::uint64_t> ids(const ConsoleSnapshot& snapshot) {
+    std::vector<std::uint64_t> result;
+    for (const auto& e : snapshot.entries) result.push_back(e.id);
+    return result;
+}
+
+TEST(Console, ReadsOnlyTheEntriesAfterTheGivenId) {
+    Console console;
+    for (int i = 0; i < 5; ++i) console_push(console, line("l" + std::to_string(i)));
+    struct Case {
+        std::uint64_t after;
+        std::vector<std::uint64_t> ids;
+    };
+    for (const auto& c : std::vector<Case>{
+             {0, {1, 2, 3, 4, 5}}, {3, {4, 5}}, {5, {}}, {99, {}}}) {
+        EXPECT_EQ(ids(console_since(console, c.after)), c.ids) << c.after;
+    }
+}
+
+TEST(Console, KeepsTheNewestTenThousand) {
+    Console console;
+    for (int i = 0; i < 10'001; ++i) console_push(console, line("x"));
+    ConsoleSnapshot all = console_since(console, 0);
+    ASSERT_EQ(all.entries.size(), 10'000u);
+    EXPECT_EQ(all.entries.front().id, 2u);
+    EXPECT_EQ(all.entries.back().id, 10'001u);
+    // An id below the oldest held returns everything held, without a gap marker.
+    EXPECT_EQ(console_since(console, 1).entries.size(), 10'000u);
+    EXPECT_EQ(console_since(console, 9'990).entries.size(), 11u);
+}
+
+TEST(Console, ClearAndSessionsKeepTheCounterGoing) {
+    Console console;
+    console_push(console, line("a"));
+    console_push(console, line("b"));
+    console_clear(console);
+    console_push(console, line("c"));
+    ConsoleSnapshot after_clear = console_since(console, 0);
+    EXPECT_EQ(ids(after_clear), (std::vector<std::uint64_t>{3}));
+    EXPECT_EQ(after_clear.session, 0u);
+    EXPECT_FALSE(after_clear.running);
+
+    console_begin_session(console);
+    ConsoleSnapshot started = console_since(console, 0);
+    EXPECT_EQ(started.session, 1u);
+    EXPECT_TRUE(started.running);
+    EXPECT_TRUE(started.entries.empty());
+    EXPECT_TRUE(console_is_running(console));
+    console_push(console, line("d"));
+    EXPECT_EQ(ids(console_since(console, 0)), (std::vector<std::uint64_t>{4}));
+
+    console_end_session(console);
+    EXPECT_FALSE(console_is_running(console));
+    EXPECT_EQ(console_since(console, 0).session, 1u);
+}
+
+TEST(Console, ConcurrentPushesInterleaveWholeEntries) {
+    Console console;
+    auto pump = [&] {
+        for (int i = 0; i < 2000; ++i) console_push(console, line("x"));
+    };
+    std::thread a(pump), b(pump);
+    a.join();
+    b.join();
+    ConsoleSnapshot all = console_since(console, 0);
+    ASSERT_EQ(all.entries.size(), 4000u);
+    for (std::size_t i = 0; i < all.entries.size(); ++i) EXPECT_EQ(all.entries[i].id, i + 1);
+}
+
+TEST(ConsoleJson, WritesEveryKeyInOrderWithNulls) {
+    ConsoleSnapshot snapshot;
+    snapshot.session = 2;
+    snapshot.running = true;
+    ConsoleEntry bare = line("dit \"bonjour\"\nsuite");
+    bare.id = 7;
+    ConsoleEntry full;
+    full.id = 8;
+    full.time = -42;
+    full.level = ConsoleLevel::warn;
+    full.thread = "Render thread";
+    full.logger = "net.minecraft";
+    full.message = "";
+    full.throwable = "java.lang.Error";
+    snapshot.entries = {bare, full};
+    EXPECT_EQ(console_snapshot_json(snapshot),
+              "{\"session\":2,\"running\":true,\"entries\":["
+              "{\"id\":7,\"time\":null,\"level\":\"info\",\"thread\":null,\"logger\":null,"
+              "\"message\":\"dit \\\"bonjour\\\"\\nsuite\",\"throwable\":null},"
+              "{\"id\":8,\"time\":-42,\"level\":\"warn\",\"thread\":\"Render thread\","
+              "\"logger\":\"net.minecraft\",\"message\":\"\",\"throwable\":\"java.lang.Error\"}]}");
+}
+
+}  // namespace
+}  // namespace daredove

@@ -1,0 +1,292 @@
+// A private desktop for one window test: its own X server (display picked by the server), its
+// own session bus, and temporary HOME and XDG folders; launches the real program in it.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fakes/temp_dir.hpp"
+
+extern char** environ;
+
+namespace daredove::testing {
+
+inline bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+// Reads one line that a child writes to the pipe (its display number or bus address).
+inline std::string read_line(int fd, std::chrono::milliseconds limit) {
+    std::string text;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    while (std::chrono::steady_clock::now() < deadline) {
+        char c;
+        ssize_t got = read(fd, &c, 1);
+        if (got == 1) {
+            if (c == '\n') return text;
+            text += c;
+        } else if (got == 0) {
+            return text;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return text;
+}
+
+struct WindowInfo {
+    ::Window id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool viewable = false;
+};
+
+class DesktopSession {
+public:
+    DesktopSession() {
+        runtime_ = temp_ / "run";
+        std::filesystem::create_directories(runtime_);
+        chmod(runtime_.c_str(), 0700);
+        start_display();
+        start_bus();
+        env_ = {"HOME=" + temp_.path().string(),
+                "XDG_RUNTIME_DIR=" + runtime_.string(),
+                "XDG_CONFIG_HOME=" + (temp_ / "config").string(),
+                "XDG_DATA_HOME=" + (temp_ / "data").string(),
+                "XDG_CACHE_HOME=" + (temp_ / "cache").string(),
+                "DISPLAY=" + display_name_,
+                "DBUS_SESSION_BUS_ADDRESS=" + bus_address_,
+                "GDK_BACKEND=x11",
+                "NO_AT_BRIDGE=1",
+                "LANG=C.UTF-8"};
+        if (const char* path = std::getenv("PATH")) env_.push_back(std::string("PATH=") + path);
+        // Windows come and go while the tests look at them: ignore their errors.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        display_ = XOpenDisplay(display_name_.c_str());
+    }
+
+    ~DesktopSession() {
+        for (pid_t pid : launched_) stop(pid);
+        if (display_) XCloseDisplay(display_);
+        stop(bus_pid_);
+        stop(x_pid_);
+    }
+
+    const std::filesystem::path& home() const { return temp_.path(); }
+    const std::string& bus_address() const { return bus_address_; }
+    Display* display() const { return display_; }
+    bool ready() const { return display_ != nullptr && !bus_address_.empty(); }
+
+    pid_t launch(const std::string& program, const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> args = {program};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        pid_t pid = spawn(args, env_, temp_ / ("app-" + std::to_string(launched_.size()) + ".log"));
+        launched_.push_back(pid);
+        return pid;
+    }
+
+    // The exit code of a launched process, waiting at most `limit`; nothing if still running.
+    static std::optional<int> exit_code(pid_t pid, std::chrono::milliseconds limit) {
+        std::optional<int> code;
+        wait_until(
+            [&] {
+                int status = 0;
+                if (waitpid(pid, &status, WNOHANG) == pid) {
+                    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                    return true;
+                }
+                return false;
+            },
+            limit);
+        return code;
+    }
+
+    // The top-level window with this title, if any.
+    std::optional<WindowInfo> find_window(const std::string& title) {
+        ::Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+        unsigned count = 0;
+        std::optional<WindowInfo> found;
+        XSync(display_, False);
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return found;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            XWindowAttributes attributes;
+            if (XFetchName(display_, children[i], &name) && name && title == name &&
+                XGetWindowAttributes(display_, children[i], &attributes) &&
+                attributes.width > 100) {
+                found = WindowInfo{children[i], attributes.x, attributes.y, attributes.width,
+                                   attributes.height, attributes.map_state == IsViewable};
+            }
+            if (name) XFree(name);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    // Whether the window asks the window manager for no decorations.
+    bool undecorated(::Window window) {
+        Atom hints = XInternAtom(display_, "_MOTIF_WM_HINTS", True);
+        if (hints == None) return false;
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        bool result = false;
+        if (XGetWindowProperty(display_, window, hints, 0, 5, False, AnyPropertyType, &type,
+                               &format, &items, &after, &data) == Success &&
+            data && items >= 3) {
+            auto* values = reinterpret_cast<unsigned long*>(data);
+            result = (values[0] & 2) != 0 && values[2] == 0;
+        }
+        if (data) XFree(data);
+        return result;
+    }
+
+    // Asks the window to close, as a window manager's close button does.
+    void request_close(::Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+    // Counts the pixels of the window's area close to the colour (0xRRGGBB), and the distinct
+    // colours seen on a coarse grid.
+    struct PixelCount {
+        long matching = 0;
+        long distinct = 0;
+    };
+    PixelCount count_pixels(const WindowInfo& window, std::uint32_t colour) {
+        PixelCount result;
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), window.x, window.y,
+                                  static_cast<unsigned>(window.width),
+                                  static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
+        if (!image) return result;
+        std::vector<std::uint32_t> seen;
+        for (int y = 0; y < window.height; ++y) {
+            for (int x = 0; x < window.width; ++x) {
+                std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffff;
+                auto near = [](std::uint32_t a, std::uint32_t b, int shift) {
+                    return std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) <= 6;
+                };
+                if (near(pixel, colour, 16) && near(pixel, colour, 8) && near(pixel, colour, 0)) {
+                    ++result.matching;
+                }
+                if (x % 16 == 0 && y % 16 == 0 &&
+                    std::find(seen.begin(), seen.end(), pixel) == seen.end()) {
+                    seen.push_back(pixel);
+                }
+            }
+        }
+        result.distinct = static_cast<long>(seen.size());
+        XDestroyImage(image);
+        return result;
+    }
+
+    // Saves a screenshot for people to look at (best effort).
+    void screenshot(const std::filesystem::path& file) {
+        std::filesystem::create_directories(file.parent_path());
+        pid_t pid = spawn({"import", "-window", "root", file.string()}, env_, temp_ / "import.log");
+        exit_code(pid, std::chrono::seconds(20));
+    }
+
+private:
+    static pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                       const std::filesystem::path& log, int pass_fd = -1) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, pass_fd, 3);
+        std::vector<char*> argv, envp;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    static void stop(pid_t pid) {
+        if (pid <= 0) return;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        kill(pid, SIGTERM);
+        if (!exit_code(pid, std::chrono::seconds(5))) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    std::vector<std::string> base_env() const {
+        std::vector<std::string> env = {"HOME=" + temp_.path().string()};
+        if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+        return env;
+    }
+
+    void start_display() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        x_pid_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten",
+                        "tcp", "-noreset"},
+                       base_env(), temp_ / "xvfb.log", fds[1]);
+        close(fds[1]);
+        std::string number = read_line(fds[0], std::chrono::seconds(20));
+        close(fds[0]);
+        if (!number.empty()) display_name_ = ":" + number;
+    }
+
+    void start_bus() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        bus_pid_ = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                          "--print-address=3"},
+                         base_env(), temp_ / "dbus.log", fds[1]);
+        close(fds[1]);
+        bus_address_ = read_line(fds[0], std::chrono::seconds(20));
+        close(fds[0]);
+    }
+
+    TempDir temp_;
+    std::filesystem::path runtime_;
+    std::string display_name_;
+    std::string bus_address_;
+    std::vector<std::string> env_;
+    pid_t x_pid_ = -1;
+    pid_t bus_pid_ = -1;
+    std::vector<pid_t> launched_;
+    Display* display_ = nullptr;
+};
+
+}  // namespace daredove::testing

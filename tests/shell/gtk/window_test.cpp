@@ -1,0 +1,142 @@
+// The real program in a private desktop: its window, its page and bridge, a second launch, the
+// tray and the ways it ends.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "desktop_session.hpp"
+#include "fake_tray_host.hpp"
+
+namespace daredove {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DesktopSession;
+using testing::wait_until;
+
+constexpr const char* title = "Brisel Daredove";
+// The placeholder page turns its status green once the bridge has answered.
+constexpr std::uint32_t answered_green = 0x1e9e55;
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session.ready()) << "no private display or bus"; }
+
+    std::optional<testing::WindowInfo> wait_for_window(bool viewable) {
+        std::optional<testing::WindowInfo> window;
+        wait_until(
+            [&] {
+                window = session.find_window(title);
+                return window && window->viewable == viewable;
+            },
+            30s);
+        return window;
+    }
+
+    DesktopSession session;
+};
+
+TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
+    pid_t app = session.launch(DAREDOVE_PLACEHOLDER_EXE);
+    auto window = wait_for_window(true);
+    ASSERT_TRUE(window && window->viewable);
+    EXPECT_EQ(window->width, 1100);
+    EXPECT_EQ(window->height, 680);
+    EXPECT_EQ(window->x, (1920 - 1100) / 2);
+    EXPECT_EQ(window->y, (1080 - 680) / 2);
+    EXPECT_TRUE(session.undecorated(window->id));
+
+    DesktopSession::PixelCount pixels;
+    bool answered = wait_until(
+        [&] {
+            pixels = session.count_pixels(*window, answered_green);
+            return pixels.matching > 5000;
+        },
+        30s);
+    session.screenshot(std::filesystem::path(DAREDOVE_ARTIFACTS) / "placeholder.png");
+    EXPECT_TRUE(answered) << "the page never showed the bridge's answer";
+    EXPECT_GT(pixels.distinct, 3) << "blank page";
+
+    // keepInTray is on by default: closing only hides the window; a second launch brings it
+    // back and ends with 0.
+    session.request_close(window->id);
+    EXPECT_TRUE(wait_for_window(false));
+    EXPECT_FALSE(DesktopSession::exit_code(app, 500ms)) << "closing ended the launcher";
+    pid_t second = session.launch(DAREDOVE_PLACEHOLDER_EXE);
+    EXPECT_EQ(DesktopSession::exit_code(second, 20s), 0);
+    EXPECT_TRUE(wait_for_window(true));
+}
+
+TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
+    pid_t first = session.launch(DAREDOVE_EXE, {"--minimized"});
+    // The launcher runs with its page loaded, and shows no window.
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(session.home() / "run"); }, 5s));
+    std::this_thread::sleep_for(3s);
+    auto hidden = session.find_window(title);
+    EXPECT_FALSE(hidden && hidden->viewable);
+    ASSERT_FALSE(DesktopSession::exit_code(first, 0ms)) << "the launcher ended";
+
+    pid_t second = session.launch(DAREDOVE_EXE, {"whatever", "--minimized"});
+    EXPECT_EQ(DesktopSession::exit_code(second, 20s), 0);
+    auto window = wait_for_window(true);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->viewable);
+    EXPECT_FALSE(DesktopSession::exit_code(first, 0ms)) << "the first launcher ended";
+
+    // The page of the real program draws something.
+    DesktopSession::PixelCount pixels;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            pixels = session.count_pixels(*window, 0x000000);
+            return pixels.distinct > 3;
+        },
+        30s))
+        << "blank page";
+    session.screenshot(std::filesystem::path(DAREDOVE_ARTIFACTS) / "window.png");
+}
+
+TEST_F(WindowTest, WithKeepInTrayOffClosingEndsTheLauncher) {
+    std::filesystem::create_directories(session.home() / ".brisellauncher");
+    std::ofstream(session.home() / ".brisellauncher" / "daredove.json")
+        << R"({"settings":{"keepInTray":false},"accounts":[],"activeAccount":null,)"
+        << R"("onboarded":false,"disabledPersonalMods":[],"recentServers":[]})";
+    pid_t app = session.launch(DAREDOVE_EXE);
+    auto window = wait_for_window(true);
+    ASSERT_TRUE(window);
+    session.request_close(window->id);
+    EXPECT_EQ(DesktopSession::exit_code(app, 20s), 0);
+}
+
+TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
+    testing::FakeTrayHost host(session.bus_address());
+    ASSERT_TRUE(host.ready());
+    pid_t app = session.launch(DAREDOVE_EXE, {"--minimized"});
+    ASSERT_TRUE(wait_until(
+        [&] {
+            host.pump();
+            return host.item().has_value();
+        },
+        30s));
+    EXPECT_EQ(host.item_property("Title"), "Brisel Daredove");
+    auto menu = host.item_property("Menu");
+    ASSERT_TRUE(menu);
+    std::vector<testing::TrayMenuEntry> entries;
+    wait_until(
+        [&] {
+            entries = host.menu_entries(*menu);
+            return entries.size() >= 2;
+        },
+        10s);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].label, "Ouvrir le Brisel Daredove");
+    EXPECT_EQ(entries[1].label, "Quitter");
+
+    EXPECT_TRUE(host.click(*menu, entries[0].id));
+    EXPECT_TRUE(wait_for_window(true));
+
+    EXPECT_TRUE(host.click(*menu, entries[1].id));
+    EXPECT_EQ(DesktopSession::exit_code(app, 20s), 0);
+}
+
+}  // namespace
+}  // namespace daredove

@@ -4,6 +4,8 @@
 
 #include "app/setup.hpp"
 #include "app/startup.hpp"
+#include "commands/launcher_commands.hpp"
+#include "platform/start_with_system.hpp"
 #include "shell/gtk/embedded.hpp"
 #include "shell/gtk/gtk_shell_app.hpp"
 
@@ -12,5 +14,8 @@ int main(int argc, char** argv) {
     daredove::GtkPlatform platform;
     daredove::EmbeddedData embedded{daredove::page_assets(), daredove::page_script_digests(),
                                     daredove::app_icon_png()};
-    return daredove::run(arguments, platform, embedded, nullptr, daredove::setup_app);
+    const daredove::LauncherCommands commands(
+        daredove::own_executable_path().value_or(std::filesystem::path(arguments.at(0))));
+    return daredove::run(arguments, platform, embedded, commands.invoke_handler(),
+                         daredove::setup_app);
 }

@@ -81,6 +81,7 @@ fs::path XdgAutostart::entry_path() const { return folder_ / (app_id_ + ".deskto
 std::expected<void, std::string> XdgAutostart::enable() {
     const std::optional<std::string> exec = desktop_exec_line(executable_.native(), arguments_);
     if (!exec) return std::unexpected("chemin du programme inutilisable : " + executable_.string());
+    if (folder_.empty()) return std::unexpected(std::string("unknown path"));
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error) return std::unexpected(io_text(error));

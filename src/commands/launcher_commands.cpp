@@ -1,0 +1,33 @@
+#include "commands/launcher_commands.hpp"
+
+#include <cstdlib>
+
+#include "game/manifest/catalogue.hpp"
+#include "lib/paths.hpp"
+#include "net/endpoints.hpp"
+
+namespace daredove {
+
+namespace {
+
+std::filesystem::path autostart_folder() {
+    const Result<std::filesystem::path> home = home_folder();
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string_view> config =
+        config_home ? std::optional<std::string_view>(config_home) : std::nullopt;
+    if (!home && !(config && config->starts_with('/'))) return {};
+    return xdg_autostart_folder(config, home ? *home : std::filesystem::path());
+}
+
+}  // namespace
+
+LauncherCommands::LauncherCommands(const std::filesystem::path& program)
+    : autostart_(autostart_folder(), "zo.dedidozoded.azoderar", program, {"--minimized"}),
+      services_{autostart_,
+                identity_,
+                nullptr,
+                settings_turns_,
+                [] { return std::chrono::system_clock::now(); },
+                [endpoints = production_endpoints()] { return get_catalogue(endpoints); }} {}
+
+}  // namespace daredove

@@ -1,0 +1,32 @@
+// The command surface as the program installs it: the dispatcher with the platform services its
+// bodies use (start with the system as an XDG autostart entry, no package identity).
+#pragma once
+
+#include <memory>
+
+#include "app/app_handle.hpp"
+#include "commands/in_turn.hpp"
+#include "commands/invoke_handler.hpp"
+#include "platform/start_with_system.hpp"
+
+namespace daredove {
+
+class LauncherCommands {
+  public:
+    // `program` is the launcher's own executable, started with "--minimized" at log-in.
+    explicit LauncherCommands(const std::filesystem::path& program);
+    LauncherCommands(const LauncherCommands&) = delete;
+    LauncherCommands& operator=(const LauncherCommands&) = delete;
+
+    CommandServices& services() { return services_; }
+    // Valid as long as this object lives.
+    InvokeHandler invoke_handler() const { return make_invoke_handler(services_); }
+
+  private:
+    XdgAutostart autostart_;
+    NoPackageIdentity identity_;
+    InTurn settings_turns_;
+    CommandServices services_;
+};
+
+}  // namespace daredove

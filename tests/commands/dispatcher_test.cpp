@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "commands/invoke_handler.hpp"
+#include "fakes/temp_dir.hpp"
+#include "fakes/zip_builder.hpp"
+#include "game/console/console.hpp"
+#include "shell/bridge.hpp"
+#include "shell/fake_shell.hpp"
+#include "store/app_state.hpp"
+
+namespace daredove {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// One answer of the page's pending call, waited for across threads.
+class PendingAnswer {
+  public:
+    CallAnswerer::Sink sink() {
+        return [this](bool ok, std::string json) {
+            const std::lock_guard lock(mutex_);
+            ok_ = ok;
+            json_ = std::move(json);
+            ++count_;
+            changed_.notify_all();
+        };
+    }
+    // The answer once it came: the JSON on success, the error value otherwise.
+    bool wait(std::chrono::seconds limit = 20s) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return count_ > 0; });
+    }
+    bool ok() {
+        wait();
+        const std::lock_guard lock(mutex_);
+        return ok_;
+    }
+    std::string json() {
+        wait();
+        const std::lock_guard lock(mutex_);
+        return json_;
+    }
+    // The error text carried by a failed call.
+    std::string error() {
+        return ok() ? "(answered " + json() + ")" : Json::parse(json()).get<std::string>();
+    }
+    int count() {
+        const std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ok_ = false;
+    std::string json_;
+    int count_ = 0;
+};
+
+class FakeAutostart final : public StartWithSystem {
+  public:
+    std::expected<void, std::string> enable() override {
+        const std::lock_guard lock(mutex);
+        calls.push_back("enable");
+        return result;
+    }
+    std::expected<void, std::string> disable() override {
+        const std::lock_guard lock(mutex);
+        calls.push_back("disable");
+        return result;
+    }
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    std::expected<void, std::string> result;
+};
+
+class Dispatcher : public ::testing::Test {
+  protected:
+    Dispatcher()
+        : runtime(2, 2),
+          handle(shell, runtime, states, context, arguments),
+          bridge(shell, permissions, {"Brisel Daredove", "0.3.0", "zo.dedidozoded.azoderar"}) {
+        setenv("HOME", home.path().c_str(), 1);
+        states.register_app_state(std::make_unique<AppState>(home / ".brisellauncher"));
+        states.register_console(std::make_unique<Console>());
+        bridge.set_dispatch(
+            [this](CommandCall& call) { return invoke_handler(services, handle, call); });
+    }
+
+    fs::path root() const { return home / ".brisellauncher"; }
+
+    std::shared_ptr<PendingAnswer> call(const std::string& command, const Json& args) {
+        auto answer = std::make_shared<PendingAnswer>();
+        bridge.handle_message(Json{{"cmd", command}, {"args", args}}.dump(), {"main", "main", true},
+                              answer->sink());
+        return answer;
+    }
+
+    std::shared_ptr<PendingAnswer> upload(std::map<std::string, std::string> headers,
+                                          std::vector<std::uint8_t> body) {
+        auto answer = std::make_shared<PendingAnswer>();
+        bridge.handle_raw("add_personal_mod", std::move(headers), std::move(body),
+                          {"main", "main", true}, answer->sink());
+        return answer;
+    }
+
+    Stored stored() { return stored_snapshot(*states.app_state()); }
+
+    testing::TempDir home;
+    FakeShell shell;
+    AsyncRuntime runtime;
+    ManagedStates states;
+    AppContext context;
+    std::vector<std::string> arguments = {"brisel-daredove"};
+    AppHandle handle;
+    PermissionTable permissions = PermissionTable::main_window();
+    Bridge bridge;
+    FakeAutostart autostart;
+    NoPackageIdentity identity;
+    InTurn turns;
+    CommandServices services{
+        autostart, identity, nullptr, turns, [] { return std::chrono::system_clock::now(); }, {}};
+};
+
+TEST_F(Dispatcher, NamesMatchExactly) {
+    for (const std::string name : {"Get_stored", "get_stored ", "GET_STORED", "get_store", "",
+                                   "play", "login", "list_skins", "search_modrinth"}) {
+        EXPECT_EQ(call(name, Json::object())->error(), "Command " + name + " not found") << name;
+    }
+    EXPECT_TRUE(call("get_stored", Json::object())->ok());
+}
+
+TEST_F(Dispatcher, ArgumentErrors) {
+    struct Case {
+        const char* command;
+        Json args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"game_console", Json::object(),
+         "invalid args `after` for command `game_console`: command game_console missing "
+         "required key after"},
+        {"game_console",
+         {{"after", -1}},
+         "invalid args `after` for command `game_console`: invalid value: integer `-1`, "
+         "expected u64"},
+        {"game_console",
+         {{"after", 1.5}},
+         "invalid args `after` for command `game_console`: invalid type: floating point `1.5`, "
+         "expected u64"},
+        {"rename_skin",
+         {{"id", "x"}},
+         "invalid args `name` for command `rename_skin`: command rename_skin missing required "
+         "key name"},
+        {"set_personal_mod_enabled",
+         {{"id", "a.jar"}, {"enabled", "yes"}},
+         "invalid args `enabled` for command `set_personal_mod_enabled`: invalid type: string "
+         "\"yes\", expected a boolean"},
+        {"save_settings",
+         {{"settings", {{"memoryGb", 8.0}}}},
+         "invalid args `settings` for command `save_settings`: invalid type: floating point "
+         "`8.0`, expected u32"},
+        {"save_settings", Json::object(),
+         "invalid args `settings` for command `save_settings`: command save_settings missing "
+         "required key settings"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(call(c.command, c.args)->error(), c.error) << c.command;
+
+    auto bytes_for_json = upload({}, {1, 2});
+    EXPECT_EQ(bytes_for_json->error(), "«  » n'est pas un mod Minecraft (.jar).");
+    auto json_for_bytes = std::make_shared<PendingAnswer>();
+    bridge.handle_raw("game_console", {}, {1}, {"main", "main", true}, json_for_bytes->sink());
+    EXPECT_EQ(json_for_bytes->error(),
+              "invalid args `after` for command `game_console`: command game_console expected a "
+              "value for key after but the IPC call used a bytes payload");
+    // A JSON object where the jar's bytes are expected is taken and refused as no mod.
+    EXPECT_EQ(call("add_personal_mod", Json::object())->error(),
+              "«  » n'est pas un mod Minecraft (.jar).");
+}
+
+TEST_F(Dispatcher, StoreCommands) {
+    EXPECT_EQ(call("get_stored", Json::object())->json(),
+              R"({"settings":{"startWithSystem":false,"keepInTray":true,"autoUpdate":true,)"
+              R"("betaChannel":false,"systemNotifications":true,"scale":100,"animations":"system",)"
+              R"("animatedSkin":true,"showVotes":true,"memoryAuto":true,"memoryGb":4,)"
+              R"("fullscreen":false,"onLaunch":"minimize","javaArgs":"","discordPresence":true,)"
+              R"("crashReports":false,"enabledMods":null},"accounts":[],"activeAccount":null,)"
+              R"("onboarded":false,"disabledPersonalMods":[],"recentServers":[]})");
+    EXPECT_EQ(call("finish_onboarding", Json::object())->json(), "null");
+    EXPECT_TRUE(stored().onboarded);
+    EXPECT_TRUE(fs::exists(root() / "daredove.json"));
+
+    call("set_personal_mod_enabled", {{"id", "a.jar"}, {"enabled", false}})->wait();
+    call("set_personal_mod_enabled", {{"id", "b.jar"}, {"enabled", false}})->wait();
+    call("set_personal_mod_enabled", {{"id", "a.jar"}, {"enabled", false}})->wait();
+    EXPECT_EQ(stored().disabled_personal_mods, (std::vector<std::string>{"b.jar", "a.jar"}));
+    call("set_personal_mod_enabled", {{"id", "a.jar"}, {"enabled", true}})->wait();
+    EXPECT_EQ(stored().disabled_personal_mods, std::vector<std::string>{"b.jar"});
+}
+
+TEST_F(Dispatcher, StoreThatCannotBeSaved) {
+    fs::create_directories(root() / "daredove.json.tmp");
+    const std::string error = call("finish_onboarding", Json::object())->error();
+    EXPECT_EQ(error.rfind("Impossible d'enregistrer les réglages : ", 0), 0u) << error;
+    EXPECT_TRUE(stored().onboarded);
+}
+
+TEST_F(Dispatcher, PersonalMods) {
+    const std::vector<std::uint8_t> jar =
+        testing::make_zip({{"fabric.mod.json", R"({"id":"a","version":"1"})"}});
+    EXPECT_EQ(upload({{"x-filename", "Mon%20Mod%2B.jar"}}, jar)->json(), "null");
+    EXPECT_TRUE(fs::exists(root() / "personal-mods/Mon Mod+.jar"));
+    EXPECT_EQ(upload({{"x-filename", "a&b.jar"}}, jar)->error(),
+              "« a » n'est pas un mod Minecraft (.jar).");
+    EXPECT_EQ(upload({{"x-filename", "..%2Fescape.jar"}}, jar)->error(),
+              "« ../escape.jar » n'est pas un mod Minecraft (.jar).");
+    EXPECT_EQ(upload({{"x-filename", "zip.jar"}}, testing::make_zip({{"a.txt", "x"}}))->error(),
+              "« zip.jar » n'est pas un mod Minecraft (.jar).");
+    EXPECT_FALSE(fs::exists(root() / "personal-mods/zip.jar"));
+
+    call("set_personal_mod_enabled", {{"id", "Mon Mod+.jar"}, {"enabled", false}})->wait();
+    EXPECT_EQ(call("remove_personal_mod", {{"id", "Mon Mod+.jar"}})->json(), "null");
+    EXPECT_FALSE(fs::exists(root() / "personal-mods/Mon Mod+.jar"));
+    EXPECT_TRUE(stored().disabled_personal_mods.empty());
+    EXPECT_EQ(call("remove_personal_mod", {{"id", "absent.jar"}})->json(), "null");
+    std::ofstream(home / "victim.jar") << "x";
+    EXPECT_EQ(call("remove_personal_mod", {{"id", "../../victim.jar"}})->error(),
+              "« ../../victim.jar » n'est pas un mod Minecraft (.jar).");
+    EXPECT_TRUE(fs::exists(home / "victim.jar"));
+}
+
+TEST_F(Dispatcher, Console) {
+    Console& console = *states.console_state();
+    for (const char* message : {"un", "deux", "trois"}) {
+        ConsoleEntry entry;
+        entry.message = message;
+        console_push(console, entry);
+    }
+    const Json all = Json::parse(call("game_console", {{"after", 0}})->json());
+    EXPECT_EQ(all["entries"].size(), 3u);
+    EXPECT_EQ(all["session"], 0);
+    EXPECT_EQ(Json::parse(call("game_console", {{"after", 3}})->json())["entries"].size(), 0u);
+    EXPECT_EQ(call("clear_game_console", Json::object())->json(), "null");
+    EXPECT_EQ(Json::parse(call("game_console", {{"after", 0}})->json())["entries"].size(), 0u);
+    ConsoleEntry next;
+    next.message = "quatre";
+    console_push(console, next);
+    EXPECT_EQ(Json::parse(call("game_console", {{"after", 0}})->json())["entries"][0]["id"], 4);
+}
+
+std::vector<std::uint8_t> skin_png() {
+    std::vector<std::uint8_t> bytes(64, 0);
+    const std::uint8_t head[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::copy(std::begin(head), std::end(head), bytes.begin());
+    bytes[18] = 0;
+    bytes[19] = 64;
+    bytes[23] = 64;
+    return bytes;
+}
+
+TEST_F(Dispatcher, Skins) {
+    const Json added = Json::parse(
+        call("add_skin", {{"bytes", skin_png()}, {"name", "Mon skin.png"}, {"model", "slim"}})
+            ->json());
+    EXPECT_EQ(added["name"], "Mon skin");
+    EXPECT_EQ(added["model"], "slim");
+    const std::string id = added["id"];
+    EXPECT_TRUE(fs::exists(root() / "skins" / (id + ".png")));
+    EXPECT_EQ(call("rename_skin", {{"id", id}, {"name", "  Autre  "}})->json(), R"("Autre")");
+    EXPECT_EQ(call("add_skin", {{"bytes", {1, 2, 3}}, {"name", "x"}, {"model", "slim"}})->error(),
+              "Ce fichier n'est pas un skin Minecraft : il faut une image .png de 64×64 pixels.");
+    EXPECT_EQ(call("remove_skin", {{"id", id}})->json(), "null");
+    EXPECT_FALSE(fs::exists(root() / "skins" / (id + ".png")));
+}
+
+TEST_F(Dispatcher, SystemInfoAndFolders) {
+    const Json info = Json::parse(call("system_info", Json::object())->json());
+    EXPECT_EQ(info["daredove"], "0.3.0");
+    EXPECT_EQ(info["store"], false);
+    EXPECT_EQ(info["java"], nullptr);
+    EXPECT_GE(info["autoMemoryGb"].get<int>(), 2);
+
+    EXPECT_EQ(call("open_logs_dir", Json::object())->json(), "null");
+    EXPECT_TRUE(fs::is_directory(root() / "logs"));
+    EXPECT_EQ(call("open_game_dir", Json::object())->json(), "null");
+    EXPECT_EQ(shell.opener_state().opened,
+              (std::vector<std::string>{(root() / "logs").string(), (root() / "game").string()}));
+}
+
+TEST_F(Dispatcher, StorageCommands) {
+    fs::create_directories(root() / "logs");
+    std::ofstream(root() / "logs/old.log") << "0123456789";
+    fs::last_write_time(root() / "logs/old.log",
+                        fs::file_time_type::clock::now() - std::chrono::days(15));
+    const Json usage = Json::parse(call("storage_usage", Json::object())->json());
+    EXPECT_EQ(usage["reclaimable"], 10);
+    EXPECT_EQ(usage["gameDir"], (root() / "game").string());
+    EXPECT_EQ(call("clean_storage", Json::object())->json(), "10");
+    EXPECT_EQ(call("clean_storage", Json::object())->json(), "0");
+}
+
+TEST_F(Dispatcher, SaveSettingsAppliesOnlyChangedSwitches) {
+    EXPECT_EQ(call("save_settings", {{"settings", {{"javaArgs", "-Xss2m"}}}})->json(), "null");
+    EXPECT_EQ(stored().settings.java_args, "-Xss2m");
+    EXPECT_TRUE(autostart.calls.empty());
+
+    EXPECT_EQ(call("save_settings", {{"settings", Json::array({true})}})->json(), "null");
+    EXPECT_TRUE(stored().settings.start_with_system);
+    EXPECT_EQ(stored().settings.java_args, "");
+    EXPECT_EQ(autostart.calls, std::vector<std::string>{"enable"});
+
+    autostart.result = std::unexpected(std::string("Permission denied (os error 13)"));
+    EXPECT_EQ(call("save_settings", {{"settings", {{"startWithSystem", false}}}})->error(),
+              "Démarrage avec l'ordinateur impossible : Permission denied (os error 13)");
+    EXPECT_FALSE(stored().settings.start_with_system);
+    // The same value again makes no new request.
+    EXPECT_EQ(call("save_settings", {{"settings", {{"startWithSystem", false}}}})->json(), "null");
+    EXPECT_EQ(autostart.calls, (std::vector<std::string>{"enable", "disable"}));
+
+    {
+        const std::lock_guard lock(states.presence().mutex);
+        EXPECT_FALSE(states.presence().enabled);
+    }
+    EXPECT_EQ(call("save_settings", {{"settings", {{"discordPresence", false}}}})->json(), "null");
+    EXPECT_EQ(call("save_settings", {{"settings", {{"discordPresence", true}}}})->json(), "null");
+    const std::lock_guard lock(states.presence().mutex);
+    EXPECT_TRUE(states.presence().enabled);
+}
+
+TEST_F(Dispatcher, FailedSaveAppliesNothing) {
+    fs::create_directories(root() / "daredove.json.tmp");
+    const std::string error =
+        call("save_settings",
+             {{"settings", {{"startWithSystem", true}, {"discordPresence", false}}}})
+            ->error();
+    EXPECT_EQ(error.rfind("Impossible d'enregistrer les réglages : ", 0), 0u) << error;
+    EXPECT_TRUE(autostart.calls.empty());
+    EXPECT_TRUE(stored().settings.start_with_system);
+}
+
+TEST_F(Dispatcher, OverlappingSavesEndWithTheLastStoredSwitch) {
+    std::vector<std::shared_ptr<PendingAnswer>> answers;
+    for (int i = 0; i < 40; ++i) {
+        answers.push_back(call("save_settings", {{"settings", {{"startWithSystem", i % 2 == 0}}}}));
+    }
+    for (auto& answer : answers) EXPECT_TRUE(answer->ok());
+    const bool stored_value = stored().settings.start_with_system;
+    const std::lock_guard lock(autostart.mutex);
+    ASSERT_FALSE(autostart.calls.empty());
+    EXPECT_EQ(autostart.calls.back(), stored_value ? "enable" : "disable");
+    // Each change was applied once, alternating.
+    for (std::size_t i = 1; i < autostart.calls.size(); ++i) {
+        EXPECT_NE(autostart.calls[i], autostart.calls[i - 1]);
+    }
+}
+
+TEST_F(Dispatcher, CatalogueOnceItsBodyIsWired) {
+    EXPECT_EQ(call("get_catalogue", Json::object())->error(), "Command get_catalogue not found");
+    services.get_catalogue = [] {
+        return Result<std::string>(fail(DaredoveError::manifest_unavailable()));
+    };
+    EXPECT_EQ(call("get_catalogue", Json::object())->error(),
+              "Impossible de récupérer la configuration du jeu. Vérifie ta connexion Internet.");
+    services.get_catalogue = [] { return Result<std::string>(R"({"serial":7})"); };
+    EXPECT_EQ(call("get_catalogue", Json::object())->json(), R"({"serial":7})");
+}
+
+}  // namespace
+}  // namespace daredove

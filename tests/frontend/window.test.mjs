@@ -113,11 +113,9 @@ after(() => {
 });
 
 it('the built page draws in the launcher window with its title bar over the dark background', async () => {
-  let window = await waitFor('the launcher window', findWindow);
+  const window = await waitFor('the launcher window', findWindow);
   let pixels;
   await waitFor('the page to draw its title bar', () => {
-    // The window may still be moving to the centre when it is first seen: look again each time.
-    window = findWindow() ?? window;
     pixels = capture(window, 'window');
     return share(pixels, TITLE_BAR, 2, 50) > 0.8;
   });

@@ -43,7 +43,13 @@ async function waitFor(what, probe, ms = 30_000) {
 }
 
 function findWindow() {
-  const tree = execFileSync('xwininfo', ['-display', display, '-root', '-tree'], { encoding: 'utf8' });
+  let tree;
+  try {
+    tree = execFileSync('xwininfo', ['-display', display, '-root', '-tree'], { encoding: 'utf8', stdio: 'pipe' });
+  } catch {
+    // A window that goes away while the tree is walked makes xwininfo fail: look again.
+    return null;
+  }
   const line = tree.split('\n').find((l) => l.includes('"Brisel Daredove"') && / 1100x680\+/.test(l));
   const match = line?.match(/ 1100x680\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)/);
   return match ? { x: Number(match[1]), y: Number(match[2]) } : null;

@@ -44,6 +44,7 @@ async function waitFor(what, probe, ms = 30_000) {
   }
 }
 
+/** The launcher window at its size, with its place on the screen. */
 function findWindow() {
   const tree = execFileSync('xwininfo', ['-display', display, '-root', '-tree'], { encoding: 'utf8' });
   const line = tree.split('\n').find((l) => l.includes('"Brisel Daredove"') && / 1100x680\+/.test(l));
@@ -115,9 +116,10 @@ after(() => {
 });
 
 it('the built page draws in the launcher window and shows what the back end answered', async () => {
-  const window = await waitFor('the launcher window', findWindow);
+  let window = await waitFor('the launcher window', findWindow);
   let pixels;
   await waitFor('the page to draw its title bar', () => {
+    window = findWindow() ?? window;
     pixels = capture(window, 'window');
     return share(pixels, TITLE_BAR, 2, 50) > 0.8 && share(pixels, CARD, 52, 680) > 0.01;
   });

@@ -10,6 +10,8 @@ import { after, before, it } from 'node:test';
 const exe = process.env.DAREDOVE_EXE;
 const artifacts = process.env.DAREDOVE_ARTIFACTS;
 const TITLE_BAR = [0x10, 0x0e, 0x0b];
+// Cards (the onboarding panel, or the notice of a failed start) appear only once the back end has answered.
+const CARD = [0x1c, 0x19, 0x14];
 
 let temp;
 let display;
@@ -42,8 +44,15 @@ async function waitFor(what, probe, ms = 30_000) {
   }
 }
 
+/** The launcher window at its size, with its place on the screen. */
 function findWindow() {
-  const tree = execFileSync('xwininfo', ['-display', display, '-root', '-tree'], { encoding: 'utf8' });
+  let tree;
+  try {
+    tree = execFileSync('xwininfo', ['-display', display, '-root', '-tree'], { encoding: 'utf8', stdio: 'pipe' });
+  } catch {
+    // A window that goes away while the tree is walked makes xwininfo fail: look again.
+    return null;
+  }
   const line = tree.split('\n').find((l) => l.includes('"Brisel Daredove"') && / 1100x680\+/.test(l));
   const match = line?.match(/ 1100x680\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)/);
   return match ? { x: Number(match[1]), y: Number(match[2]) } : null;
@@ -112,16 +121,18 @@ after(() => {
   rmSync(temp, { recursive: true, force: true });
 });
 
-it('the built page draws in the launcher window with its title bar over the dark background', async () => {
-  const window = await waitFor('the launcher window', findWindow);
+it('the built page draws in the launcher window and shows what the back end answered', async () => {
+  let window = await waitFor('the launcher window', findWindow);
   let pixels;
   await waitFor('the page to draw its title bar', () => {
+    window = findWindow() ?? window;
     pixels = capture(window, 'window');
-    return share(pixels, TITLE_BAR, 2, 50) > 0.8;
+    return share(pixels, TITLE_BAR, 2, 50) > 0.8 && share(pixels, CARD, 52, 680) > 0.01;
   });
   // Let the fonts and the first answers arrive, then keep the picture.
   await sleep(1500);
   pixels = capture(window, 'window');
   assert.ok(share(pixels, TITLE_BAR, 2, 50) > 0.8, 'no title bar across the top of the window');
+  assert.ok(share(pixels, CARD, 52, 680) > 0.01, 'the page never showed an answer of the back end');
   assert.ok(distinctColours(pixels) > 50, 'blank window');
 });

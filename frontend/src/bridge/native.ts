@@ -1,17 +1,12 @@
+import type { DaredoveBridge } from '../../../src/shell/page/bridge';
 import type { Bridge } from './types';
-
-declare global {
-  interface Window {
-    __DAREDOVE_BRIDGE__?: Bridge;
-  }
-}
 
 /**
  * The bridge the shell injects before the page's scripts run. Opened outside the launcher, the
  * page has none: every call then fails with a clear text instead of leaving a blank window.
  */
 export function nativeBridge(): Bridge {
-  const injected = window.__DAREDOVE_BRIDGE__;
+  const injected: DaredoveBridge | undefined = window.__DAREDOVE_BRIDGE__;
   if (injected) return injected;
   const unavailable = () => Promise.reject('Le Brisel Daredove ne répond pas : relance le launcher.');
   return {

@@ -8,7 +8,8 @@ top=$(cd "$here/../.." && pwd)
 build=${1:-$top/build}
 runs=${2:-5}
 idle=${3:-10}
-exe="$build/src/shell/gtk/brisel-daredove"
+# The launcher around the placeholder page, so that both programs show the same page.
+exe="$build/src/shell/gtk/brisel-daredove-placeholder"
 [[ -x "$exe" ]] || { echo "construis d'abord le launcher (make build)"; exit 1; }
 command -v chromium > /dev/null || { echo "chromium manque (apt-get install chromium)"; exit 1; }
 
@@ -16,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 g++ -std=c++20 -O2 -o "$work/first_paint" "$here/first_paint.cpp" -lX11
 
-# Each run gets fresh profile folders, as on a first start.
+# Profile folders of their own, outside the user's.
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 

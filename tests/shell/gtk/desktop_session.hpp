@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "fakes/temp_dir.hpp"
@@ -177,8 +178,8 @@ public:
         XFlush(display_);
     }
 
-    // Counts the pixels of the window's area close to the colour (0xRRGGBB), and the distinct
-    // colours seen on a coarse grid.
+    // Counts the pixels of the window's area close to the colour (0xRRGGBB), and its distinct
+    // colours.
     struct PixelCount {
         long matching = 0;
         long distinct = 0;
@@ -189,7 +190,7 @@ public:
                                   static_cast<unsigned>(window.width),
                                   static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
         if (!image) return result;
-        std::vector<std::uint32_t> seen;
+        std::unordered_set<std::uint32_t> seen;
         for (int y = 0; y < window.height; ++y) {
             for (int x = 0; x < window.width; ++x) {
                 std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffff;
@@ -199,10 +200,7 @@ public:
                 if (near(pixel, colour, 16) && near(pixel, colour, 8) && near(pixel, colour, 0)) {
                     ++result.matching;
                 }
-                if (x % 16 == 0 && y % 16 == 0 &&
-                    std::find(seen.begin(), seen.end(), pixel) == seen.end()) {
-                    seen.push_back(pixel);
-                }
+                seen.insert(pixel);
             }
         }
         result.distinct = static_cast<long>(seen.size());

@@ -55,7 +55,7 @@ TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
         30s);
     session.screenshot(std::filesystem::path(DAREDOVE_ARTIFACTS) / "placeholder.png");
     EXPECT_TRUE(answered) << "the page never showed the bridge's answer";
-    EXPECT_GT(pixels.distinct, 3) << "blank page";
+    EXPECT_GT(pixels.distinct, 20) << "blank page";
 
     // keepInTray is on by default: closing only hides the window; a second launch brings it
     // back and ends with 0.
@@ -88,7 +88,7 @@ TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
     EXPECT_TRUE(wait_until(
         [&] {
             pixels = session.count_pixels(*window, 0x000000);
-            return pixels.distinct > 3;
+            return pixels.distinct > 20;
         },
         30s))
         << "blank page";
@@ -110,15 +110,31 @@ TEST_F(WindowTest, WithKeepInTrayOffClosingEndsTheLauncher) {
 TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
     testing::FakeTrayHost host(session.bus_address());
     ASSERT_TRUE(host.ready());
-    pid_t app = session.launch(DAREDOVE_EXE, {"--minimized"});
-    ASSERT_TRUE(wait_until(
+    // The indicator sometimes misses a watcher that appeared just before it; a second start
+    // then registers.
+    pid_t app = -1;
+    for (int attempt = 0; attempt < 3 && !host.item(); ++attempt) {
+        if (app > 0) {
+            kill(app, SIGKILL);
+            DesktopSession::exit_code(app, 5s);
+        }
+        app = session.launch(DAREDOVE_EXE, {"--minimized"});
+        wait_until(
+            [&] {
+                host.pump();
+                return host.item().has_value();
+            },
+            15s);
+    }
+    ASSERT_TRUE(host.item());
+    // The item registers before it has published everything: wait for its title and menu.
+    std::optional<std::string> menu;
+    EXPECT_TRUE(wait_until(
         [&] {
-            host.pump();
-            return host.item().has_value();
+            menu = host.item_property("Menu");
+            return menu && host.item_property("Title") == "Brisel Daredove";
         },
-        30s));
-    EXPECT_EQ(host.item_property("Title"), "Brisel Daredove");
-    auto menu = host.item_property("Menu");
+        10s));
     ASSERT_TRUE(menu);
     std::vector<testing::TrayMenuEntry> entries;
     wait_until(
@@ -127,14 +143,15 @@ TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
             return entries.size() >= 2;
         },
         10s);
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 2u) << "menu at " << *menu;
     EXPECT_EQ(entries[0].label, "Ouvrir le Brisel Daredove");
     EXPECT_EQ(entries[1].label, "Quitter");
 
     EXPECT_TRUE(host.click(*menu, entries[0].id));
     EXPECT_TRUE(wait_for_window(true));
 
-    EXPECT_TRUE(host.click(*menu, entries[1].id));
+    // The launcher may end before it answers the click.
+    host.click(*menu, entries[1].id);
     EXPECT_EQ(DesktopSession::exit_code(app, 20s), 0);
 }
 

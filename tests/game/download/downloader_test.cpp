@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -268,9 +269,15 @@ TEST_F(DownloaderTest, BatchStopsAtTheFirstFailureAfterReportingTheSuccessesBefo
     server.answers["http://fake/broken"] = {"", 500};
     items.push_back(item("broken", std::nullopt, std::nullopt));
     std::atomic<bool> released{false};
+    std::atomic<std::size_t> reported{0};
     const BodyFetch inner = server.fetch();
     const BodyFetch fetch = [&](const std::string& url, const PieceSink& sink) -> Result<void> {
-        if (url == "http://fake/broken") return inner(url, sink);
+        if (url == "http://fake/broken") {
+            // The failure comes fifth: only once the start and the four files in place are
+            // reported, however the workers happen to be scheduled.
+            while (reported < 5) std::this_thread::yield();
+            return inner(url, sink);
+        }
         // Stalls like a slow server, until the batch abandons the exchange.
         while (sink("")) {
             std::this_thread::yield();
@@ -282,7 +289,10 @@ TEST_F(DownloaderTest, BatchStopsAtTheFirstFailureAfterReportingTheSuccessesBefo
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
     const auto result = download_all(
-        items, fetch, [&](std::uint64_t d, std::uint64_t t) { reports.emplace_back(d, t); });
+        items, fetch, [&](std::uint64_t d, std::uint64_t t) {
+            reports.emplace_back(d, t);
+            ++reported;
+        });
     released = true;
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), DaredoveError::Kind::Network);

@@ -9,7 +9,7 @@
 namespace daredove {
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
 std::string short_name(std::string_view command) {
     auto bar = command.find('|');
@@ -38,10 +38,10 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    const json* parse(const CommandCall& call) {
+    const Json* parse(const CommandCall& call) {
         const std::string* text = call.json_text();
         if (!text) return nullptr;
-        parsed_ = json::parse(*text, nullptr, false);
+        parsed_ = Json::parse(*text, nullptr, false);
         return &parsed_;
     }
 
@@ -59,7 +59,7 @@ private:
     }
 
     CommandCall& call_;
-    json parsed_;
+    Json parsed_;
     std::string command_;
     ArgumentReader reader_;
     bool failed_ = false;
@@ -84,7 +84,7 @@ Bridge::Bridge(Shell& shell, const PermissionTable& permissions, AppIdentity ide
 
 void Bridge::handle_message(std::string_view message, CallOrigin origin,
                             CallAnswerer::Sink sink) {
-    json parsed = json::parse(message, nullptr, false);
+    Json parsed = Json::parse(message, nullptr, false);
     if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
         CallAnswerer("", std::move(sink)).reject("invalid bridge message");
         return;

@@ -106,6 +106,8 @@ before(async () => {
       DISPLAY: display,
       NO_AT_BRIDGE: '1',
       GDK_BACKEND: 'x11',
+      // The catalogue comes from an empty local folder: no look-up of the content server.
+      BRISEL_MANIFEST_DIR: join(temp, 'catalogue'),
     },
   });
   mkdirSync(join(temp, 'home'));

@@ -81,7 +81,10 @@ public:
                 "DBUS_SESSION_BUS_ADDRESS=" + bus_address_,
                 "GDK_BACKEND=x11",
                 "NO_AT_BRIDGE=1",
-                "LANG=C.UTF-8"};
+                "LANG=C.UTF-8",
+                // The catalogue comes from an empty local folder: the program under test never
+                // looks for the network's content server.
+                "BRISEL_MANIFEST_DIR=" + (temp_ / "catalogue").string()};
         if (const char* path = std::getenv("PATH")) env_.push_back(std::string("PATH=") + path);
         // Windows come and go while the tests look at them: ignore their errors.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });

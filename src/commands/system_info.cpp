@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/answer_writer.hpp"
 #include "lib/utf8.hpp"
 #include "platform/memory.hpp"
 
@@ -70,22 +69,7 @@ std::optional<std::string> installed_java_version(const fs::path& runtimes) {
     return std::nullopt;
 }
 
-std::string write_system_info(const SystemInfo& info) {
-    AnswerWriter out;
-    out.begin_object();
-    out.key("totalMemoryGb");
-    out.number(info.total_memory_gb);
-    out.key("autoMemoryGb");
-    out.number(info.auto_memory_gb);
-    out.key("java");
-    out.optional_string(info.java);
-    out.key("daredove");
-    out.string(info.daredove);
-    out.key("store");
-    out.boolean(info.store);
-    out.end_object();
-    return out.take();
-}
+std::string write_system_info(const SystemInfo& info) { return json::write_compact(info); }
 
 Result<std::string> system_info_answer(const Result<Paths>& paths, std::uint64_t total_mib,
                                        bool packaged) {

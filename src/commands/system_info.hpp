@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "json/record.hpp"
 #include "lib/error.hpp"
 #include "lib/paths.hpp"
 
@@ -18,6 +19,14 @@ struct SystemInfo {
     std::string daredove;
     bool store = false;
 };
+
+constexpr auto json_record(json::Of<SystemInfo>) {
+    return json::record("SystemInfo", json::required("totalMemoryGb", &SystemInfo::total_memory_gb),
+                        json::required("autoMemoryGb", &SystemInfo::auto_memory_gb),
+                        json::optional("java", &SystemInfo::java),
+                        json::required("daredove", &SystemInfo::daredove),
+                        json::required("store", &SystemInfo::store));
+}
 
 struct MemoryFigures {
     std::uint64_t total_gb = 0;

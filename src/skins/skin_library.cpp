@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/answer_writer.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/digest.hpp"
 #include "lib/error.hpp"
@@ -254,19 +253,6 @@ std::expected<void, SkinError> remove_skin(const fs::path& data_root, std::strin
     return {};
 }
 
-std::string serialize_skin_entry(const SkinEntry& entry) {
-    AnswerWriter out;
-    out.begin_object();
-    out.key("id");
-    out.string(entry.id);
-    out.key("name");
-    out.string(entry.name);
-    out.key("model");
-    out.string(entry.model);
-    out.key("texture");
-    out.string(entry.texture);
-    out.end_object();
-    return out.take();
-}
+std::string serialize_skin_entry(const SkinEntry& entry) { return json::write_compact(entry); }
 
 }  // namespace daredove

@@ -36,6 +36,13 @@ struct SkinEntry {
     std::string texture;  // data URL of the PNG
 };
 
+constexpr auto json_record(json::Of<SkinEntry>) {
+    return json::record("SkinEntry", json::required("id", &SkinEntry::id),
+                        json::required("name", &SkinEntry::name),
+                        json::required("model", &SkinEntry::model),
+                        json::required("texture", &SkinEntry::texture));
+}
+
 // The index, or an empty list when it is missing or not a valid index.
 std::vector<IndexEntry> read_skin_index(const std::filesystem::path& data_root);
 // Writes the index through a temporary file and a rename.

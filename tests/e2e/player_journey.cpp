@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 
 #include "e2e/endpoints_file.hpp"
@@ -47,9 +48,34 @@ struct World {
     World() {
         // The catalogue comes from the content server, as for a player.
         desktop.set_env("BRISEL_MANIFEST_DIR", std::nullopt);
+        install_default_browser();
+        // The player's keyring, unlocked as a desktop session's login unlocks it.
+        desktop.launch("sh", {"-c", "printf joueur | exec gnome-keyring-daemon --unlock "
+                                    "--components=secrets --foreground"});
         Endpoints endpoints = production_endpoints();
         testing::write_endpoints_file(endpoints_file, endpoints);
         desktop.launch("WebKitWebDriver", {"--port=" + std::to_string(driver_port)});
+    }
+
+    // The browser of the player's desktop: a small program registered as the default handler
+    // of http and https addresses, which opens what it is given (follows the redirects) and
+    // notes each address it was asked to open.
+    void install_default_browser() {
+        const auto program = desktop.home() / "bin/navigateur";
+        std::filesystem::create_directories(program.parent_path());
+        std::ofstream(program) << "#!/bin/sh\n"
+                               << "printf '%s\\n' \"$1\" >> \"$HOME/navigateur.log\"\n"
+                               << "exec curl -sS -L --max-time 60 -o /dev/null \"$1\"\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        const auto applications = desktop.home() / "data/applications";
+        std::filesystem::create_directories(applications);
+        std::ofstream(applications / "navigateur.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Navigateur\nExec=" << program.string()
+            << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+        std::filesystem::create_directories(desktop.home() / "config");
+        std::ofstream(desktop.home() / "config/mimeapps.list")
+            << "[Default Applications]\nx-scheme-handler/http=navigateur.desktop\n"
+            << "x-scheme-handler/https=navigateur.desktop\n";
     }
 
     // Starts the launcher as the player does; the driver's error text when it cannot.

@@ -61,7 +61,7 @@ export class ShellController extends StateHolder<ShellState> {
       (catalogue) => this.set({ catalogue }),
       (error: unknown) => this.set({ error: errorText(error) }),
     );
-    api.listSkins().then((skins) => this.set({ skins }), () => {});
+    api.listSkins().then((skins) => skins && this.set({ skins }), () => {});
 
     this.watchWindow();
 

@@ -7,16 +7,11 @@
 #include <memory>
 #include <mutex>
 
+#include "auth/current_session.hpp"
 #include "game/console/console.hpp"
 #include "store/app_state.hpp"
 
 namespace daredove {
-
-// The signed-in session in use; the accounts subsystem gives it its content. Tasks hold the
-// lock across their own waits, so it is taken on worker threads only.
-struct CurrentSession {
-    std::mutex mutex;
-};
 
 // The Discord presence: connection, activity and switch; the presence subsystem gives it its
 // connection and activity. Starts disconnected, hidden and disabled.

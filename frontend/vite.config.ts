@@ -1,7 +1,9 @@
 import { defineConfig } from 'vitest/config';
+import { buildValues } from './build-values';
 
 export default defineConfig({
   base: '/',
+  define: buildValues,
   build: {
     outDir: process.env.DAREDOVE_PAGE_OUT ?? 'dist',
     emptyOutDir: true,

@@ -1,10 +1,12 @@
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
+import { buildValues } from './build-values';
 
 // Builds the same entry page with the fake bridge's entry module in place of the real one, for the
 // browser tests.
 export default defineConfig({
   base: '/',
+  define: buildValues,
   resolve: {
     alias: [{ find: /^\/src\/main\.tsx$/, replacement: fileURLToPath(new URL('./page-test/main.tsx', import.meta.url)) }],
   },

@@ -54,7 +54,7 @@ export class ConsoleController extends StateHolder<ConsoleState> implements Scre
       return this.state;
     }
     // A clear or another poll changed the list meanwhile: this answer no longer fits it.
-    if (this.state !== before) return this.state;
+    if (this.state !== before || !answer) return this.state;
     const next = mergeConsole(before, answer);
     if (next !== before) this.set(next);
     return next;

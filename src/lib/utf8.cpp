@@ -67,43 +67,4 @@ std::string utf8_lossy(std::string_view bytes) {
     return text;
 }
 
-namespace {
-
-// The White_Space characters of Unicode in UTF-8: U+0009 to U+000D, U+0020, U+0085, U+00A0,
-// U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
-constexpr std::string_view white_spaces[] = {
-    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
-    "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82",
-    "\xe2\x80\x83", "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88",
-    "\xe2\x80\x89", "\xe2\x80\x8a", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f",
-    "\xe3\x80\x80"};
-
-}  // namespace
-
-std::size_t white_space_at(std::string_view text, std::size_t at) {
-    const std::string_view rest = text.substr(at);
-    for (const std::string_view space : white_spaces) {
-        if (rest.starts_with(space)) return space.size();
-    }
-    return 0;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-    for (std::size_t length = white_space_at(text, 0); length != 0;
-         length = white_space_at(text, 0)) {
-        text.remove_prefix(length);
-    }
-    for (bool trimmed = true; trimmed && !text.empty();) {
-        trimmed = false;
-        for (const std::string_view space : white_spaces) {
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                trimmed = true;
-                break;
-            }
-        }
-    }
-    return text;
-}
-
 }  // namespace daredove

@@ -1,7 +1,7 @@
 #include "game/modrinth/search.hpp"
 
+#include "game/console/text.hpp"
 #include "json/writer.hpp"
-#include "lib/utf8.hpp"
 
 namespace daredove::modrinth {
 
@@ -62,7 +62,7 @@ Result<SearchPage> search_projects(const Client& client, const QueryPairs& query
 
 QueryPairs search_query(std::string_view query, std::uint32_t offset,
                         std::string_view game_version) {
-    const std::string_view trimmed = trim_white_space(query);
+    const std::string_view trimmed = trim_unicode(query);
     return {{"query", std::string(trimmed)},
             {"facets", search_facets(game_version)},
             {"index", trimmed.empty() ? "downloads" : "relevance"},

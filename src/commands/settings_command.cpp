@@ -5,14 +5,10 @@
 #include "commands/command_reply.hpp"
 #include "commands/storage.hpp"
 #include "json/record.hpp"
+#include "presence/presence.hpp"
 #include "store/app_state.hpp"
 
 namespace daredove {
-
-void set_presence_enabled(Presence& presence, bool enabled) {
-    const std::lock_guard lock(presence.mutex);
-    presence.enabled = enabled;
-}
 
 void save_settings_command(const CommandContext& context, SettingsArgs args, LaterAnswer answer) {
     const CommandServices& services = context.services;

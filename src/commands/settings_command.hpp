@@ -20,7 +20,4 @@ void save_settings_command(const CommandContext& context, SettingsArgs args, Lat
 CommandReply storage_usage_command(const CommandContext& context);
 CommandReply clean_storage_command(const CommandContext& context);
 
-// Stores the presence switch; the presence service connects or disconnects on it.
-void set_presence_enabled(Presence& presence, bool enabled);
-
 }  // namespace daredove

@@ -12,12 +12,15 @@ set(DAREDOVE_MICROSOFT_LOGIN "https://login.microsoft.example" CACHE STRING "Mic
 set(DAREDOVE_XBOX_USER_AUTH "https://user.auth.xbox.example" CACHE STRING "Xbox Live user authentication base address")
 set(DAREDOVE_XSTS_AUTH "https://xsts.auth.xbox.example" CACHE STRING "Xbox Live XSTS base address")
 set(DAREDOVE_MINECRAFT_SERVICES "https://api.minecraftservices.example" CACHE STRING "Minecraft services base address")
-set(DAREDOVE_MODRINTH_API "https://api.modrinth.example" CACHE STRING "Modrinth API base address")
+set(DAREDOVE_MODRINTH_API "https://api.modrinth.example/v2" CACHE STRING "Modrinth API v2 base address (path /v2, no trailing slash)")
+set(DAREDOVE_MODRINTH_SITE "https://modrinth.example/" CACHE STRING "Modrinth web site root (ending in /)")
 set(DAREDOVE_UPDATER "https://content.brisel.example" CACHE STRING "Launcher update manifest base address")
 # A placeholder key whose secret half was never kept: nothing verifies against it.
 set(DAREDOVE_CATALOGUE_PUBLIC_KEY "COAkc7ok0DO+W6wNH2JkNGUaeYkNMXtGe8Plzsu35RE=" CACHE STRING "Catalogue Ed25519 public key (Base64)")
 set(DAREDOVE_UPDATER_PUBLIC_KEY "" CACHE STRING "Self-update signing public key")
 set(DAREDOVE_DISCORD_APPLICATION_ID "" CACHE STRING "Discord application id")
+set(DAREDOVE_DISCORD_INVITE "https://discord.brisel.example" CACHE STRING "The network's Discord invite address")
+set(DAREDOVE_PLAY_HOST "play.brisel.example" CACHE STRING "The network's play host shown on Discord")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/endpoints_build.hpp.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/net/endpoints_build.hpp @ONLY)

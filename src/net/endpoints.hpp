@@ -20,13 +20,18 @@ struct Endpoints {
     std::string xbox_user_auth;        // Xbox Live user authentication
     std::string xsts_auth;             // Xbox Live XSTS authorisation
     std::string minecraft_services;    // Minecraft services API
-    std::string modrinth_api;          // Modrinth API
+    std::string modrinth_api;          // Modrinth API v2: "https://<host>/v2", no trailing slash
+    std::string modrinth_site;         // Modrinth's web site root, ending in "/" (relative links)
     std::string updater;               // the launcher's update manifest
 
     // Keys and identifiers.
     std::string catalogue_public_key;  // Ed25519 public key, standard Base64 (44 characters)
     std::string updater_public_key;    // the self-update's signing key
     std::string discord_application_id;
+
+    // What the Discord presence shows: the invite behind its first button, the play host.
+    std::string discord_invite;
+    std::string play_host;
 };
 
 // The values this program was built with.

@@ -21,9 +21,9 @@ std::filesystem::path autostart_folder() {
 
 }  // namespace
 
-LauncherCommands::LauncherCommands(const std::filesystem::path& program)
+LauncherCommands::LauncherCommands(const std::filesystem::path& program, Endpoints endpoints)
     : autostart_(autostart_folder(), "zo.dedidozoded.azoderar", program, {"--minimized"}),
-      endpoints_(production_endpoints()),
+      endpoints_(std::move(endpoints)),
       http_(http_client(endpoints_)),
       services_{autostart_,
                 identity_,

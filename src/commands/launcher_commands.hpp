@@ -8,14 +8,17 @@
 #include "app/app_handle.hpp"
 #include "commands/in_turn.hpp"
 #include "commands/invoke_handler.hpp"
+#include "net/endpoints.hpp"
 #include "platform/start_with_system.hpp"
 
 namespace daredove {
 
 class LauncherCommands {
   public:
-    // `program` is the launcher's own executable, started with "--minimized" at log-in.
-    explicit LauncherCommands(const std::filesystem::path& program);
+    // `program` is the launcher's own executable, started with "--minimized" at log-in. The
+    // shipped program keeps the service addresses it was built with.
+    explicit LauncherCommands(const std::filesystem::path& program,
+                              Endpoints endpoints = production_endpoints());
     LauncherCommands(const LauncherCommands&) = delete;
     LauncherCommands& operator=(const LauncherCommands&) = delete;
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "game/console/console.hpp"
+#include "presence/presence.hpp"
 #include "store/app_state.hpp"
 
 namespace daredove {
@@ -18,13 +19,6 @@ struct CurrentSession {
     std::mutex mutex;
 };
 
-// The Discord presence: connection, activity and switch; the presence subsystem gives it its
-// connection and activity. Starts disconnected, hidden and disabled.
-struct Presence {
-    std::mutex mutex;
-    bool enabled = false;
-};
-
 // The update found by the last update check; the self-update subsystem gives it its content.
 struct PendingUpdate {
     std::mutex mutex;
@@ -32,6 +26,11 @@ struct PendingUpdate {
 
 class ManagedStates {
 public:
+    // The presence starts disconnected, hidden and disabled; without pipes it never finds Discord.
+    explicit ManagedStates(PresenceIdentity presence_identity = {},
+                           std::unique_ptr<DiscordPipes> discord_pipes = nullptr)
+        : presence_(std::move(presence_identity), std::move(discord_pipes)) {}
+
     CurrentSession& current() { return current_; }
     Presence& presence() { return presence_; }
     PendingUpdate& pending() { return pending_; }

@@ -7,17 +7,12 @@
 #include <memory>
 #include <mutex>
 
+#include "auth/current_session.hpp"
 #include "game/console/console.hpp"
 #include "presence/presence.hpp"
 #include "store/app_state.hpp"
 
 namespace daredove {
-
-// The signed-in session in use; the accounts subsystem gives it its content. Tasks hold the
-// lock across their own waits, so it is taken on worker threads only.
-struct CurrentSession {
-    std::mutex mutex;
-};
 
 // The update found by the last update check; the self-update subsystem gives it its content.
 struct PendingUpdate {

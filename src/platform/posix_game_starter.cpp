@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +16,13 @@ extern char** environ;
 namespace daredove {
 
 namespace {
+
+#ifndef P_PIDFD
+constexpr idtype_t P_PIDFD = static_cast<idtype_t>(3);
+#endif
+
+// Through the system call itself: the C library's wrapper is not declared for C++ here.
+int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 struct Pipe {
     UniqueFd read;
@@ -122,6 +129,9 @@ class SpawnSettings {
         if (int e = ::posix_spawn_file_actions_adddup2(&actions_, out, 1)) return e;
         if (int e = ::posix_spawn_file_actions_adddup2(&actions_, err, 2)) return e;
         if (int e = ::posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str())) return e;
+        // Nothing else of the launcher's (sockets, files opened without close-on-exec by a
+        // library) reaches the game, which outlives the launcher.
+        if (int e = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3)) return e;
         // Its own session: no terminal or process group ties it to the launcher.
         sigset_t none;
         sigemptyset(&none);
@@ -172,7 +182,7 @@ Result<std::unique_ptr<GameProcess>> PosixGameStarter::start(const GameCommand& 
     out->write.reset();
     err->write.reset();
 
-    UniqueFd pidfd(::pidfd_open(pid, 0));
+    UniqueFd pidfd(open_pidfd(pid));
     if (pidfd) {  // pidfds are close-on-exec from the start
         return std::make_unique<PidfdGame>(pid, std::move(pidfd), std::move(out->read),
                                            std::move(err->read));

@@ -1,7 +1,8 @@
 // A stand-in for the runtime's Java program in the launch tests: installed as the test runtime's
 // "bin/java", it follows the script named by DAREDOVE_FAKE_GAME_SCRIPT, one command per line:
 //
-//   record <file>           every argument, each followed by a NUL byte; "<file>.cwd" the folder
+//   record <file>           every argument, each followed by a NUL byte; "<file>.cwd" the
+//                           folder; "<file>.fds" what standard input is, then the open fds
 //   out <text>              a line on standard output ("err" for standard error); in <text>,
 //                           \n \r \t \\ \xHH are escapes and {token} is the access token
 //   event <LEVEL> <text>    a one-line log4j event on standard output
@@ -88,6 +89,11 @@ void run(const std::string& command, const std::string& rest) {
         std::ofstream file(rest, std::ios::binary);
         for (const std::string& argument : arguments) file << argument << '\0';
         std::ofstream(rest + ".cwd") << std::filesystem::current_path().string();
+        std::ofstream fds(rest + ".fds");
+        fds << std::filesystem::read_symlink("/proc/self/fd/0").string() << '\n';
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            fds << entry.path().filename().string() << '\n';
+        }
     } else if (command == "out") {
         write_all(1, unescape(rest) + "\n");
     } else if (command == "err") {

@@ -33,11 +33,11 @@ struct LaunchServices {
     AsyncRuntime::Executor monitor_executor;
     std::function<Result<Paths>()> paths = [] { return daredove_paths(); };
     TargetPlatform platform = host_platform();
-    std::function<std::uint64_t()> total_memory_mib;  // empty: the machine's
-    MonitorTimings timings;
+    std::function<std::uint64_t()> total_memory_mib{};  // empty: the machine's
+    MonitorTimings timings{};
     // Runs once the game's process runs and its console session is open, before its monitor can
     // report its end (so a game that ends at once is reported after what this sets).
-    std::function<void()> game_started;
+    std::function<void()> game_started{};
 };
 
 // The address to join: a recent server as given, a catalogue mode's own host, or the main

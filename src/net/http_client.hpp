@@ -29,6 +29,8 @@ struct HttpLimits {
     // Aborted when fewer than `low_speed_bytes` bytes per second arrive for `low_speed_time`.
     long low_speed_bytes = 1;
     std::chrono::seconds low_speed_time{60};
+    // The whole exchange, from its start until the body is read; none: unbounded.
+    std::optional<std::chrono::milliseconds> total;
 };
 
 struct HttpClientOptions {
@@ -43,6 +45,9 @@ struct HttpRequest {
     std::optional<std::string> body;  // sent as given, with the headers' Content-Type
     // When false, answers with a status from 400 to 599 are returned like any other.
     bool error_status_is_failure = true;
+    // The whole exchange (connection, redirects, body) must end within this time; none: the
+    // client's own `limits.total`.
+    std::optional<std::chrono::milliseconds> timeout;
 };
 
 // What arrived before the body: the status and the address that answered after redirects.

@@ -5,6 +5,7 @@
 
 #include "commands/catalogue_command.hpp"
 #include "commands/local_commands.hpp"
+#include "commands/play_command.hpp"
 #include "commands/settings_command.hpp"
 
 namespace daredove {
@@ -42,6 +43,7 @@ constexpr CommandRow kCommands[] = {
     in_task<&clean_storage_command>("clean_storage", Runs::local_task, {Takes::state}),
     only_when(in_task<&get_catalogue_command>("get_catalogue", Runs::network_task),
               &has_catalogue_body),
+    in_task<&play_command>("play", Runs::network_task, {Takes::state, Takes::console}),
 };
 
 constexpr std::size_t kCount = std::size(kCommands);

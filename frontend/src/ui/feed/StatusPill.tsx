@@ -1,0 +1,33 @@
+import type { MainServerStatus } from '../../logic/feed';
+
+/** The main server's state under the play block. */
+export function StatusPill({ server }: { server: MainServerStatus | null }) {
+  if (server === null) {
+    return (
+      <div class="status-pill mc-frame" role="status">
+        <span class="status-dot searching" aria-hidden="true" />
+        Recherche du serveur…
+      </div>
+    );
+  }
+  if (!server.online) {
+    return (
+      <div class="status-pill mc-frame" role="status">
+        <span class="status-dot offline" aria-hidden="true" />
+        <span class="status-offline">Hors ligne</span>
+      </div>
+    );
+  }
+  return (
+    <div class="status-pill mc-frame" role="status">
+      <span class="status-dot online" aria-hidden="true" />
+      <span class="status-online">En ligne</span>
+      <span aria-hidden="true">·</span>
+      {server.players !== null && (
+        <span>
+          <span class="status-count">{server.players}</span> joueurs
+        </span>
+      )}
+    </div>
+  );
+}

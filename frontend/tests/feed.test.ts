@@ -1,15 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Manifest, ServerStatus, SiteFeed } from '../src/bridge/records';
 import { systemClock } from '../src/logic/clock';
-import {
-  FeedController,
-  isNetworkAddress,
-  mergeFeed,
-  modeLiveState,
-  otherServers,
-  VoteRotation,
-} from '../src/logic/feed';
-import { newsDate, playerHeadUrl } from '../src/logic/site';
+import { StateHolder } from '../src/logic/holder';
+import type { ShellController, ShellDeps } from '../src/logic/shell';
+import { initialState, type ShellState } from '../src/logic/state';
+import { isNetworkAddress, mergeFeed, modeLiveState, pickOtherServers } from '../src/screens/online/feedModel';
+import { OnlineController } from '../src/screens/online/OnlineController';
+import { newsDate, playerHeadUrl } from '../src/screens/online/site';
+import { VoteRotation } from '../src/screens/online/voteRotation';
+import { stored } from '../test-support/fixtures';
 
 const flush = () => vi.advanceTimersByTimeAsync(0);
 
@@ -26,7 +25,7 @@ function catalogue(host: string, modeHosts: (string | undefined)[] = []): Manife
   };
 }
 
-const online = (players: number | null = 7, favicon: string | null = null): ServerStatus => ({
+const up = (players: number | null = 7, favicon: string | null = null): ServerStatus => ({
   online: true,
   players,
   max: 20,
@@ -39,7 +38,7 @@ class Script {
   feedCalls = 0;
   statusCalls: string[] = [];
   feedAnswers: (() => Promise<SiteFeed>)[] = [];
-  status: (host: string) => Promise<ServerStatus> = () => Promise.resolve(online());
+  status: (host: string) => Promise<ServerStatus> = () => Promise.resolve(up());
   api = {
     siteFeed: () => {
       this.feedCalls++;
@@ -62,6 +61,22 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
+/** The root controller's state as the online controller watches it. */
+class FakeShell extends StateHolder<ShellState> {
+  constructor() {
+    super(initialState);
+  }
+  change(patch: Partial<ShellState>): void {
+    this.set(patch);
+  }
+}
+
+function online(script: Script, shell = new FakeShell()) {
+  const deps = { api: script.api, clock: systemClock } as unknown as ShellDeps;
+  const controller = new OnlineController({ deps, shell: shell as unknown as ShellController });
+  return { controller, shell };
+}
+
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
@@ -75,12 +90,12 @@ describe('site feed polling', () => {
       () => never.promise,
       () => Promise.resolve({ news: null, modes: [{ id: 'm', online: true, players: 3 }], votes: null }),
     );
-    const feed = new FeedController({ api: script.api, clock: systemClock });
+    const { controller: feed } = online(script);
     feed.start();
     feed.start();
     await flush();
     expect(script.feedCalls).toBe(1);
-    expect(feed.view.feed).toEqual({ news, modes: null, votes: [] });
+    expect(feed.state.feed).toEqual({ news, modes: null, votes: [] });
 
     await vi.advanceTimersByTimeAsync(59_999);
     expect(script.feedCalls).toBe(1);
@@ -88,10 +103,10 @@ describe('site feed polling', () => {
     expect(script.feedCalls).toBe(2);  // pending for ever
     await vi.advanceTimersByTimeAsync(60_000);
     expect(script.feedCalls).toBe(3);
-    expect(feed.view.feed).toEqual({ news, modes: [{ id: 'm', online: true, players: 3 }], votes: [] });
+    expect(feed.state.feed).toEqual({ news, modes: [{ id: 'm', online: true, players: 3 }], votes: [] });
     await vi.advanceTimersByTimeAsync(60_000);  // rejected: nothing changes
     expect(script.feedCalls).toBe(4);
-    expect(feed.view.feed.news).toBe(news);
+    expect(feed.state.feed.news).toBe(news);
     feed.stop();
     await vi.advanceTimersByTimeAsync(120_000);
     expect(script.feedCalls).toBe(4);
@@ -107,22 +122,23 @@ describe('main server status polling', () => {
   it('waits 60 s after online, 8 s after offline or a failure, never overlapping', async () => {
     const script = new Script();
     const answers: (() => Promise<ServerStatus>)[] = [
-      () => Promise.resolve(online(null)),
+      () => Promise.resolve(up(null)),
       () => Promise.resolve(offline),
       () => Promise.reject('perdu'),
     ];
-    script.status = () => (answers.shift() ?? (() => Promise.resolve(online())))();
-    const feed = new FeedController({ api: script.api, clock: systemClock });
-    feed.setCatalogue(catalogue('play.brisel.fr'));
+    script.status = () => (answers.shift() ?? (() => Promise.resolve(up())))();
+    const { controller: feed, shell } = online(script);
+    feed.start();
+    shell.change({ catalogue: catalogue('play.brisel.fr') });
     await flush();
-    expect(feed.view.server).toEqual({ online: true, players: null });
+    expect(feed.state.server).toEqual({ online: true, players: null });
     await vi.advanceTimersByTimeAsync(59_999);
     expect(script.statusCalls).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(1);
-    expect(feed.view.server).toEqual({ online: false, players: null });
+    expect(feed.state.server).toEqual({ online: false, players: null });
     await vi.advanceTimersByTimeAsync(8_000);
     expect(script.statusCalls).toHaveLength(3);
-    expect(feed.view.server).toEqual({ online: false, players: null });  // a failure keeps it
+    expect(feed.state.server).toEqual({ online: false, players: null });  // a failure keeps it
     await vi.advanceTimersByTimeAsync(8_000);
     expect(script.statusCalls).toEqual(Array(4).fill('play.brisel.fr'));
 
@@ -138,18 +154,20 @@ describe('main server status polling', () => {
     const script = new Script();
     const late = deferred<ServerStatus>();
     script.status = (host) => (host === 'old.fr' ? late.promise : Promise.resolve(offline));
-    const feed = new FeedController({ api: script.api, clock: systemClock });
-    feed.setCatalogue(catalogue('old.fr'));
-    feed.setCatalogue(catalogue('new.fr'));
+    const { controller: feed, shell } = online(script);
+    feed.start();
+    expect(script.statusCalls).toEqual([]);  // no catalogue yet
+    shell.change({ catalogue: catalogue('old.fr') });
+    shell.change({ catalogue: catalogue('new.fr') });
     await flush();
-    expect(feed.view.server).toEqual({ online: false, players: null });
-    late.resolve(online(50));
+    expect(feed.state.server).toEqual({ online: false, players: null });
+    late.resolve(up(50));
     await flush();
-    expect(feed.view.server).toEqual({ online: false, players: null });
+    expect(feed.state.server).toEqual({ online: false, players: null });
     await vi.advanceTimersByTimeAsync(60_000);
     expect(script.statusCalls.filter((h) => h === 'old.fr')).toHaveLength(1);
 
-    feed.setCatalogue(null);  // no catalogue: no polling
+    shell.change({ catalogue: null });  // no catalogue: no polling
     const calls = script.statusCalls.length;
     await vi.advanceTimersByTimeAsync(60_000);
     expect(script.statusCalls).toHaveLength(calls);
@@ -179,8 +197,8 @@ describe('other servers', () => {
       address,
       name: address.toUpperCase(),
     }));
-    expect(otherServers(null, recent, {})).toEqual([]);
-    expect(otherServers(network, recent, { 'b.net': 'data:image/png;base64,' })).toEqual([
+    expect(pickOtherServers(null, recent, {})).toEqual([]);
+    expect(pickOtherServers(network, recent, { 'b.net': 'data:image/png;base64,' })).toEqual([
       { address: 'a.net', name: 'A.NET', icon: null },
       { address: 'b.net', name: 'B.NET', icon: 'data:image/png;base64,' },
       { address: 'c.net', name: 'C.NET', icon: null },
@@ -191,17 +209,22 @@ describe('other servers', () => {
     const script = new Script();
     const stale = deferred<ServerStatus>();
     script.status = (host) =>
-      host === 'slow.net' ? stale.promise : host === 'x.net' ? Promise.reject('non') : Promise.resolve(online(1, `icon:${host}`));
-    const feed = new FeedController({ api: script.api, clock: systemClock });
-    feed.showServers(['slow.net', 'a.net']);
-    feed.showServers(['slow.net', 'a.net']);
+      host === 'slow.net' ? stale.promise : host === 'x.net' ? Promise.reject('non') : Promise.resolve(up(1, `icon:${host}`));
+    const { controller: feed, shell } = online(script);
+    const recent = (...addresses: string[]) => stored({ recentServers: addresses.map((address) => ({ address, name: address })) });
+    feed.start();
+    shell.change({ stored: recent('slow.net', 'a.net') });
+    expect(script.statusCalls).toEqual([]);  // not before the catalogue
+    shell.change({ catalogue: catalogue('play.brisel.fr') });
+    shell.change({ tab: 'mods' });  // same addresses: not asked again
     await flush();
-    expect(script.statusCalls).toEqual(['slow.net', 'a.net']);
-    feed.showServers(['a.net', 'x.net']);
-    stale.resolve(online(1, 'icon:slow'));
+    expect(script.statusCalls.filter((h) => h !== 'play.brisel.fr')).toEqual(['slow.net', 'a.net']);
+    shell.change({ stored: recent('a.net', 'play.brisel.fr', 'x.net') });
+    stale.resolve(up(1, 'icon:slow'));
     await flush();
-    expect(script.statusCalls).toEqual(['slow.net', 'a.net', 'a.net', 'x.net']);
-    expect(feed.view.favicons).toEqual({ 'a.net': 'icon:a.net' });
+    expect(script.statusCalls.filter((h) => h !== 'play.brisel.fr')).toEqual(['slow.net', 'a.net', 'a.net', 'x.net']);
+    expect(feed.state.favicons).toEqual({ 'a.net': 'icon:a.net' });
+    feed.stop();
   });
 });
 
@@ -228,7 +251,7 @@ describe('mode live state', () => {
 describe('vote rotation', () => {
   it('turns every 4 s from two votes, restarting on each new count', async () => {
     const turns: number[] = [];
-    const rotation = new VoteRotation(systemClock, () => false, (i) => turns.push(i));
+    const rotation = new VoteRotation(systemClock, () => false, (i: number) => turns.push(i));
     rotation.setCount(1);
     await vi.advanceTimersByTimeAsync(20_000);
     expect(turns).toEqual([]);
@@ -250,7 +273,7 @@ describe('vote rotation', () => {
   it('stays put under reduced motion until the count changes', async () => {
     let reduced = true;
     const turns: number[] = [];
-    const rotation = new VoteRotation(systemClock, () => reduced, (i) => turns.push(i));
+    const rotation = new VoteRotation(systemClock, () => reduced, (i: number) => turns.push(i));
     rotation.setCount(3);
     reduced = false;
     await vi.advanceTimersByTimeAsync(20_000);

@@ -58,14 +58,14 @@ void set_presence_enabled(Presence& presence, bool enabled) {
 }  // the pipe closes with `connection`
 
 void presence_startup_task(AsyncRuntime& runtime, Presence& presence, bool discord_presence) {
-    runtime.spawn([&presence, discord_presence] {
+    runtime.spawn_network([&presence, discord_presence] {
         set_activity(presence, PresenceActivity::in_daredove());
         set_presence_enabled(presence, discord_presence);
     });
 }
 
 void on_game_exited(AsyncRuntime& runtime, Presence& presence) {
-    runtime.spawn([&presence] { set_activity(presence, PresenceActivity::in_daredove()); });
+    runtime.spawn_network([&presence] { set_activity(presence, PresenceActivity::in_daredove()); });
 }
 
 }  // namespace daredove

@@ -52,7 +52,8 @@ export class OnlineController extends StateHolder<OnlineState> implements Screen
     const tick = () => {
       this.feedTimer = this.context.deps.clock.setTimeout(tick, SITE_FEED_PERIOD_MS);
       this.context.deps.api.siteFeed().then(
-        (answer) => this.set({ feed: mergeFeed(this.state.feed, answer) }),
+        // Anything but a feed counts as a failed call.
+        (answer) => answer && this.set({ feed: mergeFeed(this.state.feed, answer) }),
         () => {},
       );
     };
@@ -86,6 +87,7 @@ export class OnlineController extends StateHolder<OnlineState> implements Screen
       api.serverStatus(host).then(
         (status) => {
           if (loop.over) return;
+          if (!status) return arm(STATUS_OFFLINE_DELAY_MS);
           this.set({ server: { online: status.online, players: status.players } });
           arm(status.online ? STATUS_ONLINE_DELAY_MS : STATUS_OFFLINE_DELAY_MS);
         },
@@ -112,7 +114,7 @@ export class OnlineController extends StateHolder<OnlineState> implements Screen
     for (const address of addresses) {
       this.context.deps.api.serverStatus(address).then(
         (status) => {
-          if (this.shownKey !== key || status.favicon === null) return;
+          if (this.shownKey !== key || !status?.favicon) return;
           this.set({ favicons: { ...this.state.favicons, [address]: status.favicon } });
         },
         () => {},

@@ -3,6 +3,7 @@ import type { Unlisten } from '../bridge/events';
 import type { InstallProgress, Profile, Settings } from '../bridge/records';
 import type { PageWebview, PageWindow } from '../bridge/window';
 import type { Clock } from './clock';
+import { SkinsController } from './skins';
 import { copyTextOf, CRASH_LOG_ENTRIES, mergeConsole, type ConsoleState } from './console';
 import {
   errorText,
@@ -42,7 +43,20 @@ export class ShellController {
   private starts = 0;
   private lastExitAfterStart = -1;
 
-  constructor(private readonly deps: ShellDeps) {}
+  /** The skins screen's operations; its state is the shell state's `skins`. */
+  readonly skins: SkinsController;
+
+  constructor(private readonly deps: ShellDeps) {
+    this.skins = new SkinsController({
+      api: deps.api,
+      profile: () => this.current.profile,
+      profileChanged: async (profile) => {
+        this.set({ profile });
+        await this.deps.api.getStored().then((stored) => this.set({ stored }), () => {});
+      },
+      changed: (skins) => this.set({ skins }),
+    });
+  }
 
   get state(): ShellState {
     return this.current;
@@ -76,7 +90,7 @@ export class ShellController {
       (catalogue) => this.set({ catalogue }),
       (error: unknown) => this.set({ error: errorText(error) }),
     );
-    api.listSkins().then((skins) => this.set({ skins }), () => {});
+    void this.skins.refresh();
 
     this.watchWindow();
     this.subscribeEvents();

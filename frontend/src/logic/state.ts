@@ -2,11 +2,11 @@ import type {
   InstallProgress,
   Manifest,
   Profile,
-  SkinListing,
   Stored,
   SystemInfo,
 } from '../bridge/records';
 import { initialConsole, type ConsoleState } from './console';
+import { initialSkins, type SkinsState } from './skins';
 
 export type Stage = 'loading' | 'onboarding-accounts' | 'onboarding-done' | 'signin' | 'app';
 export type Tab = 'home' | 'mods' | 'skins' | 'console' | 'settings';
@@ -36,7 +36,7 @@ export interface ShellState {
   modsView: string;
   catalogue: Manifest | null;
   systemInfo: SystemInfo | null;
-  skins: SkinListing;
+  skins: SkinsState;
   play: PlayState;
   crash: CrashInfo | null;
   console: ConsoleState;
@@ -58,7 +58,7 @@ export const initialState: ShellState = {
   modsView: 'catalogue',
   catalogue: null,
   systemInfo: null,
-  skins: { library: [], defaults: [] },
+  skins: initialSkins,
   play: { kind: 'ready' },
   crash: null,
   console: initialConsole,

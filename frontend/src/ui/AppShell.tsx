@@ -8,6 +8,7 @@ import { SecondaryButton } from './buttons';
 import { DoneStep } from './DoneStep';
 import { ErrorAlert } from './ErrorAlert';
 import { SideNav } from './SideNav';
+import { SkinsTab } from './skins/SkinsTab';
 import { TitleBar } from './TitleBar';
 
 function useShellState(shell: ShellController): ShellState {
@@ -109,7 +110,11 @@ export function AppShell({ shell }: { shell: ShellController }) {
       />
       <div class="app-row">
         <SideNav tab={state.tab} onTab={(tab) => shell.setTab(tab)} />
-        <main class="tab-content" data-tab={state.tab} />
+        <main class="tab-content" data-tab={state.tab}>
+          {state.tab === 'skins' && (
+            <SkinsTab profile={profile} settings={stored.settings} skins={state.skins} controller={shell.skins} />
+          )}
+        </main>
       </div>
       <div class="corner-stack">
         {state.error !== null && <ErrorAlert text={state.error} onClose={() => shell.clearError()} />}

@@ -18,6 +18,8 @@ set(DAREDOVE_UPDATER "https://content.brisel.example" CACHE STRING "Launcher upd
 set(DAREDOVE_CATALOGUE_PUBLIC_KEY "COAkc7ok0DO+W6wNH2JkNGUaeYkNMXtGe8Plzsu35RE=" CACHE STRING "Catalogue Ed25519 public key (Base64)")
 set(DAREDOVE_UPDATER_PUBLIC_KEY "" CACHE STRING "Self-update signing public key")
 set(DAREDOVE_DISCORD_APPLICATION_ID "" CACHE STRING "Discord application id")
+set(DAREDOVE_DISCORD_INVITE "https://discord.brisel.example" CACHE STRING "The network's Discord invite address")
+set(DAREDOVE_PLAY_HOST "play.brisel.example" CACHE STRING "The network's play host shown on Discord")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/endpoints_build.hpp.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/net/endpoints_build.hpp @ONLY)

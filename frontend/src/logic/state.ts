@@ -1,27 +1,15 @@
 import type {
-  InstallProgress,
   Manifest,
   Profile,
+  SkinListing,
   Stored,
   SystemInfo,
 } from '../bridge/records';
-import { initialConsole, type ConsoleState } from './console';
-import { initialSkins, type SkinsState } from './skins';
 
 export type Stage = 'loading' | 'onboarding-accounts' | 'onboarding-done' | 'signin' | 'app';
 export type Tab = 'home' | 'mods' | 'skins' | 'console' | 'settings';
 
 export type LoginState = { kind: 'idle' } | { kind: 'waiting' } | { kind: 'error'; message: string };
-
-export type PlayState =
-  | { kind: 'ready'; error?: string }
-  | { kind: 'installing'; progress?: InstallProgress }
-  | { kind: 'running' };
-
-export interface CrashInfo {
-  code: number | null;
-  log: string;
-}
 
 export interface ShellState {
   stage: Stage;
@@ -36,10 +24,7 @@ export interface ShellState {
   modsView: string;
   catalogue: Manifest | null;
   systemInfo: SystemInfo | null;
-  skins: SkinsState;
-  play: PlayState;
-  crash: CrashInfo | null;
-  console: ConsoleState;
+  skins: SkinListing;
   maximized: boolean;
 }
 
@@ -58,10 +43,7 @@ export const initialState: ShellState = {
   modsView: 'catalogue',
   catalogue: null,
   systemInfo: null,
-  skins: initialSkins,
-  play: { kind: 'ready' },
-  crash: null,
-  console: initialConsole,
+  skins: { library: [], defaults: [] },
   maximized: false,
 };
 

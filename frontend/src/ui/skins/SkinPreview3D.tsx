@@ -1,4 +1,4 @@
-import '../../styles/skins.css';
+import './preview.css';
 import { useEffect, useRef } from 'preact/hooks';
 import { IdleAnimation, SkinViewer } from 'skinview3d';
 import { attachHitReaction } from '../../logic/hitReaction';

@@ -1,7 +1,9 @@
-import type { DaredoveApi, PageFile } from '../bridge/api';
-import type { Profile, SkinEntry, SkinListing } from '../bridge/records';
-import { activeCapeId, currentLook, type SkinLook } from './skinLook';
-import { errorText } from './state';
+import type { PageFile } from '../../bridge/api';
+import type { Profile, SkinEntry } from '../../bridge/records';
+import { StateHolder } from '../../logic/holder';
+import { activeCapeId, currentLook, type SkinLook } from '../../logic/skinLook';
+import { errorText } from '../../logic/state';
+import type { ScreenContext, ScreenLifetime } from '../context';
 
 export type SkinStatus = { kind: 'busy' | 'error'; message: string } | null;
 
@@ -11,8 +13,8 @@ export interface EditorState {
   saving: boolean;
 }
 
+/** The skins screen's own state; the listing and the profile are the shell's. */
 export interface SkinsState {
-  listing: SkinListing;
   /** The entry last selected on the screen; not derived from the account's skin. */
   markedId: string | null;
   status: SkinStatus;
@@ -20,7 +22,6 @@ export interface SkinsState {
 }
 
 export const initialSkins: SkinsState = {
-  listing: { library: [], defaults: [] },
   markedId: null,
   status: null,
   editor: { open: false, draft: null, saving: false },
@@ -29,16 +30,6 @@ export const initialSkins: SkinsState = {
 /** A file the editor reads as a data URL: its bytes and its media type. */
 export interface TextureFile extends PageFile {
   type: string;
-}
-
-export interface SkinsDeps {
-  api: Pick<DaredoveApi, 'listSkins' | 'addSkin' | 'renameSkin' | 'removeSkin' | 'applySkin'>;
-  /** The signed-in player's profile, or null. */
-  profile(): Profile | null;
-  /** Takes the profile that `apply_skin` answered, and reads the store again. */
-  profileChanged(profile: Profile): Promise<void>;
-  /** Called with the new state after every change. */
-  changed(state: SkinsState): void;
 }
 
 /** A file's content as a data URL, the way the browser's file reader writes one. */
@@ -55,40 +46,39 @@ export async function dataUrlOf(file: TextureFile): Promise<string> {
  * The skins screen's operations: the listing, the marked tile, the status line and the editor.
  * Every wearing goes through `apply_skin`, the library through the skin commands.
  */
-export class SkinsController {
-  private current: SkinsState = initialSkins;
-
-  constructor(private readonly deps: SkinsDeps) {}
-
-  get state(): SkinsState {
-    return this.current;
+export class SkinsController extends StateHolder<SkinsState> implements ScreenLifetime {
+  constructor(private readonly context: ScreenContext) {
+    super(initialSkins);
   }
 
-  private set(patch: Partial<SkinsState>): void {
-    this.current = { ...this.current, ...patch };
-    this.deps.changed(this.current);
+  stop(): void {
+    this.halt();
+  }
+
+  private get api() {
+    return this.context.deps.api;
+  }
+
+  private get profile(): Profile | null {
+    return this.context.shell.state.profile;
   }
 
   private setEditor(patch: Partial<EditorState>): void {
-    this.set({ editor: { ...this.current.editor, ...patch } });
+    this.set({ editor: { ...this.state.editor, ...patch } });
   }
 
   private fail(error: unknown): void {
     this.set({ status: { kind: 'error', message: errorText(error) } });
   }
 
-  /** The look the previews show for the signed-in player. */
-  look(profile: Profile): SkinLook {
-    return currentLook(profile, this.current.listing);
+  /** Takes the profile that `apply_skin` answered, and reads the store again. */
+  private applied(profile: Profile): void {
+    this.context.shell.skinApplied(profile);
+    this.context.shell.reloadStored();
   }
 
-  /** Asks for the listing again; a failure leaves it as it is. */
-  async refresh(): Promise<void> {
-    try {
-      this.set({ listing: await this.deps.api.listSkins() });
-    } catch {
-      // The lists stay as they were.
-    }
+  private async relist(): Promise<void> {
+    this.context.shell.setSkinListing(await this.api.listSkins());
   }
 
   async selectSkin(entry: SkinEntry): Promise<void> {
@@ -96,10 +86,10 @@ export class SkinsController {
       markedId: entry.id,
       status: { kind: 'busy', message: `Application de « ${entry.name} » sur ton compte…` },
     });
-    const profile = this.deps.profile();
+    const profile = this.profile;
     try {
-      const answer = await this.deps.api.applySkin(entry.texture, entry.model, profile ? activeCapeId(profile) : null);
-      await this.deps.profileChanged(answer);
+      const answer = await this.api.applySkin(entry.texture, entry.model, profile ? activeCapeId(profile) : null);
+      this.applied(answer);
       this.set({ status: null });
     } catch (error) {
       this.set({ markedId: null, status: { kind: 'error', message: errorText(error) } });
@@ -109,8 +99,9 @@ export class SkinsController {
   async addSkinFile(file: PageFile): Promise<void> {
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
-      await this.deps.api.addSkin(bytes, file.name, 'classic');
-      this.set({ listing: await this.deps.api.listSkins(), status: null });
+      await this.api.addSkin(bytes, file.name, 'classic');
+      await this.relist();
+      this.set({ status: null });
     } catch (error) {
       this.fail(error);
     }
@@ -118,10 +109,11 @@ export class SkinsController {
 
   async renameSavedSkin(entry: SkinEntry, name: string): Promise<void> {
     try {
-      const stored = await this.deps.api.renameSkin(entry.id, name);
-      const { listing } = this.current;
+      const stored = await this.api.renameSkin(entry.id, name);
+      const listing = this.context.shell.state.skins;
       const library = listing.library.map((skin) => (skin.id === entry.id ? { ...skin, name: stored } : skin));
-      this.set({ listing: { ...listing, library }, status: null });
+      this.context.shell.setSkinListing({ ...listing, library });
+      this.set({ status: null });
     } catch (error) {
       this.fail(error);
     }
@@ -129,8 +121,9 @@ export class SkinsController {
 
   async removeSavedSkin(entry: SkinEntry): Promise<void> {
     try {
-      await this.deps.api.removeSkin(entry.id);
-      this.set({ listing: await this.deps.api.listSkins(), status: null });
+      await this.api.removeSkin(entry.id);
+      await this.relist();
+      this.set({ status: null });
     } catch (error) {
       this.fail(error);
     }
@@ -138,9 +131,10 @@ export class SkinsController {
 
   /** Every opening starts again from the current look. */
   openEditor(): void {
-    const profile = this.deps.profile();
+    const profile = this.profile;
     if (!profile) return;
-    this.set({ editor: { open: true, draft: this.look(profile), saving: false } });
+    const draft = currentLook(profile, this.context.shell.state.skins);
+    this.set({ editor: { open: true, draft, saving: false } });
   }
 
   /** Closing keeps the draft until the next opening. */
@@ -154,22 +148,22 @@ export class SkinsController {
 
   async replaceTexture(file: TextureFile): Promise<void> {
     const texture = await dataUrlOf(file);
-    const { draft } = this.current.editor;
+    const { draft } = this.state.editor;
     if (draft) this.setEditor({ draft: { ...draft, texture } });
   }
 
   /** Texture, model and cape always go together, so a change of cape sends the texture again. */
   async saveSkinDraft(): Promise<void> {
-    const { draft } = this.current.editor;
+    const { draft } = this.state.editor;
     if (!draft) return;
     this.setEditor({ saving: true });
     try {
-      const answer = await this.deps.api.applySkin(draft.texture, draft.model, draft.cape?.id ?? null);
-      await this.deps.profileChanged(answer);
+      const answer = await this.api.applySkin(draft.texture, draft.model, draft.cape?.id ?? null);
+      this.applied(answer);
       this.set({ editor: { open: false, draft: null, saving: false }, status: null });
     } catch (error) {
       this.set({
-        editor: { ...this.current.editor, saving: false },
+        editor: { ...this.state.editor, saving: false },
         status: { kind: 'error', message: errorText(error) },
       });
     }

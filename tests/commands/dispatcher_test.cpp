@@ -133,7 +133,7 @@ class Dispatcher : public ::testing::Test {
 
 TEST_F(Dispatcher, NamesMatchExactly) {
     for (const std::string name : {"Get_stored", "get_stored ", "GET_STORED", "get_store", "",
-                                   "play", "login", "list_skins", "search_modrinth"}) {
+                                   "play", "login", "list_skin", "search_modrinth"}) {
         EXPECT_EQ(call(name, Json::object())->error(), "Command " + name + " not found") << name;
     }
     EXPECT_TRUE(call("get_stored", Json::object())->ok());

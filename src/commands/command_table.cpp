@@ -5,6 +5,7 @@
 
 #include "commands/catalogue_command.hpp"
 #include "commands/local_commands.hpp"
+#include "commands/online_commands.hpp"
 #include "commands/settings_command.hpp"
 #include "commands/skin_commands.hpp"
 
@@ -44,6 +45,8 @@ constexpr CommandRow kCommands[] = {
     in_task<&list_skins_command>("list_skins", Runs::network_task, {Takes::state}),
     only_when(in_task<&get_catalogue_command>("get_catalogue", Runs::network_task),
               &has_catalogue_body),
+    in_task<&server_status_command>("server_status", Runs::network_task),
+    in_task<&site_feed_command>("site_feed", Runs::network_task),
 };
 
 constexpr std::size_t kCount = std::size(kCommands);

@@ -8,6 +8,10 @@
 #include <sstream>
 
 #include "commands/invoke_handler.hpp"
+#include "fakes/fake_minecraft.hpp"
+#include "fakes/fake_server.hpp"
+#include "fakes/loopback_endpoints.hpp"
+#include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
 #include "fakes/zip_builder.hpp"
 #include "game/console/console.hpp"
@@ -376,6 +380,24 @@ TEST_F(Dispatcher, CatalogueOnceItsBodyIsWired) {
               "Impossible de récupérer la configuration du jeu. Vérifie ta connexion Internet.");
     services.get_catalogue = [] { return Result<std::string>(R"({"serial":7})"); };
     EXPECT_EQ(call("get_catalogue", Json::object())->json(), R"({"serial":7})");
+}
+
+TEST_F(Dispatcher, ServerStatusAndSiteFeedAnswerNetworkTroubleAsData) {
+    EXPECT_EQ(call("server_status", Json::object())->error(),
+              "invalid args `host` for command `server_status`: command server_status missing "
+              "required key host");
+    testing::FakeMinecraft minecraft(
+        testing::FakeMinecraft::status_reply(R"({"players":{"online":2,"max":9}})"));
+    EXPECT_EQ(call("server_status", {{"host", "127.0.0.1:" + std::to_string(minecraft.port())}})->json(),
+              R"({"online":true,"players":2,"max":9,"favicon":null})");
+    EXPECT_EQ(call("server_status", {{"host", "127.0.0.1:0"}})->json(),
+              R"({"online":false,"players":null,"max":null,"favicon":null})");
+
+    testing::FakeServer site;
+    site.serve("/api/daredove/votes", R"({"votes":[]})");
+    services.endpoints = testing::loopback_endpoints(site.base_url());
+    const testing::ScopedEnv base("BRISEL_SITE_URL", std::nullopt);
+    EXPECT_EQ(call("site_feed", Json::object())->json(), R"({"news":null,"modes":null,"votes":[]})");
 }
 
 TEST_F(Dispatcher, ShortCommandsDoNotQueueBehindNetworkWork) {

@@ -8,6 +8,7 @@
 #include "commands/online_commands.hpp"
 #include "commands/play_command.hpp"
 #include "commands/settings_command.hpp"
+#include "commands/skin_commands.hpp"
 
 namespace daredove {
 
@@ -42,6 +43,7 @@ constexpr CommandRow kCommands[] = {
     in_task<&save_settings_command>("save_settings", Runs::local_task, {Takes::state}),
     in_task<&storage_usage_command>("storage_usage", Runs::local_task, {Takes::state}),
     in_task<&clean_storage_command>("clean_storage", Runs::local_task, {Takes::state}),
+    in_task<&list_skins_command>("list_skins", Runs::network_task, {Takes::state}),
     only_when(in_task<&get_catalogue_command>("get_catalogue", Runs::network_task),
               &has_catalogue_body),
     in_task<&server_status_command>("server_status", Runs::network_task),

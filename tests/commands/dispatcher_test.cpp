@@ -96,7 +96,7 @@ class Dispatcher : public ::testing::Test {
 
 TEST_F(Dispatcher, NamesMatchExactly) {
     for (const std::string name : {"Get_stored", "get_stored ", "GET_STORED", "get_store", "",
-                                   "login", "list_skins", "search_modrinth"}) {
+                                   "login", "list_skin", "search_modrinth"}) {
         EXPECT_EQ(call(name, Json::object())->error(), "Command " + name + " not found") << name;
     }
     EXPECT_TRUE(call("get_stored", Json::object())->ok());
@@ -231,7 +231,7 @@ std::vector<std::uint8_t> skin_png() {
 }
 
 TEST_F(Dispatcher, Skins) {
-    const Json added = Json::parse(
+    Json added = Json::parse(
         call("add_skin", {{"bytes", skin_png()}, {"name", "Mon skin.png"}, {"model", "slim"}})
             ->json());
     EXPECT_EQ(added["name"], "Mon skin");
@@ -239,6 +239,10 @@ TEST_F(Dispatcher, Skins) {
     const std::string id = added["id"];
     EXPECT_TRUE(fs::exists(root() / "skins" / (id + ".png")));
     EXPECT_EQ(call("rename_skin", {{"id", id}, {"name", "  Autre  "}})->json(), R"("Autre")");
+    // No catalogue can be had here, so no default skins: the library alone.
+    const Json listed = Json::parse(call("list_skins", Json::object())->json());
+    added["name"] = "Autre";
+    EXPECT_EQ(listed, (Json{{"library", Json::array({added})}, {"defaults", Json::array()}}));
     EXPECT_EQ(call("add_skin", {{"bytes", {1, 2, 3}}, {"name", "x"}, {"model", "slim"}})->error(),
               "Ce fichier n'est pas un skin Minecraft : il faut une image .png de 64×64 pixels.");
     EXPECT_EQ(call("remove_skin", {{"id", id}})->json(), "null");

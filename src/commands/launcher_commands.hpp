@@ -1,5 +1,6 @@
 // The command surface as the program installs it: the dispatcher with the platform services its
-// bodies use (start with the system as an XDG autostart entry, no package identity).
+// bodies use (start with the system as an XDG autostart entry, no package identity), the
+// program's own service addresses and one HTTP client that every network body shares.
 #pragma once
 
 #include <memory>
@@ -26,6 +27,8 @@ class LauncherCommands {
     XdgAutostart autostart_;
     NoPackageIdentity identity_;
     InTurn settings_turns_;
+    Endpoints endpoints_;
+    HttpClient http_;
     CommandServices services_;
 };
 

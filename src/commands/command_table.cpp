@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "commands/account_commands.hpp"
 #include "commands/catalogue_command.hpp"
 #include "commands/local_commands.hpp"
 #include "commands/settings_command.hpp"
@@ -42,6 +43,15 @@ constexpr CommandRow kCommands[] = {
     in_task<&clean_storage_command>("clean_storage", Runs::local_task, {Takes::state}),
     only_when(in_task<&get_catalogue_command>("get_catalogue", Runs::network_task),
               &has_catalogue_body),
+    only_when(in_task<&login_command>("login", Runs::network_task, {Takes::state}), &has_vault),
+    only_when(in_task<&restore_session_command>("restore_session", Runs::network_task,
+                                                {Takes::state}),
+              &has_vault),
+    only_when(in_task<&use_account_command>("use_account", Runs::network_task, {Takes::state}),
+              &has_vault),
+    only_when(in_task<&remove_account_command>("remove_account", Runs::network_task,
+                                               {Takes::state}),
+              &has_vault),
 };
 
 constexpr std::size_t kCount = std::size(kCommands);

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/app_handle.hpp"
+#include "auth/auth_services.hpp"
+#include "auth/vault.hpp"
 #include "commands/in_turn.hpp"
 #include "lib/error.hpp"
 #include "net/endpoints.hpp"
@@ -36,6 +38,10 @@ struct CommandServices {
     // The HTTP client that network bodies share (safe across threads); none in tests that
     // reach no service.
     HttpClient* http = nullptr;
+    // The credential vault of the accounts; none leaves the account commands unregistered.
+    Vault* vault = nullptr;
+    // The sign-in's deadline, its redirect read and its request bounds.
+    AuthTimings auth_timings = {};
 };
 
 // A body that answers later, from wherever its work ends, holds the call's answerer here.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "commands/account_commands.hpp"
 #include "commands/catalogue_command.hpp"
 #include "commands/local_commands.hpp"
 #include "commands/mods_commands.hpp"
@@ -53,6 +54,15 @@ constexpr CommandRow kCommands[] = {
     in_task<&install_modrinth_mod_command>("install_modrinth_mod", Runs::network_task),
     only_when(in_task<&get_catalogue_command>("get_catalogue", Runs::network_task),
               &has_catalogue_body),
+    only_when(in_task<&login_command>("login", Runs::network_task, {Takes::state}), &has_vault),
+    only_when(in_task<&restore_session_command>("restore_session", Runs::network_task,
+                                                {Takes::state}),
+              &has_vault),
+    only_when(in_task<&use_account_command>("use_account", Runs::network_task, {Takes::state}),
+              &has_vault),
+    only_when(in_task<&remove_account_command>("remove_account", Runs::network_task,
+                                               {Takes::state}),
+              &has_vault),
     in_task<&server_status_command>("server_status", Runs::network_task),
     in_task<&site_feed_command>("site_feed", Runs::network_task),
     in_task<&play_command>("play", Runs::network_task, {Takes::state, Takes::console}),

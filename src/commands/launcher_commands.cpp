@@ -32,6 +32,7 @@ LauncherCommands::LauncherCommands(const std::filesystem::path& program, Endpoin
                 [] { return std::chrono::system_clock::now(); },
                 [this] { return get_catalogue(endpoints_); },
                 endpoints_,
-                &http_} {}
+                &http_,
+                &vault_} {}
 
 }  // namespace daredove

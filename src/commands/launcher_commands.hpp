@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "app/app_handle.hpp"
+#include "auth/secret_service_store.hpp"
+#include "auth/vault.hpp"
 #include "commands/in_turn.hpp"
 #include "commands/invoke_handler.hpp"
 #include "net/endpoints.hpp"
@@ -32,6 +34,9 @@ class LauncherCommands {
     InTurn settings_turns_;
     Endpoints endpoints_;
     HttpClient http_;
+    // The accounts' secrets live in the desktop's Secret Service, nowhere else.
+    SecretServiceStore secrets_;
+    Vault vault_{secrets_};
     CommandServices services_;
 };
 

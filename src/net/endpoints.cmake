@@ -21,6 +21,12 @@ set(DAREDOVE_UPDATER_PUBLIC_KEY "" CACHE STRING "Self-update signing public key"
 set(DAREDOVE_DISCORD_APPLICATION_ID "" CACHE STRING "Discord application id")
 set(DAREDOVE_DISCORD_INVITE "https://discord.brisel.example" CACHE STRING "The network's Discord invite address")
 set(DAREDOVE_PLAY_HOST "play.brisel.example" CACHE STRING "The network's play host shown on Discord")
+# The Microsoft sign-in: the launcher's registered client id and the Xbox Live chain's values.
+set(DAREDOVE_MICROSOFT_CLIENT_ID "00000000-0000-0000-0000-000000000000" CACHE STRING "Microsoft OAuth client id")
+set(DAREDOVE_XBOX_SITE_NAME "user.auth.xbox.example" CACHE STRING "Xbox Live site name")
+set(DAREDOVE_XBOX_RELYING_PARTY "http://auth.xbox.example" CACHE STRING "Xbox Live relying party")
+set(DAREDOVE_MINECRAFT_RELYING_PARTY "rp://api.minecraftservices.example/" CACHE STRING "Minecraft services relying party")
+set(DAREDOVE_XBOX_WEB_SITE "xbox.example" CACHE STRING "Domain of the Xbox web site named in sign-in errors")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/endpoints_build.hpp.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/net/endpoints_build.hpp @ONLY)

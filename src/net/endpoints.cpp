@@ -25,6 +25,11 @@ Endpoints production_endpoints() {
         .discord_application_id = DAREDOVE_DISCORD_APPLICATION_ID,
         .discord_invite = DAREDOVE_DISCORD_INVITE,
         .play_host = DAREDOVE_PLAY_HOST,
+        .microsoft_client_id = DAREDOVE_MICROSOFT_CLIENT_ID,
+        .xbox_site_name = DAREDOVE_XBOX_SITE_NAME,
+        .xbox_relying_party = DAREDOVE_XBOX_RELYING_PARTY,
+        .minecraft_relying_party = DAREDOVE_MINECRAFT_RELYING_PARTY,
+        .xbox_web_site = DAREDOVE_XBOX_WEB_SITE,
     };
 }
 

@@ -32,6 +32,13 @@ struct Endpoints {
     // What the Discord presence shows: the invite behind its first button, the play host.
     std::string discord_invite;
     std::string play_host;
+
+    // The Microsoft sign-in and the Xbox Live chain.
+    std::string microsoft_client_id;      // the application's registered OAuth client id (GUID)
+    std::string xbox_site_name;           // host name of the Xbox Live user authentication
+    std::string xbox_relying_party;       // "http://" address of the Xbox Live authentication
+    std::string minecraft_relying_party;  // "rp://" identifier of the Minecraft services, with "/"
+    std::string xbox_web_site;            // domain the player is sent to to set up Xbox
 };
 
 // The values this program was built with.

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "commands/invoke_handler.hpp"
+#include "auth/vault.hpp"
+#include "fakes/memory_secret_store.hpp"
 #include "crypto/digest.hpp"
 #include "fakes/pending_answer.hpp"
 #include "fakes/fake_minecraft.hpp"
@@ -442,6 +444,29 @@ TEST_F(ModsDispatcher, ModsCommandsReachModrinthWithTheCataloguesVersion) {
               "Erreur réseau :");
     EXPECT_EQ(call("update_personal_mod", Json{{"id", "a/b.jar"}})->error(),
               "« a/b.jar » n'est pas un mod Minecraft (.jar).");
+}
+
+}  // namespace
+}  // namespace daredove
+
+namespace daredove {
+namespace {
+
+TEST_F(Dispatcher, AccountCommandsRunOnlyWithAVaultAndCheckTheirUuid) {
+    EXPECT_EQ(call("restore_session", Json::object())->error(), "Command restore_session not found");
+    testing::MemorySecretStore secrets;
+    Vault vault(secrets);
+    services.vault = &vault;
+    EXPECT_EQ(call("restore_session", Json::object())->json(), "null");
+    EXPECT_EQ(call("use_account", Json::object())->error(),
+              "invalid args `uuid` for command `use_account`: command use_account missing required "
+              "key uuid");
+    for (const char* command : {"use_account", "remove_account"}) {
+        EXPECT_EQ(call(command, {{"uuid", "session:other"}})->error(),
+                  "Ce compte doit se reconnecter.");
+    }
+    EXPECT_TRUE(secrets.entries().empty());
+    EXPECT_FALSE(states.current().snapshot());
 }
 
 }  // namespace

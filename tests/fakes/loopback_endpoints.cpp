@@ -23,6 +23,11 @@ Endpoints loopback_endpoints(const std::string& base_url, std::string catalogue_
         .discord_application_id = "0",
         .discord_invite = base_url + "/discord",
         .play_host = "play.localhost",
+        .microsoft_client_id = "11111111-2222-3333-4444-555555555555",
+        .xbox_site_name = "user.auth.xbox.test",
+        .xbox_relying_party = "http://auth.xbox.test",
+        .minecraft_relying_party = "rp://api.minecraftservices.test/",
+        .xbox_web_site = "xbox.test",
     };
 }
 

@@ -1,0 +1,289 @@
+#include "auth/login_chain.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "json/any_value.hpp"
+
+namespace daredove {
+
+namespace {
+
+constexpr std::uint64_t kDefaultLifetime = 86400;
+
+// The 2xx body as JSON; a body that is not JSON is the client's decoding failure.
+AuthResult<nlohmann::json> read_json_body(const HttpResponse& response) {
+    auto value = json::read<nlohmann::json>(response.body);
+    if (!value) {
+        return fail(AuthError::network(
+            HttpFailure{"error decoding response body: " + value.error().text()}));
+    }
+    return std::move(*value);
+}
+
+// What a JSON pointer ("/a/0/b") leads to, or nothing; a number token indexes an array.
+const nlohmann::json* at_pointer(const nlohmann::json& value, std::string_view pointer) {
+    const nlohmann::json* here = &value;
+    while (!pointer.empty()) {
+        pointer.remove_prefix(1);
+        const std::string token(pointer.substr(0, pointer.find('/')));
+        pointer.remove_prefix(std::min(pointer.size(), token.size()));
+        if (here->is_object()) {
+            auto found = here->find(token);
+            if (found == here->end()) return nullptr;
+            here = &*found;
+        } else if (here->is_array() && !token.empty() &&
+                   token.find_first_not_of("0123456789") == std::string::npos &&
+                   token.size() < 10 && std::stoul(token) < here->size()) {
+            here = &(*here)[std::stoul(token)];
+        } else {
+            return nullptr;
+        }
+    }
+    return here;
+}
+
+// The text at the pointer, or HttpStatus {step, 200}.
+AuthResult<std::string> required_text(const nlohmann::json& answer, std::string_view pointer,
+                                      std::string_view step) {
+    const nlohmann::json* found = at_pointer(answer, pointer);
+    if (!found || !found->is_string()) return fail(AuthError::http_status(step, 200));
+    return found->get<std::string>();
+}
+
+std::string first_line(std::string text) {
+    text = text.substr(0, text.find('\n'));
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text;
+}
+
+std::string refusal_text(const HttpResponse& response) {
+    auto value = json::read<nlohmann::json>(response.body);
+    if (value && value->is_object()) {
+        for (const char* key : {"error_description", "error"}) {
+            auto found = value->find(key);
+            if (found != value->end() && found->is_string()) {
+                return first_line(found->get<std::string>());
+            }
+        }
+    }
+    return "réponse illisible";
+}
+
+std::uint64_t xerr_of(const HttpResponse& response) {
+    auto value = json::read<nlohmann::json>(response.body);
+    if (!value || !value->is_object()) return 0;
+    auto found = value->find("XErr");
+    if (found == value->end() || !found->is_number_unsigned()) return 0;
+    return found->get<std::uint64_t>();
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return b > std::numeric_limits<std::uint64_t>::max() - a
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a + b;
+}
+
+HttpRequest post(std::string url) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.error_status_is_failure = false;
+    return request;
+}
+
+std::uint16_t status_of(const HttpResponse& response) {
+    return static_cast<std::uint16_t>(response.status);
+}
+
+}  // namespace
+
+std::uint64_t unix_now_seconds() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+void write_diagnostic_line(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+AuthResult<HttpResponse> send_auth_request(const HttpClient& client, const HttpRequest& request) {
+    auto response = client.send(request);
+    if (!response) return fail(AuthError::network(HttpFailure{response.error().payload()}));
+    return std::move(*response);
+}
+
+AuthResult<HttpRequest> with_bearer_token(HttpRequest request, std::string_view token) {
+    for (char c : token) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+            return fail(AuthError::network(HttpFailure{"failed to parse header value"}));
+        }
+    }
+    request.headers.emplace_back("Authorization", "Bearer " + std::string(token));
+    return request;
+}
+
+HttpRequest with_json_body(HttpRequest request, const nlohmann::json& value) {
+    request.body = json::write_compact(value);
+    const bool has_type = std::ranges::any_of(request.headers, [](const auto& header) {
+        return std::ranges::equal(header.first, std::string_view("content-type"),
+                                  [](char a, char b) { return std::tolower(a) == b; });
+    });
+    if (!has_type) request.headers.emplace_back("Content-Type", "application/json");
+    return request;
+}
+
+nlohmann::json json_string_value(std::string_view text) { return nlohmann::json(std::string(text)); }
+
+AuthResult<nlohmann::json> check_auth_response(const HttpResponse& response,
+                                               std::string_view step) {
+    if (response.status == 429) return fail(AuthError::rate_limited());
+    if (response.status >= 200 && response.status <= 299) return read_json_body(response);
+    return fail(AuthError::http_status(step, status_of(response)));
+}
+
+std::string xsts_error_text(std::uint64_t xerr, std::string_view xbox_web_site) {
+    switch (xerr) {
+        case 2148916227:
+            return "Le compte Xbox est banni.";
+        case 2148916229:
+            return "Le compte Xbox ne peut pas jouer dans ce pays.";
+        case 2148916233:
+            return fmt::format(
+                "Aucun compte Xbox associé à ce compte Microsoft. Le compte doit être configuré "
+                "sur {}.",
+                xbox_web_site);
+        case 2148916234:
+            return "Le compte n'a pas accepté les conditions d'utilisation Xbox.";
+        case 2148916235:
+            return "Xbox Live n'est pas disponible dans ce pays.";
+        case 2148916236:
+            return "Une vérification d'âge adulte est requise (Corée du Sud).";
+        case 2148916237:
+            return "Une vérification d'âge adulte est requise.";
+        case 2148916238:
+            return "Compte enfant : doit être ajouté à une famille Xbox par un adulte.";
+        default:
+            return fmt::format("Erreur XSTS inconnue (XErr : {}).", xerr);
+    }
+}
+
+AuthResult<MicrosoftTokens> exchange_microsoft_token(const AuthServices& services,
+                                                     const FormPairs& pairs) {
+    const HttpClient client = services.http_client();
+    HttpRequest request = post(services.endpoints.microsoft_login + "/consumers/oauth2/v2.0/token");
+    request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    request.body = form_encode(pairs);
+    auto response = send_auth_request(client, request);
+    if (!response) return fail(response.error());
+    if (response->status < 200 || response->status > 299) {
+        return fail(AuthError::microsoft_refused(refusal_text(*response)));
+    }
+    auto tokens = json::read<MicrosoftTokens>(response->body);
+    if (!tokens) {
+        return fail(AuthError::network(
+            HttpFailure{"error decoding response body: " + tokens.error().text()}));
+    }
+    return std::move(*tokens);
+}
+
+AuthResult<Session> complete_minecraft_login(const AuthServices& services,
+                                             const MicrosoftTokens& tokens) {
+    const Endpoints& endpoints = services.endpoints;
+    const HttpClient client = services.http_client();
+
+    // Xbox Live user authentication.
+    nlohmann::json user_auth = {
+        {"Properties",
+         {{"AuthMethod", "RPS"},
+          {"RpsTicket", "d=" + tokens.access_token},
+          {"SiteName", endpoints.xbox_site_name}}},
+        {"RelyingParty", endpoints.xbox_relying_party},
+        {"TokenType", "JWT"},
+    };
+    auto xbox = send_auth_request(
+        client, with_json_body(post(endpoints.xbox_user_auth + "/user/authenticate"), user_auth));
+    if (!xbox) return fail(xbox.error());
+    auto xbox_answer = check_auth_response(*xbox, "Xbox Live");
+    if (!xbox_answer) return fail(xbox_answer.error());
+    auto xbox_token = required_text(*xbox_answer, "/Token", "Xbox Live");
+    if (!xbox_token) return fail(xbox_token.error());
+    auto user_hash = required_text(*xbox_answer, "/DisplayClaims/xui/0/uhs", "Xbox Live");
+    if (!user_hash) return fail(user_hash.error());
+
+    // XSTS authorisation.
+    nlohmann::json authorize = {
+        {"Properties", {{"SandboxId", "RETAIL"}, {"UserTokens", nlohmann::json::array({*xbox_token})}}},
+        {"RelyingParty", endpoints.minecraft_relying_party},
+        {"TokenType", "JWT"},
+    };
+    auto xsts = send_auth_request(
+        client, with_json_body(post(endpoints.xsts_auth + "/xsts/authorize"), authorize));
+    if (!xsts) return fail(xsts.error());
+    if (xsts->status == 401) {
+        return fail(AuthError::xsts(xsts_error_text(xerr_of(*xsts), endpoints.xbox_web_site)));
+    }
+    auto xsts_answer = check_auth_response(*xsts, "XSTS");
+    if (!xsts_answer) return fail(xsts_answer.error());
+    auto xsts_token = required_text(*xsts_answer, "/Token", "XSTS");
+    if (!xsts_token) return fail(xsts_token.error());
+
+    // Minecraft login.
+    nlohmann::json identity = {
+        {"identityToken", "XBL3.0 x=" + *user_hash + ";" + *xsts_token},
+    };
+    auto login = send_auth_request(
+        client, with_json_body(post(endpoints.minecraft_services + "/authentication/login_with_xbox"),
+                               identity));
+    if (!login) return fail(login.error());
+    if (login->status == 403) return fail(AuthError::not_allowed());
+    auto login_answer = check_auth_response(*login, "Minecraft");
+    if (!login_answer) return fail(login_answer.error());
+    auto minecraft_token = required_text(*login_answer, "/access_token", "Minecraft");
+    if (!minecraft_token) return fail(minecraft_token.error());
+    std::uint64_t lifetime = kDefaultLifetime;
+    if (auto found = login_answer->find("expires_in");
+        found != login_answer->end() && found->is_number_unsigned()) {
+        lifetime = found->get<std::uint64_t>();
+    }
+    const std::uint64_t expires_at = saturating_add(services.unix_now(), lifetime);
+
+    // Profile.
+    HttpRequest profile_request;
+    profile_request.url = endpoints.minecraft_services + "/minecraft/profile";
+    profile_request.error_status_is_failure = false;
+    auto authorized = with_bearer_token(std::move(profile_request), *minecraft_token);
+    if (!authorized) return fail(authorized.error());
+    auto profile_response = send_auth_request(client, *authorized);
+    if (!profile_response) return fail(profile_response.error());
+    if (profile_response->status == 404) return fail(AuthError::no_minecraft());
+    auto profile_answer = check_auth_response(*profile_response, "profil Minecraft");
+    if (!profile_answer) return fail(profile_answer.error());
+    auto profile = parse_minecraft_profile(*profile_answer);
+    if (!profile) return fail(profile.error());
+
+    Session session{
+        .profile = std::move(*profile),
+        .minecraft_token = std::move(*minecraft_token),
+        .expires_at = expires_at,
+    };
+    if (auto written =
+            services.vault.write_vault_secret(refresh_entry_name(session.profile.uuid),
+                                              tokens.refresh_token);
+        !written) {
+        return fail(AuthError::vault(written.error()));
+    }
+    if (auto saved = save_session(services.vault, session); !saved) {
+        return fail(AuthError::vault(saved.error()));
+    }
+    return session;
+}
+
+}  // namespace daredove

@@ -1,0 +1,59 @@
+// From Microsoft tokens to a Minecraft session: the token endpoint (code or refresh grant), then
+// Xbox Live user authentication, XSTS, the Minecraft login and the profile. Only when all four
+// answers are accepted are the refresh token and then the session written to the vault.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "auth/auth_error.hpp"
+#include "auth/auth_services.hpp"
+#include "auth/form.hpp"
+#include "auth/session.hpp"
+#include "json/record.hpp"
+#include "net/http_client.hpp"
+
+namespace daredove {
+
+inline constexpr std::string_view kMicrosoftScope = "XboxLive.signin offline_access";
+
+struct MicrosoftTokens {
+    std::string access_token;
+    std::string refresh_token;
+};
+
+constexpr auto json_record(json::Of<MicrosoftTokens>) {
+    return json::record("MicrosoftTokens",
+                        json::required("access_token", &MicrosoftTokens::access_token),
+                        json::required("refresh_token", &MicrosoftTokens::refresh_token));
+}
+
+// POSTs the form to "<microsoft_login>/consumers/oauth2/v2.0/token".
+AuthResult<MicrosoftTokens> exchange_microsoft_token(const AuthServices& services,
+                                                     const FormPairs& pairs);
+
+// The four requests on one client, then the vault; the new session.
+AuthResult<Session> complete_minecraft_login(const AuthServices& services,
+                                             const MicrosoftTokens& tokens);
+
+// 429: RateLimited; 2xx: the body as JSON (Network when it is not); else HttpStatus {step}.
+AuthResult<nlohmann::json> check_auth_response(const HttpResponse& response,
+                                               std::string_view step);
+
+// The sentence of an XSTS refusal for its XErr code.
+std::string xsts_error_text(std::uint64_t xerr, std::string_view xbox_web_site);
+
+// The request with "Authorization: Bearer <token>"; Network when the token holds a byte that
+// cannot stand in a header (it could otherwise add headers of its own).
+AuthResult<HttpRequest> with_bearer_token(HttpRequest request, std::string_view token);
+// The value's compact JSON as the body; Content-Type "application/json" unless one is set.
+HttpRequest with_json_body(HttpRequest request, const nlohmann::json& value);
+nlohmann::json json_string_value(std::string_view text);
+
+// Sends the request; a failure to send or receive is Network. Statuses are the caller's.
+AuthResult<HttpResponse> send_auth_request(const HttpClient& client, const HttpRequest& request);
+
+}  // namespace daredove

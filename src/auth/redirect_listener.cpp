@@ -1,0 +1,163 @@
+#include "auth/redirect_listener.hpp"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace daredove {
+
+namespace {
+
+int poll_timeout(SteadyTime until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000));
+}
+
+AuthError io_error(int error_number) {
+    return AuthError::internal(IoFailure::from_errno(error_number));
+}
+
+void close_all(std::vector<int>& fds) {
+    for (int fd : fds) ::close(fd);
+    fds.clear();
+}
+
+// A non-blocking listening socket on the address, or the errno of the failure.
+int listen_on(const sockaddr* address, socklen_t length, int family, int& error_number) {
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error_number = errno;
+        return -1;
+    }
+    if (family == AF_INET6) {
+        const int only = 1;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+    }
+    if (::bind(fd, address, length) != 0 || ::listen(fd, 16) != 0) {
+        error_number = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+RedirectConnection::~RedirectConnection() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::string> RedirectConnection::read_once(std::size_t limit, SteadyTime until) {
+    pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
+    for (;;) {
+        const int count = ::poll(&ready, 1, poll_timeout(until));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return std::nullopt;
+        break;
+    }
+    std::string buffer(limit, '\0');
+    ssize_t received;
+    do {
+        received = ::recv(fd_, buffer.data(), buffer.size(), 0);
+    } while (received < 0 && errno == EINTR);
+    if (received <= 0) return std::nullopt;
+    buffer.resize(static_cast<std::size_t>(received));
+    return buffer;
+}
+
+void RedirectConnection::write_all(std::string_view bytes, SteadyTime until) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{.fd = fd_, .events = POLLOUT, .revents = 0};
+            if (::poll(&ready, 1, poll_timeout(until)) <= 0 &&
+                std::chrono::steady_clock::now() >= until) {
+                return;
+            }
+            continue;
+        }
+        return;
+    }
+}
+
+AuthResult<RedirectListener> RedirectListener::bind_loopback() {
+    constexpr int kAttempts = 8;
+    int error_number = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        sockaddr_in v4{};
+        v4.sin_family = AF_INET;
+        v4.sin_port = 0;
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int fd4 = listen_on(reinterpret_cast<const sockaddr*>(&v4), sizeof v4, AF_INET,
+                                  error_number);
+        if (fd4 < 0) return fail(io_error(error_number));
+        socklen_t length = sizeof v4;
+        if (::getsockname(fd4, reinterpret_cast<sockaddr*>(&v4), &length) != 0) {
+            error_number = errno;
+            ::close(fd4);
+            return fail(io_error(error_number));
+        }
+        const std::uint16_t port = ntohs(v4.sin_port);
+
+        sockaddr_in6 v6{};
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(port);
+        v6.sin6_addr = in6addr_loopback;
+        const int fd6 = listen_on(reinterpret_cast<const sockaddr*>(&v6), sizeof v6, AF_INET6,
+                                  error_number);
+        if (fd6 >= 0) return RedirectListener({fd4, fd6}, port);
+        if (error_number == EADDRINUSE) {
+            ::close(fd4);
+            continue;
+        }
+        // No IPv6 on this system: there is no [::1] for anyone to take.
+        if (error_number == EAFNOSUPPORT || error_number == EADDRNOTAVAIL) {
+            return RedirectListener({fd4}, port);
+        }
+        ::close(fd4);
+        return fail(io_error(error_number));
+    }
+    return fail(io_error(EADDRINUSE));
+}
+
+RedirectListener::~RedirectListener() { close_all(fds_); }
+
+RedirectListener::RedirectListener(RedirectListener&& other) noexcept
+    : fds_(std::move(other.fds_)), port_(other.port_) {
+    other.fds_.clear();
+}
+
+AuthResult<std::optional<RedirectConnection>> RedirectListener::accept(SteadyTime until) {
+    std::vector<pollfd> ready;
+    for (int fd : fds_) ready.push_back(pollfd{.fd = fd, .events = POLLIN, .revents = 0});
+    for (;;) {
+        if (std::chrono::steady_clock::now() >= until) return std::optional<RedirectConnection>();
+        const int count = ::poll(ready.data(), ready.size(), poll_timeout(until));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return fail(io_error(errno));
+        for (pollfd& entry : ready) {
+            if (!(entry.revents & POLLIN)) continue;
+            const int fd = ::accept4(entry.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) return std::optional<RedirectConnection>(RedirectConnection(fd));
+            // The peer may have gone between the poll and the accept: wait for the next one.
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED &&
+                errno != EINTR) {
+                return fail(io_error(errno));
+            }
+        }
+    }
+}
+
+}  // namespace daredove

@@ -1,0 +1,90 @@
+#include "auth/secret_service_store.hpp"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+#include <string>
+
+#include "lib/utf8.hpp"
+
+namespace daredove {
+
+namespace {
+
+const SecretSchema* vault_schema() {
+    static const SecretSchema schema = {
+        "zo.dedidozoded.azoderar.Vault",
+        SECRET_SCHEMA_NONE,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    return &schema;
+}
+
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+struct ValueUnref {
+    void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+
+VaultFailure failure_of(GError* raw) {
+    std::unique_ptr<GError, ErrorFree> error(raw);
+    return VaultFailure{error && error->message ? error->message : "Secret Service failure"};
+}
+
+// The service attribute: the identifier is a literal, so its view ends with a NUL.
+const char* service_attribute() { return kVaultService.data(); }
+
+}  // namespace
+
+std::expected<void, VaultFailure> SecretServiceStore::set_secret(std::string_view name,
+                                                                 std::string_view bytes) {
+    const std::string user(name);
+    const std::string label = user + "." + std::string(kVaultService);
+    std::unique_ptr<SecretValue, ValueUnref> value(secret_value_new(
+        bytes.data(), static_cast<gssize>(bytes.size()), "application/octet-stream"));
+    GError* error = nullptr;
+    const gboolean stored = secret_password_store_binary_sync(
+        vault_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr, &error,
+        "service", service_attribute(), "user", user.c_str(), nullptr);
+    if (!stored) return std::unexpected(failure_of(error));
+    return {};
+}
+
+std::expected<std::string, VaultFailure> SecretServiceStore::get_secret(std::string_view name) {
+    const std::string user(name);
+    GError* error = nullptr;
+    std::unique_ptr<SecretValue, ValueUnref> value(secret_password_lookup_binary_sync(
+        vault_schema(), nullptr, &error, "service", service_attribute(), "user", user.c_str(),
+        nullptr));
+    if (error) return std::unexpected(failure_of(error));
+    if (!value) return std::unexpected(VaultFailure::not_found());
+    gsize length = 0;
+    const gchar* data = secret_value_get(value.get(), &length);
+    return std::string(data, length);
+}
+
+std::expected<std::string, VaultFailure> SecretServiceStore::get_password(std::string_view name) {
+    auto bytes = get_secret(name);
+    if (bytes && !is_valid_utf8(*bytes)) {
+        return std::unexpected(VaultFailure{"the stored secret is not valid UTF-8 text"});
+    }
+    return bytes;
+}
+
+std::expected<void, VaultFailure> SecretServiceStore::delete_entry(std::string_view name) {
+    const std::string user(name);
+    GError* error = nullptr;
+    const gboolean removed = secret_password_clear_sync(
+        vault_schema(), nullptr, &error, "service", service_attribute(), "user", user.c_str(), nullptr);
+    if (error) return std::unexpected(failure_of(error));
+    if (!removed) return std::unexpected(VaultFailure::not_found());
+    return {};
+}
+
+}  // namespace daredove

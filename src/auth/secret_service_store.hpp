@@ -1,0 +1,22 @@
+// The vault's store on Linux: the freedesktop Secret Service (gnome-keyring, KWallet...)
+// through libsecret. One schema; each entry carries the attributes "service" (the application
+// identifier) and "user" (the entry name), is labelled "<name>.<service>" and holds its bytes
+// as a binary secret in the default (persistent) collection. When no Secret Service answers,
+// every operation fails: secrets are never kept anywhere else.
+#pragma once
+
+#include "auth/secret_store.hpp"
+
+namespace daredove {
+
+class SecretServiceStore final : public SecretStore {
+  public:
+    std::expected<void, VaultFailure> set_secret(std::string_view name,
+                                                 std::string_view bytes) override;
+    std::expected<std::string, VaultFailure> get_secret(std::string_view name) override;
+    // The secret's bytes as UTF-8 text; other bytes are a failure.
+    std::expected<std::string, VaultFailure> get_password(std::string_view name) override;
+    std::expected<void, VaultFailure> delete_entry(std::string_view name) override;
+};
+
+}  // namespace daredove

@@ -1,0 +1,209 @@
+#include "auth/sign_in.hpp"
+
+#include <sodium.h>
+
+#include <array>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "auth/form.hpp"
+#include "auth/login_chain.hpp"
+#include "auth/redirect_listener.hpp"
+#include "crypto/base64.hpp"
+#include "crypto/digest.hpp"
+#include "lib/utf8.hpp"
+
+namespace daredove {
+
+namespace {
+
+constexpr std::size_t kRequestBuffer = 8192;
+
+template <std::size_t N>
+std::string random_base64url() {
+    if (sodium_init() < 0) std::abort();  // no random source: nothing can run safely
+    std::array<std::uint8_t, N> bytes{};
+    randombytes_buf(bytes.data(), bytes.size());
+    return base64url_encode_unpadded(bytes);
+}
+
+// The request target of the first line, when it is an address on this host.
+std::optional<std::string> request_target(std::string_view request) {
+    std::string_view line = request.substr(0, request.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    constexpr std::string_view blanks = " \t\r\f\v";
+    const auto method_end = line.find_first_of(blanks);
+    if (method_end == std::string_view::npos) return std::nullopt;
+    const auto target_start = line.find_first_not_of(blanks, method_end);
+    if (target_start == std::string_view::npos) return std::nullopt;
+    std::string_view target = line.substr(target_start);
+    target = target.substr(0, target.find_first_of(blanks));
+    // "http://localhost" + the target must be an address of this host: a path or a query.
+    if (target.front() != '/' && target.front() != '?') return std::nullopt;
+    return std::string(target);
+}
+
+enum class RedirectKind { Ignored, Code, Failed };
+
+struct Redirect {
+    RedirectKind kind = RedirectKind::Ignored;
+    std::string code;
+    std::optional<AuthError> error;
+    bool answered = false;  // the reply was written already
+};
+
+// Judges one request to the listener and answers it unless it is a code to exchange.
+Redirect judge_request(RedirectConnection& connection, const std::string& target,
+                       const std::string& state, SteadyTime until) {
+    const std::string url = "http://localhost" + target;
+    const auto given_state = query_param(url, "state");
+    const bool state_matches = given_state && *given_state == state;
+    Redirect redirect;
+    if (auto error = query_param(url, "error")) {
+        connection.write_all(redirect_reply(false), until);
+        redirect.answered = true;
+        if (!state_matches) return redirect;
+        redirect.kind = RedirectKind::Failed;
+        if (*error == "access_denied") {
+            redirect.error = AuthError::cancelled();
+        } else {
+            redirect.error =
+                AuthError::microsoft_refused(query_param(url, "error_description").value_or(*error));
+        }
+        return redirect;
+    }
+    auto code = query_param(url, "code");
+    if (!code) {
+        connection.write_all(kNotFoundReply, until);
+        redirect.answered = true;
+        return redirect;
+    }
+    if (!state_matches) {
+        connection.write_all(redirect_reply(false), until);
+        redirect.answered = true;
+        return redirect;
+    }
+    redirect.kind = RedirectKind::Code;
+    redirect.code = std::move(*code);
+    return redirect;
+}
+
+}  // namespace
+
+std::string redirect_reply(bool success) {
+    const std::string page =
+        std::string("<!doctype html><html lang=\"fr\"><meta charset=\"utf-8\"><title>Brisel "
+                    "Daredove</title><body style=\"font-family:system-ui;background:#0b1410;"
+                    "color:#e6efe9;display:grid;place-items:center;height:100vh;margin:0\"><p>") +
+        (success ? "Connexion réussie. Tu peux fermer cet onglet et revenir sur le Brisel "
+                   "Daredove."
+                 : "La connexion a échoué. Reviens sur le Brisel Daredove pour réessayer.") +
+        "</p></body></html>";
+    return fmt::format(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+        "{}\r\nConnection: close\r\n\r\n{}",
+        page.size(), page);
+}
+
+std::string pkce_challenge(std::string_view verifier) {
+    return base64url_encode_unpadded(digest(DigestAlgorithm::Sha256, verifier));
+}
+
+std::string authorize_url(const Endpoints& endpoints, std::string_view redirect_uri,
+                          std::string_view code_challenge, std::string_view state) {
+    const FormPairs pairs = {
+        {"client_id", endpoints.microsoft_client_id},
+        {"response_type", "code"},
+        {"redirect_uri", std::string(redirect_uri)},
+        {"scope", std::string(kMicrosoftScope)},
+        {"code_challenge", std::string(code_challenge)},
+        {"code_challenge_method", "S256"},
+        {"state", std::string(state)},
+        {"prompt", "select_account"},
+    };
+    return endpoints.microsoft_login + "/consumers/oauth2/v2.0/authorize?" + form_encode(pairs);
+}
+
+AuthResult<Session> interactive_login(const AuthServices& services, Opener& opener) {
+    const std::string verifier = random_base64url<32>();
+    const std::string challenge = pkce_challenge(verifier);
+    const std::string state = random_base64url<16>();
+
+    auto listener = RedirectListener::bind_loopback();
+    if (!listener) return fail(listener.error());
+    const std::string redirect_uri = fmt::format("http://localhost:{}", listener->port());
+
+    if (auto opened = opener.open_url(authorize_url(services.endpoints, redirect_uri, challenge,
+                                                    state));
+        !opened) {
+        return fail(AuthError::internal(IoFailure::custom(opened.error())));
+    }
+    const SteadyTime deadline =
+        std::chrono::steady_clock::now() + services.timings.sign_in_deadline;
+
+    for (;;) {
+        auto accepted = listener->accept(deadline);
+        if (!accepted) return fail(accepted.error());
+        if (!*accepted) return fail(AuthError::timed_out());
+        RedirectConnection& connection = **accepted;
+
+        const SteadyTime read_until =
+            std::min(deadline, std::chrono::steady_clock::now() + services.timings.redirect_read);
+        auto request = connection.read_once(kRequestBuffer, read_until);
+        if (std::chrono::steady_clock::now() >= deadline) return fail(AuthError::timed_out());
+        if (!request) continue;
+        auto target = request_target(utf8_lossy(*request));
+        if (!target) continue;
+
+        Redirect redirect = judge_request(connection, *target, state, deadline);
+        if (redirect.kind == RedirectKind::Ignored) continue;
+        if (redirect.kind == RedirectKind::Failed) return fail(*redirect.error);
+
+        // The browser waits on this connection while the code becomes a session.
+        auto session = [&]() -> AuthResult<Session> {
+            auto tokens = exchange_microsoft_token(
+                services, {{"client_id", services.endpoints.microsoft_client_id},
+                           {"grant_type", "authorization_code"},
+                           {"code", redirect.code},
+                           {"redirect_uri", redirect_uri},
+                           {"code_verifier", verifier},
+                           {"scope", std::string(kMicrosoftScope)}});
+            if (!tokens) return fail(tokens.error());
+            return complete_minecraft_login(services, *tokens);
+        }();
+        const SteadyTime reply_until = std::max(
+            deadline, std::chrono::steady_clock::now() + services.timings.redirect_read);
+        connection.write_all(redirect_reply(session.has_value()), reply_until);
+        return session;
+    }
+}
+
+std::string store_save_error_text(const DaredoveError& error) {
+    return "Impossible d'enregistrer les réglages : " + error.payload();
+}
+
+std::expected<std::string, std::string> login(const AuthServices& services, Opener& opener,
+                                              AppState& state, CurrentSession& current) {
+    auto session = interactive_login(services, opener);
+    if (!session) {
+        services.diagnostic("[auth] échec de la connexion : " + session.error().message());
+        return std::unexpected(session.error().message());
+    }
+    services.diagnostic(
+        fmt::format("[auth] connecté : {} ({})", session->profile.name, session->profile.uuid));
+
+    std::optional<std::string> active;
+    {
+        auto stored = state.lock();
+        upsert_account(*stored, account_ref_of(session->profile));
+        active = stored->active_account;
+        if (auto saved = stored.save(); !saved) {
+            return std::unexpected(store_save_error_text(saved.error()));
+        }
+    }
+    if (active == session->profile.uuid) current.replace(*session);
+    return profile_to_json(std::move(session->profile));
+}
+
+}  // namespace daredove

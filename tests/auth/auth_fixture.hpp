@@ -1,0 +1,67 @@
+// What the sign-in and account tests share: the four loopback fakes, an in-memory vault, a
+// store in a temporary folder, the current session, a fake browser, captured diagnostic lines
+// and short timings.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "auth/auth_services.hpp"
+#include "auth/current_session.hpp"
+#include "auth/vault.hpp"
+#include "fakes/fake_auth_services.hpp"
+#include "fakes/fake_browser.hpp"
+#include "fakes/memory_secret_store.hpp"
+#include "fakes/temp_dir.hpp"
+#include "store/app_state.hpp"
+
+namespace daredove::testing {
+
+inline AuthTimings short_auth_timings() {
+    AuthTimings timings;
+    timings.sign_in_deadline = std::chrono::milliseconds(2500);
+    timings.redirect_read = std::chrono::milliseconds(300);
+    timings.requests.connect = std::chrono::milliseconds(500);
+    timings.requests.total = std::chrono::milliseconds(700);
+    return timings;
+}
+
+class AuthFixture : public ::testing::Test {
+  protected:
+    AuthServices services() {
+        AuthServices made{endpoints, vault};
+        made.timings = timings;
+        made.unix_now = [this] { return now; };
+        made.diagnostic = [this](const std::string& line) {
+            std::lock_guard lock(lines_mutex);
+            lines.push_back(line);
+        };
+        return made;
+    }
+
+    std::string store_file_text() const {
+        std::ifstream file(dir / "daredove.json");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    FakeAuthServices fakes;
+    Endpoints endpoints = fakes.endpoints();
+    MemorySecretStore secrets;
+    Vault vault{secrets};
+    TempDir dir;
+    AppState state{dir.path()};
+    CurrentSession current;
+    FakeBrowser browser;
+    AuthTimings timings = short_auth_timings();
+    std::uint64_t now = 1'800'000'000;
+    std::mutex lines_mutex;
+    std::vector<std::string> lines;
+};
+
+}  // namespace daredove::testing

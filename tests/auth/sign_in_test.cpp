@@ -1,0 +1,307 @@
+#include "auth/sign_in.hpp"
+
+#include <gtest/gtest.h>
+
+#include "auth/form.hpp"
+#include "auth_fixture.hpp"
+
+namespace daredove {
+namespace {
+
+using testing::FakeReply;
+
+const std::string kSuccessSentence =
+    "Connexion réussie. Tu peux fermer cet onglet et revenir sur le Brisel Daredove.";
+const std::string kFailureSentence =
+    "La connexion a échoué. Reviens sur le Brisel Daredove pour réessayer.";
+
+bool shows(const testing::ListenerAnswer& answer, const std::string& sentence) {
+    return answer.status() == 200 && answer.body().find(sentence) != std::string::npos;
+}
+
+class SignIn : public testing::AuthFixture {
+  protected:
+    std::expected<std::string, std::string> run() {
+        return login(services(), browser, state, current);
+    }
+    void expect_nothing_kept() {
+        EXPECT_TRUE(secrets.entries().empty());
+        EXPECT_TRUE(stored_snapshot(state).accounts.empty());
+        EXPECT_FALSE(std::filesystem::exists(dir / "daredove.json"));
+        EXPECT_FALSE(current.snapshot());
+    }
+};
+
+TEST(RedirectReply, HasTheExactLengths) {
+    EXPECT_NE(redirect_reply(true).find("Content-Length: 307\r\n"), std::string::npos);
+    EXPECT_NE(redirect_reply(false).find("Content-Length: 299\r\n"), std::string::npos);
+    const std::string reply = redirect_reply(true);
+    EXPECT_EQ(reply.size() - reply.find("\r\n\r\n") - 4, 307u);
+}
+
+TEST(Pkce, ChallengeIsTheS256OfTheVerifier) {
+    // RFC 7636, appendix B.
+    EXPECT_EQ(pkce_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+}
+
+TEST(QueryParam, DecodesAndTakesTheFirstPair) {
+    const std::string url = "http://localhost/?a=1&&error_description=bad+thing%21&a=2&flag#x=3";
+    EXPECT_EQ(query_param(url, "a"), "1");
+    EXPECT_EQ(query_param(url, "error_description"), "bad thing!");
+    EXPECT_EQ(query_param(url, "flag"), "");
+    EXPECT_EQ(query_param(url, "x"), std::nullopt);
+    EXPECT_EQ(query_param("http://localhost/", "a"), std::nullopt);
+    EXPECT_EQ(form_encode({{"k y", "a b*-._~é/"}}), "k+y=a+b*-._%7E%C3%A9%2F");
+}
+
+TEST_F(SignIn, AFullSignInKeepsTheAccountTheSessionAndTheRefreshToken) {
+    auto answer = run();
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer,
+              std::string(R"({"uuid":")") + testing::kFakeProfileUuid +
+                  R"(","name":"Brisel","skin":{"url":"https://textures.test/texture/abc",)"
+                  R"("model":"classic"},"capes":[]})");
+
+    auto answers = browser.finish();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(shows(answers[0], kSuccessSentence)) << answers[0].raw;
+
+    const std::string opened = browser.opened().at(0);
+    const std::string redirect = "http://localhost:" + std::to_string(browser.listener_port());
+    EXPECT_EQ(query_param(opened, "client_id"), endpoints.microsoft_client_id);
+    EXPECT_EQ(query_param(opened, "redirect_uri"), redirect);
+    EXPECT_EQ(query_param(opened, "scope"), "XboxLive.signin offline_access");
+    EXPECT_EQ(query_param(opened, "code_challenge_method"), "S256");
+    EXPECT_EQ(query_param(opened, "code_challenge")->size(), 43u);
+    EXPECT_EQ(query_param(opened, "state")->size(), 22u);
+    EXPECT_NE(opened.find("?client_id=11111111-2222-3333-4444-555555555555&response_type=code&"
+                          "redirect_uri=http%3A%2F%2Flocalhost%3A"),
+              std::string::npos);
+    EXPECT_NE(opened.find("&prompt=select_account"), std::string::npos);
+
+    const Stored stored = stored_snapshot(state);
+    ASSERT_EQ(stored.accounts.size(), 1u);
+    EXPECT_EQ(stored.active_account, testing::kFakeProfileUuid);
+    EXPECT_NE(store_file_text().find(testing::kFakeProfileUuid), std::string::npos);
+    EXPECT_EQ(store_file_text().find("mc-access-token"), std::string::npos);
+
+    const std::string uuid = testing::kFakeProfileUuid;
+    auto session = vault.read_vault_secret("session:" + uuid);
+    ASSERT_TRUE(session && *session);
+    EXPECT_EQ(deserialize_session(**session)->minecraft_token, "mc-access-token");
+    EXPECT_EQ(deserialize_session(**session)->expires_at, now + 86400);
+    EXPECT_EQ(vault.read_vault_secret("refresh:" + uuid).value(), "ms-refresh-1");
+    ASSERT_TRUE(current.snapshot());
+    EXPECT_EQ(current.snapshot()->minecraft_token, "mc-access-token");
+    EXPECT_EQ(lines, std::vector<std::string>{"[auth] connecté : Brisel (" + uuid + ")"});
+
+    // The bodies the chain sent, in the services' own forms.
+    for (const auto& request : fakes.server.requests()) {
+        if (request.path == "/consumers/oauth2/v2.0/token") {
+            EXPECT_EQ(request.body.find("client_id="), 0u);
+            EXPECT_NE(request.body.find("&grant_type=authorization_code&code=M.code-1&redirect_uri="),
+                      std::string::npos);
+            EXPECT_NE(request.body.find("&scope=XboxLive.signin+offline_access"), std::string::npos);
+        } else if (request.path == "/user/authenticate") {
+            EXPECT_EQ(request.body,
+                      R"({"Properties":{"AuthMethod":"RPS","RpsTicket":"d=ms-access-1",)"
+                      R"("SiteName":"user.auth.xbox.test"},"RelyingParty":"http://auth.xbox.test",)"
+                      R"("TokenType":"JWT"})");
+        } else if (request.path == "/xsts/authorize") {
+            EXPECT_EQ(request.body,
+                      R"({"Properties":{"SandboxId":"RETAIL","UserTokens":["xbl-token"]},)"
+                      R"("RelyingParty":"rp://api.minecraftservices.test/","TokenType":"JWT"})");
+        }
+    }
+}
+
+TEST_F(SignIn, AFurtherAccountIsKeptWithoutSwitchingToIt) {
+    {
+        auto stored = state.lock();
+        upsert_account(*stored, AccountRef{"first", "First", std::nullopt});
+        ASSERT_TRUE(stored.save());
+    }
+    ASSERT_TRUE(run());
+    const Stored stored = stored_snapshot(state);
+    EXPECT_EQ(stored.accounts.size(), 2u);
+    EXPECT_EQ(stored.active_account, "first");
+    EXPECT_FALSE(current.snapshot());
+}
+
+struct FaultCase {
+    const char* name;
+    std::function<void(testing::FakeAuthServices&, testing::FakeBrowser&)> arrange;
+    std::string error;
+    bool success_page = false;  // the browser had been told the sign-in worked
+};
+
+std::string xerr_body(const std::string& xerr) { return R"({"Identity":"0","XErr":)" + xerr + "}"; }
+
+std::vector<FaultCase> fault_cases() {
+    auto xsts_refusal = [](std::string xerr) {
+        return [xerr](testing::FakeAuthServices& f, testing::FakeBrowser&) {
+            f.xsts.reply.set(FakeReply{401, xerr_body(xerr)});
+        };
+    };
+    std::vector<FaultCase> cases = {
+        {"cancelled", [](auto& f, auto&) { f.microsoft.authorize_error = "access_denied"; },
+         "Connexion annulée."},
+        {"refused at authorize",
+         [](auto& f, auto&) {
+             f.microsoft.authorize_error = "server_error";
+             f.microsoft.authorize_error_description = "Le service est en panne";
+         },
+         "Microsoft a refusé la connexion : Le service est en panne"},
+        {"token refused",
+         [](auto&, auto& b) {
+             b.alter_redirect = [](std::string target) {
+                 return target.replace(target.find("code=") + 5, 1, "X");
+             };
+         },
+         "Microsoft a refusé la connexion : AADSTS70000: The provided grant is invalid."},
+        {"token error page",
+         [](auto& f, auto&) {
+             f.microsoft.token_reply.set(FakeReply{500, "<html>oops</html>", "text/html"});
+         },
+         "Microsoft a refusé la connexion : réponse illisible"},
+        {"token answer without refresh token",
+         [](auto& f, auto&) {
+             f.microsoft.token_reply.set(FakeReply{200, R"({"access_token":"a"})"});
+         },
+         "Erreur réseau : error decoding response body: missing field `refresh_token` at line 1 "
+         "column 20"},
+        {"xbox without claims",
+         [](auto& f, auto&) { f.xbox.reply.set(FakeReply{200, R"({"Token":"t"})"}); },
+         "Échec à l'étape Xbox Live (HTTP 200)."},
+        {"xbox 500", [](auto& f, auto&) { f.xbox.reply.set(FakeReply{500, ""}); },
+         "Échec à l'étape Xbox Live (HTTP 500)."},
+        {"xbox stalls",
+         [](auto& f, auto&) {
+             f.xbox.reply.set(FakeReply{200, "{}", "application/json", std::chrono::milliseconds(900)});
+         },
+         "Erreur réseau : "},
+        {"xsts 429", [](auto& f, auto&) { f.xsts.reply.set(FakeReply{429, ""}); },
+         "Trop de connexions à Minecraft en peu de temps, réessaie dans quelques minutes."},
+        {"xsts without code", xsts_refusal("\"2148916233\""), "Erreur XSTS inconnue (XErr : 0)."},
+        {"xsts unknown code", xsts_refusal("2148916228"),
+         "Erreur XSTS inconnue (XErr : 2148916228)."},
+        {"login 403",
+         [](auto& f, auto&) { f.minecraft.login_reply.set(FakeReply{403, R"({"error":"x"})"}); },
+         "Le launcher n'est pas autorisé par Mojang (login_with_xbox \u2192 403)."},
+        {"login 429", [](auto& f, auto&) { f.minecraft.login_reply.set(FakeReply{429, ""}); },
+         "Trop de connexions à Minecraft en peu de temps, réessaie dans quelques minutes."},
+        {"login malformed",
+         [](auto& f, auto&) { f.minecraft.login_reply.set(FakeReply{200, "{\"access_token\":"}); },
+         "Erreur réseau : error decoding response body: EOF while parsing a value at line 1 "
+         "column 16"},
+        {"no game licence",
+         [](auto& f, auto&) { f.minecraft.profile_reply.set(FakeReply{404, ""}); },
+         "Ce compte Microsoft ne possède pas Minecraft: Java Edition."},
+        {"profile 500",
+         [](auto& f, auto&) { f.minecraft.profile_reply.set(FakeReply{500, ""}); },
+         "Échec à l'étape profil Minecraft (HTTP 500)."},
+        {"profile without id",
+         [](auto& f, auto&) { f.minecraft.profile_reply.set(FakeReply{200, R"({"id":7,"name":"n"})"}); },
+         "Échec à l'étape profil Minecraft (HTTP 200)."},
+        {"only a wrong state",
+         [](auto&, auto& b) {
+             b.alter_redirect = [](std::string target) {
+                 return target.replace(target.find("state=") + 6, 1, "~");
+             };
+         },
+         "La connexion a expiré, réessaie."},
+    };
+    const std::pair<const char*, const char*> xbox_codes[] = {
+        {"2148916227", "Le compte Xbox est banni."},
+        {"2148916229", "Le compte Xbox ne peut pas jouer dans ce pays."},
+        {"2148916233",
+         "Aucun compte Xbox associé à ce compte Microsoft. Le compte doit être configuré sur "
+         "xbox.test."},
+        {"2148916234", "Le compte n'a pas accepté les conditions d'utilisation Xbox."},
+        {"2148916235", "Xbox Live n'est pas disponible dans ce pays."},
+        {"2148916236", "Une vérification d'âge adulte est requise (Corée du Sud)."},
+        {"2148916237", "Une vérification d'âge adulte est requise."},
+        {"2148916238", "Compte enfant : doit être ajouté à une famille Xbox par un adulte."},
+    };
+    for (const auto& [code, text] : xbox_codes) cases.push_back({code, xsts_refusal(code), text});
+    return cases;
+}
+
+TEST_F(SignIn, EachFaultGivesItsTextAndKeepsNothing) {
+    timings.sign_in_deadline = std::chrono::milliseconds(1000);
+    for (const FaultCase& fault : fault_cases()) {
+        SCOPED_TRACE(fault.name);
+        testing::FakeAuthServices fresh;
+        testing::FakeBrowser fresh_browser;
+        endpoints = fresh.endpoints();
+        fault.arrange(fresh, fresh_browser);
+        lines.clear();
+        auto answer = login(services(), fresh_browser, state, current);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().rfind(fault.error, 0), 0u) << answer.error();
+        EXPECT_EQ(lines, std::vector<std::string>{"[auth] échec de la connexion : " + answer.error()});
+        auto answers = fresh_browser.finish();
+        ASSERT_FALSE(answers.empty());
+        EXPECT_TRUE(shows(answers.back(), kFailureSentence)) << answers.back().raw;
+        expect_nothing_kept();
+    }
+}
+
+TEST_F(SignIn, OnlyTheRedirectWithOurStateCounts) {
+    // The site icon, a silent client, a foreign code and a foreign error come first.
+    browser.before = {
+        "GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n",
+        "",
+        "GET /?code=stolen&state=other HTTP/1.1\r\n\r\n",
+        "GET /?error=access_denied&state=other HTTP/1.1\r\n\r\n",
+        "GET /?error=access_denied HTTP/1.1\r\n\r\n",
+        "GET\r\n\r\n",
+    };
+    auto answer = run();
+    ASSERT_TRUE(answer) << answer.error();
+    auto answers = browser.finish();
+    ASSERT_EQ(answers.size(), 7u);
+    EXPECT_EQ(answers[0].raw, std::string(kNotFoundReply));
+    EXPECT_EQ(answers[1].raw, "");
+    for (int i : {2, 3, 4}) EXPECT_TRUE(shows(answers[i], kFailureSentence)) << i;
+    EXPECT_EQ(answers[5].raw, "");
+    EXPECT_TRUE(shows(answers[6], kSuccessSentence));
+    EXPECT_EQ(fakes.server.request_count("/consumers/oauth2/v2.0/token"), 1u);
+}
+
+TEST_F(SignIn, ABrowserThatReachesLocalhostOverIpv6IsAnswered) {
+    browser.over_ipv6 = true;
+    auto answer = run();
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_TRUE(shows(browser.finish().at(0), kSuccessSentence));
+}
+
+TEST_F(SignIn, AnErrorCarryingACodeIsAnError) {
+    browser.alter_redirect = [](std::string target) { return target + "&error=access_denied"; };
+    auto answer = run();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "Connexion annulée.");
+    EXPECT_EQ(fakes.server.request_count("/consumers/oauth2/v2.0/token"), 0u);
+}
+
+TEST_F(SignIn, AnOpenerThatFailsEndsTheSignIn) {
+    browser.refuse = "no browser";
+    auto answer = run();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "Erreur interne : no browser");
+    expect_nothing_kept();
+}
+
+TEST_F(SignIn, AStoreThatCannotBeSavedIsReportedAndTheVaultKeepsTheLogin) {
+    std::filesystem::create_directories(dir / "daredove.json.tmp");
+    auto answer = run();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().rfind("Impossible d'enregistrer les réglages : ", 0), 0u);
+    EXPECT_FALSE(current.snapshot());
+    EXPECT_EQ(stored_snapshot(state).accounts.size(), 1u);
+    EXPECT_FALSE(secrets.entries().empty());
+}
+
+}  // namespace
+}  // namespace daredove

@@ -1,0 +1,129 @@
+// Loopback fakes of the services of a Microsoft sign-in, each registering its routes on a
+// FakeServer: the Microsoft identity platform (authorize, token), Xbox Live user
+// authentication, XSTS and the Minecraft services (login, profile). Each checks what a real
+// service would (the PKCE verifier, the issued tokens, the bearer token) and answers a
+// consistent chain; every answer can be replaced to play a fault. `FakeAuthServices` puts all
+// four on one server.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "fakes/fake_server.hpp"
+#include "net/endpoints.hpp"
+
+namespace daredove::testing {
+
+// An answer that replaces a fake's own: its status and body, sent after `delay`.
+struct FakeReply {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    std::chrono::milliseconds delay{0};
+};
+
+// Holds a fake's replaceable answer, for its handler and the test at once.
+class ReplySlot {
+  public:
+    void set(FakeReply reply);
+    void clear();
+    // Answers with the replacement when there is one (true).
+    bool answer(httplib::Response& response) const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::optional<FakeReply> reply_;
+};
+
+class FakeMicrosoftIdentity {
+  public:
+    explicit FakeMicrosoftIdentity(FakeServer& server);
+
+    // The authorize page redirects to the redirect address with this code and the state; with
+    // `authorize_error` set, with error (and `authorize_error_description`) and the state.
+    std::string code = "M.code-1";
+    std::optional<std::string> authorize_error;
+    std::optional<std::string> authorize_error_description;
+    ReplySlot token_reply;
+
+    // Refresh tokens that no longer work (revoked): the token endpoint answers invalid_grant.
+    void revoke(const std::string& refresh_token);
+    // Issues a refresh token that the token endpoint accepts, as a sign-in would have.
+    void accept_refresh_token(const std::string& refresh_token);
+    // The Microsoft access token issued by the last token answer.
+    std::string last_access_token() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> challenges_;  // code -> challenge
+    std::map<std::string, std::string> redirects_;   // code -> redirect address
+    std::set<std::string> refresh_tokens_;
+    std::set<std::string> access_tokens_;
+    std::string last_access_token_;
+    int issued_ = 0;
+
+    friend class FakeXboxUserAuth;
+    bool issued_access_token(const std::string& token) const;
+};
+
+class FakeXboxUserAuth {
+  public:
+    FakeXboxUserAuth(FakeServer& server, const FakeMicrosoftIdentity& identity);
+    std::string user_hash = "uhs-1234";
+    std::string token = "xbl-token";
+    ReplySlot reply;
+};
+
+class FakeXsts {
+  public:
+    FakeXsts(FakeServer& server, const FakeXboxUserAuth& user_auth);
+    std::string token = "xsts-token";
+    ReplySlot reply;
+};
+
+class FakeMinecraftServices {
+  public:
+    FakeMinecraftServices(FakeServer& server, const FakeXboxUserAuth& user_auth,
+                          const FakeXsts& xsts);
+
+    std::string access_token = "mc-access-token";
+    std::uint64_t expires_in = 86400;
+    ReplySlot login_reply;
+    ReplySlot profile_reply;
+
+    // The profile document; its `id` is 32 hexadecimal digits.
+    nlohmann::json profile() const;
+    void set_profile(nlohmann::json profile);
+    // True when the request carries "Authorization: Bearer <access_token>".
+    bool authorized(const httplib::Request& request) const;
+
+  private:
+    mutable std::mutex mutex_;
+    nlohmann::json profile_;
+};
+
+// The four fakes on one loopback server.
+class FakeAuthServices {
+  public:
+    FakeAuthServices();
+
+    // Loopback endpoints with every auth service on this server.
+    Endpoints endpoints() const;
+
+    FakeServer server;
+    FakeMicrosoftIdentity microsoft{server};
+    FakeXboxUserAuth xbox{server, microsoft};
+    FakeXsts xsts{server, xbox};
+    FakeMinecraftServices minecraft{server, xbox, xsts};
+};
+
+// The profile id the Minecraft services fake answers by default, and its hyphenated form.
+inline constexpr const char* kFakeProfileId = "0123456789abcdef0123456789abcdef";
+inline constexpr const char* kFakeProfileUuid = "01234567-89ab-cdef-0123-456789abcdef";
+
+}  // namespace daredove::testing

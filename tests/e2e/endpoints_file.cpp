@@ -26,11 +26,22 @@ constexpr std::array fields = {
     Field{"xsts_auth", &Endpoints::xsts_auth},
     Field{"minecraft_services", &Endpoints::minecraft_services},
     Field{"modrinth_api", &Endpoints::modrinth_api},
+    Field{"modrinth_site", &Endpoints::modrinth_site},
     Field{"updater", &Endpoints::updater},
     Field{"catalogue_public_key", &Endpoints::catalogue_public_key},
     Field{"updater_public_key", &Endpoints::updater_public_key},
     Field{"discord_application_id", &Endpoints::discord_application_id},
+    Field{"discord_invite", &Endpoints::discord_invite},
+    Field{"play_host", &Endpoints::play_host},
+    Field{"microsoft_client_id", &Endpoints::microsoft_client_id},
+    Field{"xbox_site_name", &Endpoints::xbox_site_name},
+    Field{"xbox_relying_party", &Endpoints::xbox_relying_party},
+    Field{"minecraft_relying_party", &Endpoints::minecraft_relying_party},
+    Field{"xbox_web_site", &Endpoints::xbox_web_site},
 };
+static_assert(sizeof(Endpoints) == fields.size() * sizeof(std::string),
+              "a field of Endpoints is missing from the test variant's endpoints file: add it "
+              "to tests/e2e/endpoints_file.cpp");
 
 }  // namespace
 

@@ -1,128 +1,158 @@
 // A player's first days with the launcher, through the real program: the test variant runs in
-// a private desktop (X server, session bus, keyring), every outside service is a loopback fake,
-// and WebKitWebDriver plays the player's clicks in the page. Screenshots of what was drawn go
-// to the test's artifacts. The steps run in order and share one home folder.
+// a private desktop (X server, session bus, unlocked keyring, a default browser), every outside
+// service is a loopback fake, and WebKitWebDriver plays the player's clicks in the page.
+// Screenshots of what was drawn go to the test's artifacts. The steps run in order and share
+// one home folder.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <memory>
-
-#include "e2e/endpoints_file.hpp"
-#include "e2e/webdriver.hpp"
-#include "shell/gtk/desktop_session.hpp"
+#include "e2e/journey_world.hpp"
 
 namespace daredove {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::DesktopSession;
-using testing::WebDriver;
+using testing::JourneyWorld;
 
-// A port on 127.0.0.1 that nothing listens on right now.
-int free_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-std::filesystem::path artifact(const std::string& name) {
-    return std::filesystem::path(DAREDOVE_ARTIFACTS) / name;
-}
-
-// The player's machine and the loopback world around it, shared by the steps.
-struct World {
-    DesktopSession desktop;
-    std::filesystem::path endpoints_file = desktop.home() / "endpoints.json";
-    int driver_port = free_port();
-    std::unique_ptr<WebDriver> driver;
-
-    World() {
-        // The catalogue comes from the content server, as for a player.
-        desktop.set_env("BRISEL_MANIFEST_DIR", std::nullopt);
-        install_default_browser();
-        // The player's keyring, unlocked as a desktop session's login unlocks it.
-        desktop.launch("sh", {"-c", "printf joueur | exec gnome-keyring-daemon --unlock "
-                                    "--components=secrets --foreground"});
-        Endpoints endpoints = production_endpoints();
-        testing::write_endpoints_file(endpoints_file, endpoints);
-        desktop.launch("WebKitWebDriver", {"--port=" + std::to_string(driver_port)});
-    }
-
-    // The browser of the player's desktop: a small program registered as the default handler
-    // of http and https addresses, which opens what it is given (follows the redirects) and
-    // notes each address it was asked to open.
-    void install_default_browser() {
-        const auto program = desktop.home() / "bin/navigateur";
-        std::filesystem::create_directories(program.parent_path());
-        std::ofstream(program) << "#!/bin/sh\n"
-                               << "printf '%s\\n' \"$1\" >> \"$HOME/navigateur.log\"\n"
-                               << "exec curl -sS -L --max-time 60 -o /dev/null \"$1\"\n";
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-        const auto applications = desktop.home() / "data/applications";
-        std::filesystem::create_directories(applications);
-        std::ofstream(applications / "navigateur.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Navigateur\nExec=" << program.string()
-            << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
-        std::filesystem::create_directories(desktop.home() / "config");
-        std::ofstream(desktop.home() / "config/mimeapps.list")
-            << "[Default Applications]\nx-scheme-handler/http=navigateur.desktop\n"
-            << "x-scheme-handler/https=navigateur.desktop\n";
-    }
-
-    // Starts the launcher as the player does; the driver's error text when it cannot.
-    std::optional<std::string> start_launcher() {
-        driver = std::make_unique<WebDriver>(driver_port);
-        if (!driver->wait_ready(30s)) return "WebKitWebDriver never answered";
-        return driver->start(DAREDOVE_E2E_EXE, {"--endpoints", endpoints_file.string()});
-    }
-
-    // Saves a screenshot once the window shows more than a blank page.
-    void screenshot(const std::string& name) {
-        testing::wait_until(
-            [&] {
-                auto window = desktop.find_window("Brisel Daredove");
-                return window && window->viewable &&
-                       desktop.count_pixels(*window, 0).distinct > 64;
-            },
-            10s);
-        desktop.screenshot(artifact(name));
-    }
-
-    void close_launcher() {
-        if (driver) driver->stop();
-        driver.reset();
-    }
-};
+constexpr const char* play_button = "//button[contains(@class, 'play-button')]";
 
 class PlayerJourney : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { world = new World(); }
+    static void SetUpTestSuite() { world = new JourneyWorld(); }
     static void TearDownTestSuite() {
         world->close_launcher();
         delete world;
         world = nullptr;
     }
-    static World* world;
+    void SetUp() override {
+        if (world->broken) GTEST_SKIP() << "an earlier step failed";
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            world->broken = true;
+            if (world->driver) {
+                world->screenshot(std::string(::testing::UnitTest::GetInstance()
+                                                  ->current_test_info()
+                                                  ->name()) +
+                                  "-failed.png");
+            }
+        }
+    }
+    static JourneyWorld* world;
 };
 
-World* PlayerJourney::world = nullptr;
+JourneyWorld* PlayerJourney::world = nullptr;
 
-TEST_F(PlayerJourney, FirstStartShowsTheOnboarding) {
+TEST_F(PlayerJourney, FirstStartSignsInThroughTheBrowser) {
     ASSERT_TRUE(world->desktop.ready()) << "no private display or bus";
     const auto error = world->start_launcher();
     ASSERT_FALSE(error) << *error;
-    EXPECT_TRUE(world->driver->wait_for_text("Connecte-toi pour jouer", 30s))
-        << world->driver->page_text();
+    auto& page = *world->driver;
+    ASSERT_TRUE(page.wait_for_text("Connecte-toi pour jouer", 30s)) << page.page_text();
     world->screenshot("1-onboarding.png");
+
+    ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Se connecter avec Microsoft')]", 20s))
+        << page.last_error();
+    ASSERT_TRUE(page.wait_for_text(world->profile_name(), 60s)) << page.page_text();
+    EXPECT_NE(world->browser_log().find(world->auth.server.base_url() +
+                                        "/consumers/oauth2/v2.0/authorize?"),
+              std::string::npos)
+        << "the system browser never opened the authorize page: " << world->browser_log();
+    world->screenshot("2-signed-in.png");
+
+    ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Continuer')]", 20s));
+    ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Commencer')]", 20s));
+    ASSERT_TRUE(page.wait_for_element(play_button, 30s)) << page.page_text();
+    world->screenshot("3-home.png");
+
+    const std::string store = world->read_data_file("daredove.json");
+    EXPECT_NE(store.find(world->profile_uuid()), std::string::npos) << store;
+    EXPECT_NE(store.find("\"onboarded\": true"), std::string::npos) << store;
+}
+
+TEST_F(PlayerJourney, PlayInstallsTheGameAndRunsItToTheEnd) {
+    auto& page = *world->driver;
+    world->record_play_labels();
+    ASSERT_TRUE(page.click_when_ready(play_button, 30s)) << page.last_error();
+    ASSERT_TRUE(world->wait_for_game_exit(120s)) << page.page_text();
+    world->screenshot("4-after-game.png");
+
+    const auto seen = world->seen_play_labels();
+    for (const char* phase :
+         {"Installation de Java", "Téléchargement de Minecraft", "Téléchargement des ressources"}) {
+        EXPECT_NE(seen.find(phase), std::string::npos) << phase << " never showed: " << seen;
+    }
+    EXPECT_TRUE(world->installed_files_match()) << world->last_problem;
+
+    // The game's own lines reach the console, the session's token masked.
+    ASSERT_TRUE(page.click_when_ready("//nav//*[normalize-space()='Console']", 10s));
+    ASSERT_TRUE(page.wait_for_text(JourneyWorld::game_greeting, 20s)) << page.page_text();
+    EXPECT_NE(page.page_text().find("<jeton masqué>"), std::string::npos) << page.page_text();
+    world->screenshot("5-console.png");
+
+    const std::string store = world->read_data_file("daredove.json");
+    EXPECT_NE(store.find(JourneyWorld::joined_server), std::string::npos)
+        << "the server the game joined is not a recent server: " << store;
+    ASSERT_TRUE(page.click_when_ready("//nav//*[normalize-space()='Accueil']", 10s));
+    EXPECT_TRUE(page.wait_for_text("Jouer", 10s));
+}
+
+TEST_F(PlayerJourney, ARestartBringsTheAccountBackFromTheKeyring) {
+    const std::size_t sign_ins = world->browser_log_lines();
+    world->close_launcher();
+    const auto error = world->start_launcher();
+    ASSERT_FALSE(error) << *error;
+    auto& page = *world->driver;
+    ASSERT_TRUE(page.wait_for_element(play_button, 30s)) << page.page_text();
+    EXPECT_TRUE(page.wait_for_text(world->profile_name(), 10s)) << page.page_text();
+    EXPECT_EQ(page.page_text().find("Connecte-toi pour jouer"), std::string::npos);
+    EXPECT_EQ(world->browser_log_lines(), sign_ins) << "the restart asked for a new sign-in";
+    world->screenshot("6-restarted.png");
+}
+
+TEST_F(PlayerJourney, AGameThatCrashesShowsTheCrashDialog) {
+    auto& page = *world->driver;
+    world->make_the_game_crash(true);
+    ASSERT_TRUE(page.click_when_ready(play_button, 30s)) << page.last_error();
+    ASSERT_TRUE(page.wait_for_text("Relancer", 60s)) << page.page_text();
+    EXPECT_NE(page.page_text().find(JourneyWorld::game_greeting), std::string::npos)
+        << "the crash dialog does not show the last lines: " << page.page_text();
+    world->screenshot("7-crash.png");
+    world->make_the_game_crash(false);
+    world->record_play_labels();
+    ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Relancer')]", 10s));
+    EXPECT_TRUE(world->wait_for_game_exit(60s)) << page.page_text();
+}
+
+TEST_F(PlayerJourney, ACorruptedLibraryOnTheServerIsRefused) {
+    auto& page = *world->driver;
+    const std::filesystem::path library = world->corrupt_a_library();
+    ASSERT_TRUE(page.click_when_ready(play_button, 30s)) << page.last_error();
+    ASSERT_TRUE(page.wait_for_text("Fichier corrompu après téléchargement", 60s))
+        << page.page_text();
+    world->screenshot("8-corrupted.png");
+    EXPECT_FALSE(std::filesystem::exists(library)) << "a corrupted library was put in place";
+    EXPECT_FALSE(std::filesystem::exists(library.string() + ".part"));
+    world->repair_the_library();
+}
+
+TEST_F(PlayerJourney, TheContentServerDownIsSaidOnTheHomeScreen) {
+    world->close_launcher();
+    world->take_the_content_server_down();
+    const auto error = world->start_launcher();
+    ASSERT_FALSE(error) << *error;
+    auto& page = *world->driver;
+    EXPECT_TRUE(page.wait_for_text("Impossible de récupérer la configuration du jeu", 60s))
+        << page.page_text();
+    world->screenshot("9-content-server-down.png");
+}
+
+TEST_F(PlayerJourney, NoSecretIsLeftInTheClear) {
+    world->close_launcher();
+    for (const auto& [where, text] : world->files_a_secret_must_not_reach()) {
+        for (const std::string& secret : world->secrets()) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " is in " << where;
+        }
+    }
 }
 
 }  // namespace

@@ -13,14 +13,17 @@ target_compile_options(brisel-daredove-e2e PRIVATE ${DAREDOVE_WARNINGS})
 
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_executable(test_e2e ${CMAKE_CURRENT_LIST_DIR}/player_journey.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/webdriver.cpp ${CMAKE_CURRENT_LIST_DIR}/endpoints_file.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/journey_world.cpp ${CMAKE_CURRENT_LIST_DIR}/webdriver.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/endpoints_file.cpp)
 target_link_libraries(test_e2e PRIVATE daredove_fakes GTest::gtest GTest::gtest_main
     PkgConfig::X11)
 target_compile_options(test_e2e PRIVATE ${DAREDOVE_WARNINGS})
 add_dependencies(test_e2e brisel-daredove-e2e)
 target_compile_definitions(test_e2e PRIVATE
     DAREDOVE_E2E_EXE="$<TARGET_FILE:brisel-daredove-e2e>"
-    DAREDOVE_ARTIFACTS="${PROJECT_SOURCE_DIR}/test-artifacts/e2e")
+    DAREDOVE_ARTIFACTS="${PROJECT_SOURCE_DIR}/test-artifacts/e2e"
+    DAREDOVE_TINY_GAME_SOURCE="${PROJECT_SOURCE_DIR}/tests/fake_game/TinyGame.java"
+    DAREDOVE_TINY_GAME_CLASS="brisel.TinyGame")
 # One process: the steps share one player's home folder, in order.
 add_test(NAME e2e_player_journey COMMAND test_e2e)
 set_tests_properties(e2e_player_journey PROPERTIES LABELS e2e TIMEOUT 900 RUN_SERIAL TRUE)

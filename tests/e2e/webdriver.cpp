@@ -107,6 +107,15 @@ bool WebDriver::click_when_ready(const std::string& xpath, std::chrono::millisec
     return false;
 }
 
+bool WebDriver::wait_for_element(const std::string& xpath, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (find(xpath)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
 std::string WebDriver::page_text() {
     Json value = execute("return document.body ? document.body.innerText : '';");
     return value.is_string() ? value.get<std::string>() : std::string();

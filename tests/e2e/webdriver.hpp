@@ -39,6 +39,8 @@ public:
     bool click(const std::string& element);
     // Clicks the first element the XPath finds, waiting until it is there and enabled.
     bool click_when_ready(const std::string& xpath, std::chrono::milliseconds limit);
+    // Waits until the XPath finds an element.
+    bool wait_for_element(const std::string& xpath, std::chrono::milliseconds limit);
     // The page's visible text.
     std::string page_text();
     // Waits until the page's visible text holds `text`.

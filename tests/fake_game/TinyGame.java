@@ -1,6 +1,8 @@
 // The tiny "game" of the real-JVM launch test: the client jar's main class. It prints log4j XML
 // events that name the server it was asked to join and its game folder, records that server in
-// the quick-play file as the game does, and ends with 0.
+// the quick-play file as the game does, and ends with 0 (with 1 when its game folder holds a
+// "crash-now" file, as a crashing game would). One event carries the session's access token,
+// which the launcher must mask.
 package brisel;
 
 import java.nio.charset.StandardCharsets;
@@ -28,9 +30,10 @@ public final class TinyGame {
         event("INFO", "join " + server);
         event("WARN", "gameDir " + after(args, "--gameDir") + " logging "
                 + System.getProperty("log4j.configurationFile"));
+        event("INFO", "session " + after(args, "--accessToken"));
         final String record = "[{\"type\":\"multiplayer\",\"id\":\"" + server + "\",\"name\":\"Tiny\"}]";
         Files.write(Paths.get(after(args, "--quickPlayPath")), record.getBytes(StandardCharsets.UTF_8));
         System.out.flush();
-        System.exit(0);
+        System.exit(Files.exists(Paths.get(after(args, "--gameDir"), "crash-now")) ? 1 : 0);
     }
 }

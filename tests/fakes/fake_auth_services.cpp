@@ -100,6 +100,7 @@ FakeMicrosoftIdentity::FakeMicrosoftIdentity(FakeServer& server) {
                        const std::string refresh = "ms-refresh-" + std::to_string(issued_);
                        access_tokens_.insert(access);
                        refresh_tokens_.insert(refresh);
+                       every_refresh_token_.push_back(refresh);
                        last_access_token_ = access;
                        send_json(response, 200,
                                  {{"token_type", "Bearer"},
@@ -118,6 +119,11 @@ void FakeMicrosoftIdentity::revoke(const std::string& refresh_token) {
 void FakeMicrosoftIdentity::accept_refresh_token(const std::string& refresh_token) {
     std::lock_guard lock(mutex_);
     refresh_tokens_.insert(refresh_token);
+}
+
+std::vector<std::string> FakeMicrosoftIdentity::issued_refresh_tokens() const {
+    std::lock_guard lock(mutex_);
+    return every_refresh_token_;
 }
 
 std::string FakeMicrosoftIdentity::last_access_token() const {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fakes/fake_server.hpp"
 #include "net/endpoints.hpp"
@@ -57,12 +58,15 @@ class FakeMicrosoftIdentity {
     void accept_refresh_token(const std::string& refresh_token);
     // The Microsoft access token issued by the last token answer.
     std::string last_access_token() const;
+    // Every refresh token the token endpoint ever issued (by a sign-in or a refresh).
+    std::vector<std::string> issued_refresh_tokens() const;
 
   private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> challenges_;  // code -> challenge
     std::map<std::string, std::string> redirects_;   // code -> redirect address
     std::set<std::string> refresh_tokens_;
+    std::vector<std::string> every_refresh_token_;
     std::set<std::string> access_tokens_;
     std::string last_access_token_;
     int issued_ = 0;

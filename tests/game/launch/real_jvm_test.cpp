@@ -53,14 +53,15 @@ TEST(RealJvm, TheTinyGameJoinsTheServerItWasGiven) {
     EXPECT_EQ(h.events.payloads(game_exited_event), std::vector<std::string>{"0"});
 
     const std::vector<ConsoleEntry> entries = console_since(h.console, 0).entries;
-    ASSERT_EQ(entries.size(), 3u) << *read_file(h.world.paths.game_output_log);
+    ASSERT_EQ(entries.size(), 4u) << *read_file(h.world.paths.game_output_log);
     EXPECT_EQ(entries[0].message, "join lobby.brisel.example");
     EXPECT_EQ(entries[0].logger, "brisel.TinyGame");
     EXPECT_EQ(entries[1].level, ConsoleLevel::warn);
     EXPECT_EQ(entries[1].message,
               "gameDir " + h.world.paths.game.string() + " logging " +
                   (h.world.paths.assets / "log_configs" / "client-1.12.xml").string());
-    EXPECT_EQ(entries[2].message, "Minecraft s'est fermé (code 0).");
+    EXPECT_EQ(entries[2].message, "session <jeton masqué>");
+    EXPECT_EQ(entries[3].message, "Minecraft s'est fermé (code 0).");
     ASSERT_FALSE(stored_snapshot(h.state).recent_servers.empty());
     EXPECT_EQ(stored_snapshot(h.state).recent_servers[0].address, "lobby.brisel.example");
 }

@@ -9,6 +9,7 @@
 
 #include "game/console/console.hpp"
 #include "store/app_state.hpp"
+#include "update/updater.hpp"
 
 namespace daredove {
 
@@ -25,9 +26,11 @@ struct Presence {
     bool enabled = false;
 };
 
-// The update found by the last update check; the self-update subsystem gives it its content.
+// The update found by the last update check: replaced by each check, copied by each install,
+// and held only for that, never across network work.
 struct PendingUpdate {
     std::mutex mutex;
+    std::optional<UpdateRelease> update;
 };
 
 class ManagedStates {

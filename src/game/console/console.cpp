@@ -20,14 +20,14 @@ ConsoleSnapshot console_since(Console& console, std::uint64_t after) {
     snapshot.entries.reserve(static_cast<std::size_t>(console.entries_.end() - first));
     snapshot.entries.assign(first, console.entries_.end());
     snapshot.session = console.session_;
-    snapshot.running = console.running_;
+    snapshot.running = console.running_games_ > 0;
     return snapshot;
 }
 
 void console_begin_session(Console& console) {
     std::lock_guard lock(console.mutex_);
     ++console.session_;
-    console.running_ = true;
+    ++console.running_games_;
     console.entries_.clear();
 }
 
@@ -38,12 +38,14 @@ void console_clear(Console& console) {
 
 void console_end_session(Console& console) {
     std::lock_guard lock(console.mutex_);
-    console.running_ = false;
+    if (console.running_games_ > 0) --console.running_games_;
 }
 
-bool console_is_running(Console& console) {
+bool console_is_running(Console& console) { return console_running_games(console) > 0; }
+
+std::size_t console_running_games(Console& console) {
     std::lock_guard lock(console.mutex_);
-    return console.running_;
+    return console.running_games_;
 }
 
 std::string_view console_level_name(ConsoleLevel level) {

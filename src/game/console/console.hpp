@@ -41,25 +41,32 @@ private:
     friend void console_begin_session(Console&);
     friend void console_clear(Console&);
     friend void console_end_session(Console&);
-    friend bool console_is_running(Console&);
+    friend std::size_t console_running_games(Console&);
 
     std::mutex mutex_;
     std::deque<ConsoleEntry> entries_;
     std::uint64_t session_ = 0;
     std::uint64_t counter_ = 0;
-    bool running_ = false;
+    // Games started and not yet reported ended; "running" while one is left, so the first of
+    // two games to end does not mark the launcher idle.
+    std::size_t running_games_ = 0;
 };
 
 // Numbers the entry (the counter plus one) and appends it, dropping the oldest beyond 10,000.
 void console_push(Console& console, ConsoleEntry entry);
 // Copies of the entries whose id is above `after`, oldest first, with the session and flag.
 ConsoleSnapshot console_since(Console& console, std::uint64_t after);
-// A new game session: session + 1, running, no entries; ids go on from the counter.
+// A new game session: session + 1, one more running game, no entries; ids go on from the
+// counter.
 void console_begin_session(Console& console);
 // Drops every entry; session, counter and running stay.
 void console_clear(Console& console);
+// One game has ended (its monitor reported it); running while another one is left.
 void console_end_session(Console& console);
+// Whether a game started by this launcher still runs (the self-update waits for none).
 bool console_is_running(Console& console);
+// How many games started by this launcher still run.
+std::size_t console_running_games(Console& console);
 
 std::string_view console_level_name(ConsoleLevel level);
 // The answer of `game_console`: compact JSON, every key present, null for absent values.

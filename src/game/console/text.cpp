@@ -1,5 +1,7 @@
 #include "game/console/text.hpp"
 
+#include <algorithm>
+
 namespace daredove {
 namespace {
 
@@ -46,6 +48,26 @@ std::string_view trim_end_unicode(std::string_view text) {
         text.remove_suffix(last.size());
     }
     return text;
+}
+
+std::vector<std::string_view> split_unicode_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t word_start = std::string_view::npos;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t length =
+            std::min(sequence_length(static_cast<unsigned char>(text[at])), text.size() - at);
+        const bool space = is_unicode_space(decode(text.substr(at), length));
+        if (space && word_start != std::string_view::npos) {
+            words.push_back(text.substr(word_start, at - word_start));
+            word_start = std::string_view::npos;
+        } else if (!space && word_start == std::string_view::npos) {
+            word_start = at;
+        }
+        at += length;
+    }
+    if (word_start != std::string_view::npos) words.push_back(text.substr(word_start));
+    return words;
 }
 
 }  // namespace daredove

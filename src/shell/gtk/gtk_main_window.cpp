@@ -125,7 +125,8 @@ void read_next(RawRead* read) {
 
 GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& assets,
                              const IconImage* icon, std::span<const std::uint8_t> bridge_script,
-                             Bridge& bridge, EventBus& events, std::function<void()> on_destroyed)
+                             Bridge& bridge, EventBus& events, bool web_automation,
+                             std::function<void()> on_destroyed)
     : label_(config.label),
       assets_(assets),
       bridge_(bridge),
@@ -159,6 +160,10 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    if (web_automation) {
+        webkit_web_context_set_automation_allowed(context_, TRUE);
+        g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
 
     content_ = webkit_user_content_manager_new();
     std::string script(reinterpret_cast<const char*>(bridge_script.data()), bridge_script.size());
@@ -173,7 +178,8 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
                      G_CALLBACK(on_script_message), this);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                         "user-content-manager", content_, nullptr));
+                                         "user-content-manager", content_,
+                                         "is-controlled-by-automation", web_automation, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_javascript(settings, config.javascript);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -192,6 +198,18 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
 
     std::string url = std::string(page_origin) + "/" + config.url;
     webkit_web_view_load_uri(view_, url.c_str());
+}
+
+// A WebDriver session drives the one web view there is: it gets the main window's view
+// whenever it asks for a browsing context.
+void GtkMainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                          gpointer self) {
+    auto* window = static_cast<GtkMainWindow*>(self);
+    g_signal_connect(session, "create-web-view",
+                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+                         return static_cast<GtkMainWindow*>(data)->view_;
+                     }),
+                     window);
 }
 
 GtkMainWindow::~GtkMainWindow() {

@@ -27,7 +27,7 @@ class GtkMainWindow final : public Window {
 public:
     GtkMainWindow(const WindowConfig& config, const AssetTable& assets, const IconImage* icon,
                   std::span<const std::uint8_t> bridge_script, Bridge& bridge, EventBus& events,
-                  std::function<void()> on_destroyed);
+                  bool web_automation, std::function<void()> on_destroyed);
     ~GtkMainWindow() override;
 
     const std::string& label() const override { return label_; }
@@ -65,6 +65,8 @@ private:
     static void on_destroy(GtkWidget* widget, gpointer self);
     static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
     static void on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+    static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
+                                      gpointer self);
 
     std::string label_;
     const AssetTable& assets_;

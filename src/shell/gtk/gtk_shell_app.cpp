@@ -9,8 +9,9 @@
 
 namespace daredove {
 
-GtkShellApp::GtkShellApp(const AppContext& context)
+GtkShellApp::GtkShellApp(const AppContext& context, GtkShellOptions options)
     : context_(context),
+      options_(options),
       bridge_(*this, context.permissions,
               AppIdentity{context.product_name, context.package.version, context.identifier}) {
     events_.set_page_sink([this](std::string script) {
@@ -42,6 +43,7 @@ int GtkShellApp::run(const std::function<ShellResult<void>()>& setup) {
         context_.default_window_icon ? &*context_.default_window_icon : nullptr;
     main_window_ = std::make_unique<GtkMainWindow>(
         context_.main_window, context_.assets, icon, page_bridge_script(), bridge_, events_,
+        options_.web_automation,
         [this] {
             // The last window is gone: the loop ends.
             main_window_open_ = false;
@@ -83,7 +85,7 @@ ShellResult<std::unique_ptr<ShellApp>> GtkPlatform::build(const AppContext& cont
     g_set_prgname(context.package.package_name.c_str());
     g_set_application_name(context.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return shell_fail("impossible d'ouvrir l'affichage");
-    return std::unique_ptr<ShellApp>(new GtkShellApp(context));
+    return std::unique_ptr<ShellApp>(new GtkShellApp(context, options_));
 }
 
 }  // namespace daredove

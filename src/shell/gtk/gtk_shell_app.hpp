@@ -12,9 +12,15 @@
 
 namespace daredove {
 
+// How the shell is built. The shipped program keeps the defaults.
+struct GtkShellOptions {
+    // Lets a WebDriver session drive the page (test builds only).
+    bool web_automation = false;
+};
+
 class GtkShellApp final : public ShellApp, public Shell {
 public:
-    explicit GtkShellApp(const AppContext& context);
+    GtkShellApp(const AppContext& context, GtkShellOptions options);
     ~GtkShellApp() override;
 
     // ShellApp
@@ -33,6 +39,7 @@ public:
 
 private:
     const AppContext& context_;
+    GtkShellOptions options_;
     EventBus events_;
     GtkOpener opener_;
     Bridge bridge_;
@@ -44,7 +51,11 @@ private:
 
 class GtkPlatform final : public ShellPlatform {
 public:
+    explicit GtkPlatform(GtkShellOptions options = {}) : options_(options) {}
     ShellResult<std::unique_ptr<ShellApp>> build(const AppContext& context) override;
+
+private:
+    GtkShellOptions options_;
 };
 
 }  // namespace daredove

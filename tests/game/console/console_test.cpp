@@ -69,6 +69,23 @@ TEST(Console, ClearAndSessionsKeepTheCounterGoing) {
     EXPECT_EQ(console_since(console, 0).session, 1u);
 }
 
+TEST(Console, RunningUntilTheLastOfTwoGamesEnds) {
+    Console console;
+    console_begin_session(console);
+    console_begin_session(console);
+    EXPECT_EQ(console_running_games(console), 2u);
+    console_end_session(console);
+    EXPECT_TRUE(console_is_running(console));
+    EXPECT_TRUE(console_since(console, 0).running);
+    console_end_session(console);
+    EXPECT_FALSE(console_is_running(console));
+    EXPECT_FALSE(console_since(console, 0).running);
+    console_end_session(console);  // a stray end never goes below none
+    EXPECT_EQ(console_running_games(console), 0u);
+    console_begin_session(console);
+    EXPECT_TRUE(console_is_running(console));
+}
+
 TEST(Console, ConcurrentPushesInterleaveWholeEntries) {
     Console console;
     auto pump = [&] {

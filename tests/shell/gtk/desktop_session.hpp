@@ -103,6 +103,13 @@ public:
     Display* display() const { return display_; }
     bool ready() const { return display_ != nullptr && !bus_address_.empty(); }
 
+    // Sets (or, without a value, removes) a variable of the environment the session launches
+    // programs with.
+    void set_env(const std::string& name, const std::optional<std::string>& value) {
+        std::erase_if(env_, [&](const std::string& entry) { return entry.starts_with(name + "="); });
+        if (value) env_.push_back(name + "=" + *value);
+    }
+
     pid_t launch(const std::string& program, const std::vector<std::string>& arguments = {}) {
         std::vector<std::string> args = {program};
         args.insert(args.end(), arguments.begin(), arguments.end());

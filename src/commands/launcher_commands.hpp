@@ -1,5 +1,6 @@
 // The command surface as the program installs it: the dispatcher with the platform services its
-// bodies use (start with the system as an XDG autostart entry, no package identity).
+// bodies use (start with the system as an XDG autostart entry; packaged inside a Flatpak or Snap
+// sandbox).
 #pragma once
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include "app/app_handle.hpp"
 #include "commands/in_turn.hpp"
 #include "commands/invoke_handler.hpp"
+#include "platform/sandbox.hpp"
 #include "platform/start_with_system.hpp"
 
 namespace daredove {
@@ -24,7 +26,7 @@ class LauncherCommands {
 
   private:
     XdgAutostart autostart_;
-    NoPackageIdentity identity_;
+    SandboxPackageIdentity identity_;
     InTurn settings_turns_;
     CommandServices services_;
 };

@@ -163,6 +163,9 @@ fs::path installer_cache_root(std::optional<std::string_view> xdg_cache_home,
 }
 
 UpdateResult<fs::path> write_installer(const fs::path& cache_root, std::string_view program) {
+    if (!cache_root.is_absolute()) {
+        return std::unexpected(std::string("No cache folder to write the installer into"));
+    }
     if (auto ready = ensure_private_folder(cache_root); !ready) {
         return std::unexpected(std::move(ready.error()));
     }

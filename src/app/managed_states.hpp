@@ -7,24 +7,13 @@
 #include <memory>
 #include <mutex>
 
+#include "auth/current_session.hpp"
 #include "game/console/console.hpp"
+#include "presence/presence.hpp"
 #include "store/app_state.hpp"
 #include "update/updater.hpp"
 
 namespace daredove {
-
-// The signed-in session in use; the accounts subsystem gives it its content. Tasks hold the
-// lock across their own waits, so it is taken on worker threads only.
-struct CurrentSession {
-    std::mutex mutex;
-};
-
-// The Discord presence: connection, activity and switch; the presence subsystem gives it its
-// connection and activity. Starts disconnected, hidden and disabled.
-struct Presence {
-    std::mutex mutex;
-    bool enabled = false;
-};
 
 // The update found by the last update check: replaced by each check, copied by each install,
 // and held only for that, never across network work.
@@ -35,6 +24,11 @@ struct PendingUpdate {
 
 class ManagedStates {
 public:
+    // The presence starts disconnected, hidden and disabled; without pipes it never finds Discord.
+    explicit ManagedStates(PresenceIdentity presence_identity = {},
+                           std::unique_ptr<DiscordPipes> discord_pipes = nullptr)
+        : presence_(std::move(presence_identity), std::move(discord_pipes)) {}
+
     CurrentSession& current() { return current_; }
     Presence& presence() { return presence_; }
     PendingUpdate& pending() { return pending_; }

@@ -5,14 +5,15 @@
 #include "app/main_window.hpp"
 #include "game/console/prefill.hpp"
 #include "lib/paths.hpp"
+#include "presence/presence.hpp"
 #include "store/app_state.hpp"
 #include "store/store_file.hpp"
 
 namespace daredove {
 
 void listen_game_exited(const AppHandle& app) {
-    app.events().listen("game-exited", [](std::string_view) {
-        // The presence subsystem resets its activity here once it exists.
+    app.events().listen("game-exited", [app](std::string_view) {
+        on_game_exited(app.runtime(), app.states().presence());
     });
 }
 
@@ -27,8 +28,7 @@ ShellResult<void> setup_app(const AppHandle& app) {
         // A failed save is dropped: the change stays in memory for the next save.
         if (push_recent_server(*store, *server)) (void)store.save();
     }
-    // Read for the presence start-up task once presence exists.
-    [[maybe_unused]] const bool discord_presence =
+    const bool discord_presence =
         stored_snapshot(*state).settings.discord_presence;
     AppState& registered = app.states().register_app_state(std::move(state));
 
@@ -50,6 +50,7 @@ ShellResult<void> setup_app(const AppHandle& app) {
     }
 
     listen_game_exited(app);
+    presence_startup_task(app.runtime(), app.states().presence(), discord_presence);
     return {};
 }
 

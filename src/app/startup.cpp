@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "app/main_window.hpp"
+#include "net/endpoints.hpp"
+#include "presence/unix_discord_pipes.hpp"
 #include "shell/async_runtime.hpp"
 
 namespace daredove {
@@ -67,7 +69,9 @@ AppContext build_app_context_on_own_thread(const EmbeddedData& embedded) {
 int run(const std::vector<std::string>& arguments, ShellPlatform& platform,
         const EmbeddedData& embedded, InvokeHandler invoke_handler, SetupHook setup) {
     // Managed states exist before anything can reach them.
-    auto states = std::make_unique<ManagedStates>();
+    auto states = std::make_unique<ManagedStates>(
+        PresenceIdentity::of_process(production_endpoints()),
+        std::make_unique<UnixDiscordPipes>());
 
     AppContext context = build_app_context_on_own_thread(embedded);
 

@@ -8,6 +8,7 @@
 #include "commands/invoke_handler.hpp"
 #include "commands/storage.hpp"
 #include "json/record.hpp"
+#include "presence/presence.hpp"
 #include "store/app_state.hpp"
 
 namespace daredove {
@@ -31,11 +32,6 @@ Arg<Settings> read_settings_argument(const CommandCall& call) {
 }
 
 }  // namespace
-
-void set_presence_enabled(Presence& presence, bool enabled) {
-    const std::lock_guard lock(presence.mutex);
-    presence.enabled = enabled;
-}
 
 void save_settings_command(const CommandServices& services, const AppHandle& app,
                            CommandCall& call) {

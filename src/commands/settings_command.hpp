@@ -16,7 +16,4 @@ void save_settings_command(const CommandServices& services, const AppHandle& app
 void storage_command(const CommandServices& services, const AppHandle& app, Command command,
                      CommandCall& call);
 
-// Stores the presence switch; the presence service connects or disconnects on it.
-void set_presence_enabled(Presence& presence, bool enabled);
-
 }  // namespace daredove

@@ -21,6 +21,8 @@ set(DAREDOVE_CATALOGUE_PUBLIC_KEY "COAkc7ok0DO+W6wNH2JkNGUaeYkNMXtGe8Plzsu35RE="
 set(DAREDOVE_UPDATER_PUBLIC_KEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMTE4QTcyQjE1REVEODI1NgpSV1JXZ3UxZHNYS0tFZFVCTHBNcjNQN3NLVGhuZTNjdnE3c0xoQ0ZSL3BjbVAxdTk1THl3bVJvYwo="
     CACHE STRING "Self-update minisign public key (Base64 of the public-key file)")
 set(DAREDOVE_DISCORD_APPLICATION_ID "" CACHE STRING "Discord application id")
+set(DAREDOVE_DISCORD_INVITE "https://discord.brisel.example" CACHE STRING "The network's Discord invite address")
+set(DAREDOVE_PLAY_HOST "play.brisel.example" CACHE STRING "The network's play host shown on Discord")
 
 # The update manifest and installers are only ever fetched over https.
 if(NOT DAREDOVE_UPDATER MATCHES "^https://")

@@ -22,6 +22,8 @@ Endpoints production_endpoints() {
         .catalogue_public_key = DAREDOVE_CATALOGUE_PUBLIC_KEY,
         .updater_public_key = DAREDOVE_UPDATER_PUBLIC_KEY,
         .discord_application_id = DAREDOVE_DISCORD_APPLICATION_ID,
+        .discord_invite = DAREDOVE_DISCORD_INVITE,
+        .play_host = DAREDOVE_PLAY_HOST,
     };
 }
 

@@ -27,6 +27,10 @@ struct Endpoints {
     std::string catalogue_public_key;  // Ed25519 public key, standard Base64 (44 characters)
     std::string updater_public_key;    // the self-update's signing key
     std::string discord_application_id;
+
+    // What the Discord presence shows: the invite behind its first button, the play host.
+    std::string discord_invite;
+    std::string play_host;
 };
 
 // The values this program was built with.

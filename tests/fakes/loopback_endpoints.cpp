@@ -20,6 +20,8 @@ Endpoints loopback_endpoints(const std::string& base_url, std::string catalogue_
         .catalogue_public_key = std::move(catalogue_public_key),
         .updater_public_key = "",
         .discord_application_id = "0",
+        .discord_invite = base_url + "/discord",
+        .play_host = "play.localhost",
     };
 }
 

@@ -1,0 +1,172 @@
+#include "fakes/fake_discord.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace daredove::testing {
+
+namespace {
+
+std::uint32_t u32_le(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    }
+    return value;
+}
+
+std::string header(std::uint32_t opcode, std::uint32_t length) {
+    std::string out(8, '\0');
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<char>((opcode >> (8 * i)) & 0xFF);
+        out[4 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+void send_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t sent = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (sent <= 0) return;
+        done += static_cast<std::size_t>(sent);
+    }
+}
+
+}  // namespace
+
+FakeDiscord::FakeDiscord(std::filesystem::path socket_path, Reply reply)
+    : path_(std::move(socket_path)), reply_(reply) {
+    std::filesystem::create_directories(path_.parent_path());
+    listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listen_fd_, 8) != 0 || ::pipe(wake_) != 0) {
+        throw std::runtime_error("fake Discord: cannot listen on " + path_.string());
+    }
+    thread_ = std::thread([this] { serve(); });
+}
+
+FakeDiscord::~FakeDiscord() {
+    const char stop = 's';
+    (void)::write(wake_[1], &stop, 1);
+    thread_.join();
+    for (int fd : fds_) {
+        if (fd >= 0) ::close(fd);
+    }
+    ::close(listen_fd_);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+    std::filesystem::remove(path_);
+}
+
+std::vector<FakeDiscord::Connection> FakeDiscord::connections() {
+    const std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+bool FakeDiscord::wait_frames(std::size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] {
+        std::size_t total = 0;
+        for (const Connection& connection : connections_) total += connection.frames.size();
+        return total >= count;
+    });
+}
+
+bool FakeDiscord::wait_closed(std::size_t index, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] {
+        return index < connections_.size() && connections_[index].closed_by_client;
+    });
+}
+
+void FakeDiscord::drop_connections() {
+    std::unique_lock lock(mutex_);
+    drop_requested_ = true;
+    const char wake = 'd';
+    (void)::write(wake_[1], &wake, 1);
+    changed_.wait(lock, [&] { return !drop_requested_; });
+}
+
+void FakeDiscord::read_from(std::size_t index) {
+    char buffer[4096];
+    const ssize_t got = ::recv(fds_[index], buffer, sizeof buffer, 0);
+    const std::lock_guard lock(mutex_);
+    Connection& connection = connections_[index];
+    if (got <= 0) {
+        ::close(fds_[index]);
+        fds_[index] = -1;
+        connection.closed_by_client = true;
+        changed_.notify_all();
+        return;
+    }
+    connection.bytes.append(buffer, static_cast<std::size_t>(got));
+    std::string& pending = pending_[index];
+    pending.append(buffer, static_cast<std::size_t>(got));
+    while (pending.size() >= 8 && pending.size() >= 8 + u32_le(pending, 4)) {
+        const std::uint32_t length = u32_le(pending, 4);
+        connection.frames.push_back({u32_le(pending, 0), pending.substr(8, length)});
+        pending.erase(0, 8 + length);
+        if (connection.frames.size() == 1 && connection.frames[0].opcode == 0) {
+            if (reply_ == Reply::Ready) {
+                const std::string ready = R"({"cmd":"DISPATCH","data":{"v":1},"evt":"READY"})";
+                send_all(fds_[index], header(1, static_cast<std::uint32_t>(ready.size())) + ready);
+            } else if (reply_ == Reply::Huge) {
+                send_all(fds_[index], header(1, 0xFFFFFFFFu));
+            }
+        }
+    }
+    changed_.notify_all();
+}
+
+void FakeDiscord::serve() {
+    for (;;) {
+        std::vector<pollfd> polled{{wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+        std::vector<std::size_t> indices;
+        {
+            const std::lock_guard lock(mutex_);
+            for (std::size_t i = 0; i < fds_.size(); ++i) {
+                if (fds_[i] < 0) continue;
+                polled.push_back({fds_[i], POLLIN, 0});
+                indices.push_back(i);
+            }
+        }
+        if (::poll(polled.data(), polled.size(), -1) < 0) continue;
+        if (polled[0].revents & POLLIN) {
+            char what = 0;
+            (void)::read(wake_[0], &what, 1);
+            if (what == 's') return;
+            const std::lock_guard lock(mutex_);
+            for (int& fd : fds_) {
+                if (fd >= 0) ::close(fd);
+                fd = -1;
+            }
+            drop_requested_ = false;
+            changed_.notify_all();
+            continue;
+        }
+        if (polled[1].revents & POLLIN) {
+            const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                const std::lock_guard lock(mutex_);
+                fds_.push_back(fd);
+                connections_.emplace_back();
+                pending_.emplace_back();
+                changed_.notify_all();
+            }
+        }
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            if (polled[2 + k].revents & (POLLIN | POLLHUP | POLLERR)) read_from(indices[k]);
+        }
+    }
+}
+
+}  // namespace daredove::testing

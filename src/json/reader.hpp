@@ -44,6 +44,14 @@ class Reader {
     bool read_signed(std::int64_t& out, std::int64_t min, std::int64_t max,
                      std::string_view expected);
     bool read_double(double& out);
+    // A number as written: an integer literal that fits 64 bits keeps its integer kind.
+    struct Number {
+        enum class Kind { Unsigned, Signed, Float } kind = Kind::Unsigned;
+        std::uint64_t u = 0;
+        std::int64_t i = 0;
+        double f = 0;
+    };
+    bool read_number(Number& out, std::string_view expected);
     bool read_string(std::string& out);
     // Skips one whole value of any shape, without recursion.
     bool skip_value();
@@ -77,13 +85,6 @@ class Reader {
     bool fail(std::string message);
 
   private:
-    struct Number {
-        enum class Kind { Unsigned, Signed, Float } kind = Kind::Unsigned;
-        std::uint64_t u = 0;
-        std::int64_t i = 0;
-        double f = 0;
-    };
-
     bool at_end() const { return index_ >= text_.size(); }
     unsigned char byte() const { return static_cast<unsigned char>(text_[index_]); }
     void skip_white_space();
@@ -99,7 +100,6 @@ class Reader {
     bool enter();
     bool begin(Token kind, std::string_view expected);
     bool next_entry(Cursor& cursor, char close, bool& has);
-    bool read_number(Number& out, std::string_view expected);
     // A number of the right form but outside the caller's type.
     bool fail_number_range(const Number& number, std::string_view expected);
     // Describes the next value for a type error, consuming it when it is a scalar.

@@ -13,18 +13,10 @@
 #include <variant>
 #include <vector>
 
+#include "json/any_value.hpp"
 #include "json/record.hpp"
 
 namespace daredove {
-
-namespace json {
-// Any JSON value, kept as it is (numbers as floating point).
-template <>
-struct Codec<nlohmann::json> {
-    static bool read(Reader& reader, nlohmann::json& value);
-    static void write(Writer& writer, const nlohmann::json& value);
-};
-}  // namespace json
 
 // The metadata of a Fabric mod, from the jar's "fabric.mod.json".
 struct FabricMod {

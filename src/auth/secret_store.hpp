@@ -1,0 +1,31 @@
+// The system's secret store as the vault sees it: entries addressed by a name (the store adds
+// the application's service), each holding raw bytes. A missing entry is reported as a
+// `VaultFailure` with `missing` set, apart from every other failure. The Linux layer is the
+// Secret Service (`SecretServiceStore`); tests use an in-memory store.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "auth/auth_error.hpp"
+
+namespace daredove {
+
+// The application identifier every entry is filed under.
+inline constexpr std::string_view kVaultService = "zo.dedidozoded.azoderar";
+
+class SecretStore {
+  public:
+    virtual ~SecretStore() = default;
+
+    virtual std::expected<void, VaultFailure> set_secret(std::string_view name,
+                                                         std::string_view bytes) = 0;
+    virtual std::expected<std::string, VaultFailure> get_secret(std::string_view name) = 0;
+    // The one-piece text form older versions wrote; bytes that are not that form's text are
+    // a failure (not a missing entry).
+    virtual std::expected<std::string, VaultFailure> get_password(std::string_view name) = 0;
+    virtual std::expected<void, VaultFailure> delete_entry(std::string_view name) = 0;
+};
+
+}  // namespace daredove

@@ -1,0 +1,111 @@
+#include "auth/vault.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fakes/memory_secret_store.hpp"
+
+namespace daredove {
+namespace {
+
+using testing::MemorySecretStore;
+
+class VaultOnMemory : public ::testing::Test {
+  protected:
+    MemorySecretStore store;
+    Vault vault{store};
+
+    std::optional<std::string> read(const std::string& name) {
+        auto secret = vault.read_vault_secret(name);
+        EXPECT_TRUE(secret) << secret.error().text;
+        return secret ? *secret : std::nullopt;
+    }
+};
+
+TEST_F(VaultOnMemory, CutsSecretsIntoCountedPieces) {
+    struct Case {
+        std::size_t size;
+        std::vector<std::size_t> blobs;  // sizes of "v2:n", "#1", ...
+    };
+    const Case cases[] = {
+        {0, {1}}, {2000, {2001}}, {2001, {2001, 1}}, {4500, {2001, 2000, 500}},
+    };
+    for (const auto& c : cases) {
+        std::string secret(c.size, 'x');
+        for (std::size_t i = 0; i < secret.size(); ++i) secret[i] = static_cast<char>('a' + i % 26);
+        ASSERT_TRUE(vault.write_vault_secret("n", secret));
+        auto entries = store.entries();
+        ASSERT_EQ(entries.size(), c.blobs.size()) << c.size;
+        EXPECT_EQ(static_cast<unsigned char>(entries.at("v2:n")[0]), c.blobs.size());
+        for (std::size_t i = 0; i < c.blobs.size(); ++i) {
+            const std::string name = i == 0 ? "v2:n" : "v2:n#" + std::to_string(i);
+            EXPECT_EQ(entries.at(name).size(), c.blobs[i]) << name;
+        }
+        EXPECT_EQ(read("n"), secret);
+        ASSERT_TRUE(vault.delete_vault_secret("n"));
+        EXPECT_TRUE(store.entries().empty());
+    }
+}
+
+TEST_F(VaultOnMemory, AShorterWriteLeavesNoStalePieceAndReplacesTheOnePieceForm) {
+    store.put("n", "legacy text");
+    EXPECT_EQ(read("n"), "legacy text");
+    ASSERT_TRUE(vault.write_vault_secret("n", std::string(4500, 'a')));
+    EXPECT_FALSE(store.entry("n"));
+    ASSERT_TRUE(vault.write_vault_secret("n", "short"));
+    EXPECT_EQ(store.entries().size(), 1u);
+    EXPECT_EQ(read("n"), "short");
+}
+
+TEST_F(VaultOnMemory, AMissingPieceOrBadTextReadsAsAbsent) {
+    ASSERT_TRUE(vault.write_vault_secret("n", std::string(2500, 'a')));
+    store.erase("v2:n#1");
+    store.put("n", "one-piece text is not a fallback here");
+    EXPECT_EQ(read("n"), std::nullopt);
+
+    store.put("v2:bad", std::string("\x01\xff\xfe", 3));
+    EXPECT_EQ(read("bad"), std::nullopt);
+    store.put("v2:empty", "");
+    EXPECT_EQ(read("empty"), std::nullopt);
+    EXPECT_EQ(read("nothing"), std::nullopt);
+    store.put("v2:zero", std::string("\x00kept", 5));
+    EXPECT_EQ(read("zero"), "kept");
+}
+
+TEST_F(VaultOnMemory, DeletingWhatIsNotThereSucceeds) {
+    EXPECT_TRUE(vault.delete_vault_secret("nothing"));
+    EXPECT_TRUE(vault.delete_plain_vault_entry("nothing"));
+}
+
+TEST_F(VaultOnMemory, ASecretOverTheLimitIsAnErrorAndTouchesNothing) {
+    ASSERT_TRUE(vault.write_vault_secret("n", "kept"));
+    const std::size_t calls = store.calls();
+    auto written = vault.write_vault_secret("n", std::string(kVaultMaxSecret + 1, 'a'));
+    ASSERT_FALSE(written);
+    EXPECT_FALSE(written.error().missing);
+    EXPECT_EQ(store.calls(), calls);
+    EXPECT_EQ(read("n"), "kept");
+    EXPECT_TRUE(vault.write_vault_secret("n", std::string(kVaultMaxSecret, 'a')));
+}
+
+TEST_F(VaultOnMemory, StoreFailuresArePassedUp) {
+    store.set_unavailable("The name org.freedesktop.secrets was not provided");
+    for (auto error : {vault.write_vault_secret("n", "x").error(),
+                       vault.read_vault_secret("n").error(), vault.delete_vault_secret("n").error(),
+                       vault.delete_plain_vault_entry("n").error()}) {
+        EXPECT_EQ(error.text, "The name org.freedesktop.secrets was not provided");
+        EXPECT_FALSE(error.missing);
+    }
+    store.set_unavailable(std::nullopt);
+    EXPECT_TRUE(store.entries().empty());
+}
+
+TEST_F(VaultOnMemory, AFailedPieceWriteReadsAsAbsentUntilTheNextWrite) {
+    store.fail_writes_of("v2:n#1");
+    EXPECT_FALSE(vault.write_vault_secret("n", std::string(3000, 'a')));
+    EXPECT_EQ(read("n"), std::nullopt);
+    EXPECT_TRUE(vault.write_vault_secret("n", "ok"));
+    EXPECT_EQ(read("n"), "ok");
+}
+
+}  // namespace
+}  // namespace daredove

@@ -1,0 +1,46 @@
+// An in-memory secret store for tests: entries by name, every call recorded, and failures that
+// a test switches on (the whole store unavailable, or one entry name failing on write).
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "auth/secret_store.hpp"
+
+namespace daredove::testing {
+
+class MemorySecretStore : public SecretStore {
+  public:
+    std::expected<void, VaultFailure> set_secret(std::string_view name,
+                                                 std::string_view bytes) override;
+    std::expected<std::string, VaultFailure> get_secret(std::string_view name) override;
+    std::expected<std::string, VaultFailure> get_password(std::string_view name) override;
+    std::expected<void, VaultFailure> delete_entry(std::string_view name) override;
+
+    // Direct access to the entries, bypassing failures and the call log.
+    std::map<std::string, std::string> entries() const;
+    std::optional<std::string> entry(const std::string& name) const;
+    void put(const std::string& name, std::string bytes);
+    void erase(const std::string& name);
+
+    // Every call fails with this text (no store answers).
+    void set_unavailable(std::optional<std::string> text);
+    // Writing this entry fails.
+    void fail_writes_of(std::string name);
+    std::size_t calls() const;
+
+  private:
+    std::expected<void, VaultFailure> check(std::string_view name, bool writing) const;
+
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> entries_;
+    std::optional<std::string> unavailable_;
+    std::set<std::string> failing_writes_;
+    std::size_t calls_ = 0;
+};
+
+}  // namespace daredove::testing

@@ -7,7 +7,7 @@ import '../src/styles/mc.css';
 import '../src/styles/components.css';
 import { installDragRegions } from '../src/bridge/dragRegions';
 import { systemClock } from '../src/logic/clock';
-import { createShell } from '../src/logic/wire';
+import { createPage } from '../src/screens/page';
 import { AppShell } from '../src/ui/AppShell';
 import { FakeBridge } from '../test-support/fakeBridge';
 
@@ -27,5 +27,5 @@ for (const [command, script] of Object.entries(scenario)) {
 (window as any).fakeBridge = bridge;
 
 installDragRegions(document, bridge);
-const shell = createShell(bridge, systemClock, (on) => document.documentElement.classList.toggle('reduce-motion', on));
-render(<AppShell shell={shell} />, document.getElementById('root')!);
+const page = createPage(bridge, systemClock, (on) => document.documentElement.classList.toggle('reduce-motion', on));
+render(<AppShell page={page} />, document.getElementById('root')!);

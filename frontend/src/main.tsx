@@ -6,12 +6,10 @@ import './styles/components.css';
 import { installDragRegions } from './bridge/dragRegions';
 import { nativeBridge } from './bridge/native';
 import { systemClock } from './logic/clock';
-import { createShell } from './logic/wire';
+import { createPage } from './screens/page';
 import { AppShell } from './ui/AppShell';
 
 const bridge = nativeBridge();
 installDragRegions(document, bridge);
-const shell = createShell(bridge, systemClock, (on) =>
-  document.documentElement.classList.toggle('reduce-motion', on),
-);
-render(<AppShell shell={shell} />, document.getElementById('root')!);
+const page = createPage(bridge, systemClock, (on) => document.documentElement.classList.toggle('reduce-motion', on));
+render(<AppShell page={page} />, document.getElementById('root')!);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ConsoleEntry } from '../src/bridge/records';
-import { copyText, initialConsole, mergeConsole } from '../src/logic/console';
+import { copyText, initialConsole, mergeConsole } from '../src/screens/console/consoleMirror';
 
 const entry = (id: number, over: Partial<ConsoleEntry> = {}): ConsoleEntry => ({
   id,

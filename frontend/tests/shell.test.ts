@@ -162,62 +162,6 @@ describe('settings save', () => {
   });
 });
 
-describe('game-exited', () => {
-  const entries = Array.from({ length: 45 }, (_, i) => ({
-    id: i + 1,
-    time: null,
-    level: 'info' as const,
-    thread: null,
-    logger: null,
-    message: `ligne ${i + 1}`,
-    throwable: null,
-  }));
-
-  it.each([
-    { code: 0 },
-    { code: 1 },
-    { code: null },
-  ])('exit code $code', async ({ code }) => {
-    const bridge = new FakeBridge({
-      get_stored: () => withAccounts(['Steve'], 'Steve'),
-      restore_session: () => profile('Steve'),
-      game_console: () => ({ session: 1, running: false, entries }),
-    });
-    const { shell, done } = boot(bridge);
-    await done;
-    await shell.play({});
-    expect(shell.state.play).toEqual({ kind: 'running' });
-    const readsBefore = bridge.callsOf('get_stored').length;
-    bridge.emit('game-exited', code);
-    await flush();
-    expect(shell.state.play).toEqual({ kind: 'ready' });
-    expect(bridge.callsOf('get_stored')).toHaveLength(readsBefore + 1);
-    if (code === 0) {
-      expect(shell.state.crash).toBeNull();
-      expect(bridge.callsOf('game_console')).toHaveLength(0);
-    } else {
-      expect(bridge.callsOf('game_console').map((c) => c.args)).toEqual([{ after: 0 }]);
-      const log = entries.slice(-40).map((e) => e.message).join('\n');
-      expect(shell.state.crash).toEqual({ code, log });
-    }
-  });
-
-  it('leaves a start answered after its game ended ready, not running', async () => {
-    const bridge = new FakeBridge({ get_stored: () => stored() }).hold('play');
-    const { shell, done } = boot(bridge);
-    await done;
-    const started = shell.play({ mode: 'skyblock' });
-    expect(shell.state.play).toEqual({ kind: 'installing' });
-    bridge.emit('install-progress', { phase: 'java', done: 0, total: 3 });
-    expect(shell.state.play).toEqual({ kind: 'installing', progress: { phase: 'java', done: 0, total: 3 } });
-    bridge.emit('game-exited', 0);
-    bridge.settle('play', { value: null });
-    await started;
-    expect(shell.state.play).toEqual({ kind: 'ready' });
-    expect(bridge.callsOf('play')[0].args).toEqual({ mode: 'skyblock', server: null });
-  });
-});
-
 describe('accounts and errors', () => {
   async function booted(bridge: FakeBridge) {
     const { shell, done } = boot(bridge);

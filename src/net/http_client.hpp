@@ -29,6 +29,8 @@ struct HttpLimits {
     // Aborted when fewer than `low_speed_bytes` bytes per second arrive for `low_speed_time`.
     long low_speed_bytes = 1;
     std::chrono::seconds low_speed_time{60};
+    // The whole exchange, from its start until the body is read; none: unbounded.
+    std::optional<std::chrono::milliseconds> total;
 };
 
 struct HttpClientOptions {

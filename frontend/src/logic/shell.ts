@@ -1,9 +1,10 @@
-import type { DaredoveApi } from '../bridge/api';
 import type { Unlisten } from '../bridge/events';
-import type { InstallProgress, Profile, Settings } from '../bridge/records';
+import type { DaredoveApi } from '../bridge/api';
+import type { Profile, Settings } from '../bridge/records';
 import type { PageWebview, PageWindow } from '../bridge/window';
 import type { Clock } from './clock';
-import { copyTextOf, CRASH_LOG_ENTRIES, mergeConsole, type ConsoleState } from './console';
+import { StateHolder } from './holder';
+import { Subscriptions } from './subscriptions';
 import {
   errorText,
   initialState,
@@ -18,48 +19,32 @@ export interface ShellDeps {
   window: PageWindow;
   webview: PageWebview;
   openUrl(url: string): Promise<unknown>;
+  /** Puts a text on the system clipboard. */
+  writeClipboard(text: string): Promise<void>;
   clock: Clock;
   /** Puts the reduced-motion class on the document's root element, or takes it off. */
   setReducedMotion(on: boolean): void;
 }
 
-type Listener = (state: ShellState) => void;
-
 /**
- * Everything the page's root component does that is not drawing: the boot sequence, the stages,
- * the account operations, the settings save, the event handlers and the console mirror. Every
- * change replaces the state as a whole, so a view never sees a half-applied answer.
+ * The page's root logic: the boot sequence, the stages, the routing between tabs, the account
+ * operations, the settings save and the error text. Each screen's own logic lives in its
+ * controller beside its views (`src/screens/`); those read this one's state and ask it to route.
  */
-export class ShellController {
-  private current: ShellState = initialState;
-  private readonly listeners = new Set<Listener>();
-  private readonly unlistens: Promise<Unlisten | undefined>[] = [];
+export class ShellController extends StateHolder<ShellState> {
+  private readonly subscriptions = new Subscriptions();
   private pendingSave: { handle: unknown } | null = null;
-  private consolePoll: Promise<ConsoleState> | null = null;
   private started = false;
-  private stopped = false;
-  /** Counts game starts and exits, so that a start answered after its game ended stays ready. */
-  private starts = 0;
-  private lastExitAfterStart = -1;
 
-  constructor(private readonly deps: ShellDeps) {}
-
-  get state(): ShellState {
-    return this.current;
-  }
-
-  subscribe(listener: Listener): () => void {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  }
-
-  private set(patch: Partial<ShellState>): void {
-    if (this.stopped) return;
-    this.current = { ...this.current, ...patch };
-    for (const listener of this.listeners) listener(this.current);
+  constructor(private readonly deps: ShellDeps) {
+    super(initialState);
   }
 
   // ---- boot -------------------------------------------------------------------------------
+
+  get hasStarted(): boolean {
+    return this.started;
+  }
 
   /** Runs the boot sequence once; later calls do nothing. */
   start(): Promise<void> {
@@ -76,10 +61,9 @@ export class ShellController {
       (catalogue) => this.set({ catalogue }),
       (error: unknown) => this.set({ error: errorText(error) }),
     );
-    api.listSkins().then((skins) => this.set({ skins }), () => {});
+    api.listSkins().then((skins) => skins && this.set({ skins }), () => {});
 
     this.watchWindow();
-    this.subscribeEvents();
 
     return restored.then((held) => this.readStoreAtBoot(held));
   }
@@ -109,7 +93,7 @@ export class ShellController {
 
   /** Reads the store again after a failed read at start. */
   retryBoot(): Promise<void> {
-    if (this.current.stage !== 'loading' || !this.held) return Promise.resolve();
+    if (this.state.stage !== 'loading' || !this.held) return Promise.resolve();
     this.set({ bootError: null });
     return this.readStoreAtBoot(this.held);
   }
@@ -122,27 +106,15 @@ export class ShellController {
         () => {},
       );
     void refresh();
-    this.keep(window.onResized(() => void refresh()));
-  }
-
-  private subscribeEvents(): void {
-    const { listen } = this.deps;
-    this.keep(listen<InstallProgress>('install-progress', (progress) => this.onInstallProgress(progress)));
-    this.keep(listen<number | null>('game-exited', (code) => void this.onGameExited(code)));
-  }
-
-  private keep(unlisten: Promise<Unlisten>): void {
-    this.unlistens.push(unlisten.catch(() => undefined));
+    this.subscriptions.keep(window.onResized(() => void refresh()));
   }
 
   /** Releases the subscriptions and timers; answers that arrive later are dropped. */
   async stop(): Promise<void> {
-    this.stopped = true;
+    this.halt();
     if (this.pendingSave) this.deps.clock.clearTimeout(this.pendingSave.handle);
     this.pendingSave = null;
-    for (const unlisten of await Promise.all(this.unlistens)) {
-      await unlisten?.().catch(() => {});
-    }
+    await this.subscriptions.release();
   }
 
   // ---- look: zoom and reduced motion --------------------------------------------------------
@@ -156,7 +128,7 @@ export class ShellController {
 
   /** Merges a change into the page's settings at once and saves the whole object 300 ms after the last change. */
   changeSettings(change: Partial<Settings>): void {
-    const stored = this.current.stored;
+    const stored = this.state.stored;
     if (!stored) return;
     const settings = { ...stored.settings, ...change };
     this.set({ stored: { ...stored, settings } });
@@ -181,7 +153,7 @@ export class ShellController {
     try {
       const profile = await api.login();
       const stored = await api.getStored();
-      this.set({ stored, profile: this.current.profile ?? profile, login: { kind: 'idle' } });
+      this.set({ stored, profile: this.state.profile ?? profile, login: { kind: 'idle' } });
     } catch (error) {
       this.set({ login: { kind: 'error', message: errorText(error) } });
     }
@@ -205,7 +177,7 @@ export class ShellController {
       this.set({ profile });
       const stored = await api.getStored();
       const patch: Partial<ShellState> = { stored };
-      if (profile === null && this.current.stage === 'app') patch.stage = 'signin';
+      if (profile === null && this.state.stage === 'app') patch.stage = 'signin';
       this.set(patch);
     } catch (error) {
       this.set({ error: errorText(error) });
@@ -216,15 +188,15 @@ export class ShellController {
 
   /** "Continuer" of the accounts screen. */
   async continueFromAccounts(): Promise<void> {
-    const { stage } = this.current;
+    const { stage } = this.state;
     if (stage === 'onboarding-accounts') {
-      if ((this.current.stored?.accounts.length ?? 0) > 0) this.set({ stage: 'onboarding-done' });
+      if ((this.state.stored?.accounts.length ?? 0) > 0) this.set({ stage: 'onboarding-done' });
       return;
     }
     if (stage !== 'signin') return;
     try {
       const profile = await this.deps.api.restoreSession();
-      if (profile && this.current.stage === 'signin') this.set({ profile, stage: 'app' });
+      if (profile && this.state.stage === 'signin') this.set({ profile, stage: 'app' });
     } catch (error) {
       this.set({ login: { kind: 'error', message: errorText(error) } });
     }
@@ -232,7 +204,7 @@ export class ShellController {
 
   /** "Retour" of the summary. */
   backToAccounts(): void {
-    if (this.current.stage === 'onboarding-done') this.set({ stage: 'onboarding-accounts' });
+    if (this.state.stage === 'onboarding-done') this.set({ stage: 'onboarding-accounts' });
   }
 
   /** "Commencer" of the summary: a failure keeps the summary, and pressing again tries again. */
@@ -241,7 +213,7 @@ export class ShellController {
     try {
       await api.finishOnboarding();
       const stored = await api.getStored();
-      if (this.current.stage === 'onboarding-done') this.set({ stored, stage: 'app' });
+      if (this.state.stage === 'onboarding-done') this.set({ stored, stage: 'app' });
     } catch {
       // The summary stays on screen.
     }
@@ -261,6 +233,16 @@ export class ShellController {
     this.set({ error: null });
   }
 
+  /** Shows a failure's text in the error alert, in place of the one shown. */
+  showError(error: unknown): void {
+    this.set({ error: errorText(error) });
+  }
+
+  /** Reads the store again, without waiting; a failure keeps the snapshot. */
+  reloadStored(): void {
+    this.deps.api.getStored().then((stored) => this.set({ stored }), () => {});
+  }
+
   openLink(url: string): void {
     this.deps.openUrl(url).catch(() => {});
   }
@@ -277,80 +259,5 @@ export class ShellController {
 
   close(): void {
     this.deps.window.close().catch(() => {});
-  }
-
-  // ---- game ---------------------------------------------------------------------------------
-
-  /** Starts the game without a mode, with a mode, or on a recent server. */
-  async play(target: { mode?: string | null; server?: string }): Promise<void> {
-    if (this.current.play.kind !== 'ready') return;
-    const { api } = this.deps;
-    const start = ++this.starts;
-    this.set({ play: { kind: 'installing' } });
-    try {
-      await (target.server !== undefined ? api.playServer(target.server) : api.play(target.mode ?? null));
-      if (this.lastExitAfterStart < start) this.set({ play: { kind: 'running' } });
-    } catch (error) {
-      this.set({ play: { kind: 'ready', error: errorText(error) } });
-    }
-  }
-
-  private onInstallProgress(progress: InstallProgress): void {
-    this.set({ play: { kind: 'installing', progress } });
-  }
-
-  private async onGameExited(code: number | null): Promise<void> {
-    this.lastExitAfterStart = this.starts;
-    this.set({ play: { kind: 'ready' } });
-    this.deps.api.getStored().then((stored) => this.set({ stored }), () => {});
-    if (code === 0) return;
-    const mirror = await this.pollConsole();
-    this.set({
-      crash: {
-        code: typeof code === 'number' ? code : null,
-        log: copyTextOf(mirror.entries.slice(-CRASH_LOG_ENTRIES)),
-      },
-    });
-  }
-
-  closeCrash(): void {
-    this.set({ crash: null });
-  }
-
-  // ---- console ------------------------------------------------------------------------------
-
-  /** Polls the back end's console; a poll asked while one is under way gets that poll's result. */
-  pollConsole(): Promise<ConsoleState> {
-    if (!this.consolePoll) {
-      this.consolePoll = this.runConsolePoll().finally(() => {
-        this.consolePoll = null;
-      });
-    }
-    return this.consolePoll;
-  }
-
-  private async runConsolePoll(): Promise<ConsoleState> {
-    const before = this.current.console;
-    const last = before.entries.at(-1);
-    let answer;
-    try {
-      answer = await this.deps.api.gameConsole(last ? last.id : 0);
-    } catch {
-      return this.current.console;
-    }
-    if (this.current.console !== before) return this.current.console;
-    const next = mergeConsole(before, answer);
-    if (next !== before) this.set({ console: next });
-    return next;
-  }
-
-  async clearConsole(): Promise<void> {
-    try {
-      await this.deps.api.clearConsole();
-    } catch {
-      return;
-    }
-    const { session, running } = this.current.console;
-    this.set({ console: { session, running, entries: [] } });
   }
 }

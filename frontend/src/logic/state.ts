@@ -1,27 +1,15 @@
 import type {
-  InstallProgress,
   Manifest,
   Profile,
   SkinListing,
   Stored,
   SystemInfo,
 } from '../bridge/records';
-import { initialConsole, type ConsoleState } from './console';
 
 export type Stage = 'loading' | 'onboarding-accounts' | 'onboarding-done' | 'signin' | 'app';
 export type Tab = 'home' | 'mods' | 'skins' | 'console' | 'settings';
 
 export type LoginState = { kind: 'idle' } | { kind: 'waiting' } | { kind: 'error'; message: string };
-
-export type PlayState =
-  | { kind: 'ready'; error?: string }
-  | { kind: 'installing'; progress?: InstallProgress }
-  | { kind: 'running' };
-
-export interface CrashInfo {
-  code: number | null;
-  log: string;
-}
 
 export interface ShellState {
   stage: Stage;
@@ -37,9 +25,6 @@ export interface ShellState {
   catalogue: Manifest | null;
   systemInfo: SystemInfo | null;
   skins: SkinListing;
-  play: PlayState;
-  crash: CrashInfo | null;
-  console: ConsoleState;
   maximized: boolean;
 }
 
@@ -59,9 +44,6 @@ export const initialState: ShellState = {
   catalogue: null,
   systemInfo: null,
   skins: { library: [], defaults: [] },
-  play: { kind: 'ready' },
-  crash: null,
-  console: initialConsole,
   maximized: false,
 };
 

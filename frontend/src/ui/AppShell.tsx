@@ -1,7 +1,13 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect } from 'preact/hooks';
 import { accountViews, headTexture, machineSummary } from '../logic/derive';
-import type { ShellController } from '../logic/shell';
-import { ONBOARDING_STEPS, type ShellState } from '../logic/state';
+import { ONBOARDING_STEPS } from '../logic/state';
+import { CrashDialog } from '../screens/overlays/CrashDialog';
+import { NotificationsPanel } from '../screens/overlays/NotificationsPanel';
+import { UpdateToast } from '../screens/overlays/UpdateToast';
+import { VoteTicker } from '../screens/online/VoteTicker';
+import { startPage, stopPage, type Page } from '../screens/page';
+import { TabScreen } from '../screens/routes';
+import { SkinEditorLayer } from '../screens/skins/SkinEditorLayer';
 import { AccountMenu } from './AccountMenu';
 import { AccountsStep } from './AccountsStep';
 import { SecondaryButton } from './buttons';
@@ -9,24 +15,25 @@ import { DoneStep } from './DoneStep';
 import { ErrorAlert } from './ErrorAlert';
 import { SideNav } from './SideNav';
 import { TitleBar } from './TitleBar';
+import { useHeld } from './useHeld';
 
-function useShellState(shell: ShellController): ShellState {
-  const [state, setState] = useState(shell.state);
+/** Starts the page's controllers with the root component and stops them with it. */
+function usePage(page: Page): void {
   useEffect(() => {
-    const unsubscribe = shell.subscribe(setState);
-    setState(shell.state);
-    void shell.start();
-    return () => {
-      unsubscribe();
-      void shell.stop();
-    };
-  }, [shell]);
-  return state;
+    void startPage(page);
+    return () => void stopPage(page);
+  }, [page]);
 }
 
+const NO_NOTIFICATIONS: never[] = [];
+
 /** The page's root: shows the stage that the controller is in and hands the views their actions. */
-export function AppShell({ shell }: { shell: ShellController }) {
-  const state = useShellState(shell);
+export function AppShell({ page }: { page: Page }) {
+  usePage(page);
+  const { shell } = page;
+  const state = useHeld(shell);
+  const { crash } = useHeld(page.home);
+  const { offer } = useHeld(page.update);
   const { stage, stored } = state;
 
   const windowActions = {
@@ -92,6 +99,8 @@ export function AppShell({ shell }: { shell: ShellController }) {
       <TitleBar
         {...windowActions}
         session={profile ? { tab: state.tab, onTab: (tab) => shell.setTab(tab) } : undefined}
+        activity={<VoteTicker page={page} />}
+        notifications={profile && <NotificationsPanel items={NO_NOTIFICATIONS} onOpen={() => {}} onReadAll={() => {}} />}
         account={
           profile && (
             <AccountMenu
@@ -109,9 +118,22 @@ export function AppShell({ shell }: { shell: ShellController }) {
       />
       <div class="app-row">
         <SideNav tab={state.tab} onTab={(tab) => shell.setTab(tab)} />
-        <main class="tab-content" data-tab={state.tab} />
+        <main class="tab-content" data-tab={state.tab}>
+          <TabScreen page={page} tab={state.tab} />
+        </main>
       </div>
+      <SkinEditorLayer page={page} />
+      <CrashDialog
+        crash={crash}
+        onCopyLog={() => page.console.copyText(crash?.log ?? '')}
+        onOpenLogs={() => page.console.openLogs()}
+        onRelaunch={() => page.home.relaunch()}
+        onClose={() => page.home.closeCrash()}
+      />
       <div class="corner-stack">
+        {offer && (
+          <UpdateToast offer={offer} onInstall={() => void page.update.install()} onDismiss={() => page.update.dismiss()} />
+        )}
         {state.error !== null && <ErrorAlert text={state.error} onClose={() => shell.clearError()} />}
       </div>
     </div>

@@ -1,4 +1,4 @@
-import type { ConsoleEntry, ConsoleSnapshot } from '../bridge/records';
+import type { ConsoleEntry, ConsoleSnapshot } from '../../bridge/records';
 
 export const CONSOLE_ENTRIES_KEPT = 10_000;
 export const CRASH_LOG_ENTRIES = 40;

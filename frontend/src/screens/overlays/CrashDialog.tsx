@@ -1,0 +1,43 @@
+import { Copy, FolderOpen, RotateCcw } from 'lucide-preact';
+import './overlays.css';
+import { Dialog } from '../../ui/Dialog';
+import { PrimaryButton, SecondaryButton } from '../../ui/buttons';
+import type { CrashInfo } from '../home/HomeController';
+
+interface CrashDialogProps {
+  crash: CrashInfo | null;
+  onCopyLog(): void;
+  onOpenLogs(): void;
+  onRelaunch(): void;
+  onClose(): void;
+}
+
+/** Shown when the game ended with a failure: the code, the last console lines, and what to do. */
+export function CrashDialog({ crash, onCopyLog, onOpenLogs, onRelaunch, onClose }: CrashDialogProps) {
+  const code = crash?.code ?? 'inconnu';
+  return (
+    <Dialog
+      open={crash !== null}
+      onClose={onClose}
+      framed
+      class="crash-dialog"
+      title="Minecraft s'est arrêté"
+      description={`Le jeu s'est fermé avec le code ${code}. Si ça recommence, copie le journal et envoie-le au support sur le Discord.`}
+      footer={
+        <>
+          <SecondaryButton onClick={onCopyLog}>
+            <Copy size={16} /> Copier le journal
+          </SecondaryButton>
+          <SecondaryButton onClick={onOpenLogs}>
+            <FolderOpen size={16} /> Ouvrir les journaux
+          </SecondaryButton>
+          <PrimaryButton onClick={onRelaunch}>
+            <RotateCcw size={16} /> Relancer
+          </PrimaryButton>
+        </>
+      }
+    >
+      <pre class="crash-log font-mono selectable">{crash?.log ?? ''}</pre>
+    </Dialog>
+  );
+}

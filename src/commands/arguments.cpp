@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "commands/command_arguments.hpp"
+
 namespace daredove {
 
 using Json = nlohmann::json;
@@ -65,7 +67,7 @@ std::string invalid_type(const Json& value, std::string_view expected) {
 }
 
 std::string ArgumentReader::error(std::string_view key, std::string_view reason) const {
-    return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason);
+    return argument_error(command_, key, reason);
 }
 
 Arg<const Json*> ArgumentReader::lookup(std::string_view key, bool optional) const {

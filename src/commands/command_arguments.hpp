@@ -1,81 +1,226 @@
-// The arguments of each command, read from the call in the order the command reads them. The
-// first failure gives the argument error's text.
+// The arguments of the commands, declared as records of the strict records layer, and their
+// reading from a page call with the bridge's argument-error texts:
+// "invalid args `{key}` for command `{command}`: {reason}".
+//
+// An argument record lists its keys in the order the command reads them: the first key that
+// is missing, given twice or of the wrong shape gives the error, whatever the order the page
+// wrote them in. `required` keys must be there; `optional` ones (a std::optional member) may be
+// missing or null; keys no field declares are ignored.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
-#include "commands/arguments.hpp"
+#include "json/record.hpp"
+#include "shell/command_call.hpp"
 
 namespace daredove {
+
+// The argument record of a command that reads none.
+struct NoArgs {};
 
 struct AfterArgs {
     std::uint64_t after = 0;
 };
+constexpr auto json_record(json::Of<AfterArgs>) {
+    return json::record("AfterArgs", json::required("after", &AfterArgs::after));
+}
+
 struct AddSkinArgs {
     std::vector<std::uint8_t> bytes;
     std::string name;
     std::string model;
 };
+constexpr auto json_record(json::Of<AddSkinArgs>) {
+    return json::record("AddSkinArgs", json::required("bytes", &AddSkinArgs::bytes),
+                        json::required("name", &AddSkinArgs::name),
+                        json::required("model", &AddSkinArgs::model));
+}
+
 struct RenameSkinArgs {
     std::string id;
     std::string name;
 };
+constexpr auto json_record(json::Of<RenameSkinArgs>) {
+    return json::record("RenameSkinArgs", json::required("id", &RenameSkinArgs::id),
+                        json::required("name", &RenameSkinArgs::name));
+}
+
+// remove_skin, remove_personal_mod, update_personal_mod
 struct IdArgs {
     std::string id;
 };
+constexpr auto json_record(json::Of<IdArgs>) {
+    return json::record("IdArgs", json::required("id", &IdArgs::id));
+}
+
 struct ModEnabledArgs {
     std::string id;
     bool enabled = false;
 };
+constexpr auto json_record(json::Of<ModEnabledArgs>) {
+    return json::record("ModEnabledArgs", json::required("id", &ModEnabledArgs::id),
+                        json::required("enabled", &ModEnabledArgs::enabled));
+}
+
 struct PlayArgs {
     std::optional<std::string> mode;
     std::optional<std::string> server;
 };
+constexpr auto json_record(json::Of<PlayArgs>) {
+    return json::record("PlayArgs", json::optional("mode", &PlayArgs::mode),
+                        json::optional("server", &PlayArgs::server));
+}
+
+// use_account, remove_account
 struct UuidArgs {
     std::string uuid;
 };
+constexpr auto json_record(json::Of<UuidArgs>) {
+    return json::record("UuidArgs", json::required("uuid", &UuidArgs::uuid));
+}
+
+// server_status
 struct HostArgs {
     std::string host;
 };
+constexpr auto json_record(json::Of<HostArgs>) {
+    return json::record("HostArgs", json::required("host", &HostArgs::host));
+}
+
 struct ApplySkinArgs {
     std::string texture;
     std::string model;
     std::optional<std::string> cape;
 };
+constexpr auto json_record(json::Of<ApplySkinArgs>) {
+    return json::record("ApplySkinArgs", json::required("texture", &ApplySkinArgs::texture),
+                        json::required("model", &ApplySkinArgs::model),
+                        json::optional("cape", &ApplySkinArgs::cape));
+}
+
+// search_modrinth
 struct SearchArgs {
     std::string query;
     std::uint32_t offset = 0;
 };
+constexpr auto json_record(json::Of<SearchArgs>) {
+    return json::record("SearchArgs", json::required("query", &SearchArgs::query),
+                        json::required("offset", &SearchArgs::offset));
+}
+
+// modrinth_project, install_modrinth_mod
 struct ProjectArgs {
     std::string project;
 };
+constexpr auto json_record(json::Of<ProjectArgs>) {
+    return json::record("ProjectArgs", json::required("project", &ProjectArgs::project));
+}
 
-// game_console
-Arg<AfterArgs> read_after_args(const ArgumentReader& reader);
-// add_skin
-Arg<AddSkinArgs> read_add_skin_args(const ArgumentReader& reader);
-// rename_skin
-Arg<RenameSkinArgs> read_rename_skin_args(const ArgumentReader& reader);
-// remove_skin, remove_personal_mod, update_personal_mod
-Arg<IdArgs> read_id_args(const ArgumentReader& reader);
-// set_personal_mod_enabled
-Arg<ModEnabledArgs> read_mod_enabled_args(const ArgumentReader& reader);
-// play
-Arg<PlayArgs> read_play_args(const ArgumentReader& reader);
-// use_account, remove_account
-Arg<UuidArgs> read_uuid_args(const ArgumentReader& reader);
-// server_status
-Arg<HostArgs> read_host_args(const ArgumentReader& reader);
-// apply_skin
-Arg<ApplySkinArgs> read_apply_skin_args(const ArgumentReader& reader);
-// search_modrinth
-Arg<SearchArgs> read_search_args(const ArgumentReader& reader);
-// modrinth_project, install_modrinth_mod
-Arg<ProjectArgs> read_project_args(const ArgumentReader& reader);
+// "invalid args `{key}` for command `{command}`: {reason}"
+std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
+
+// The arguments of `call` as an `Args` record, or the argument error's text.
+template <json::Record Args>
+std::expected<Args, std::string> read_arguments(const CommandCall& call);
+
+// ---------------------------------------------------------------------------------------------
+
+namespace detail {
+
+// The key of each field of the record, in declared order.
+template <class Args>
+constexpr auto argument_keys() {
+    constexpr auto type = json_record(json::Of<Args>{});
+    return std::apply(
+        [](const auto&... field) {
+            return std::array<std::string_view, sizeof...(field)>{field.key...};
+        },
+        type.fields);
+}
+
+// The text of each declared key's value in the argument object (empty when absent), or the
+// error for a key given twice. A payload that is not an object has no keys.
+template <std::size_t N>
+std::expected<std::array<std::string_view, N>, std::string> argument_values(
+    std::string_view command, std::string_view text, const std::array<std::string_view, N>& keys) {
+    std::array<std::string_view, N> values{};
+    json::Reader reader(text);
+    if (reader.peek() != json::Token::Object) return values;
+    reader.begin_object({});
+    json::Reader::Cursor cursor;
+    std::string key;
+    for (;;) {
+        bool has = false;
+        if (!reader.next_key(cursor, key, has) || !has) break;
+        std::size_t index = 0;
+        while (index < N && keys[index] != key) ++index;
+        if (index < N && !values[index].empty()) {
+            return std::unexpected(
+                argument_error(command, keys[index], "duplicate field `" + key + "`"));
+        }
+        reader.peek();
+        const std::size_t start = reader.offset();
+        if (!reader.skip_value()) break;
+        if (index < N) values[index] = text.substr(start, reader.offset() - start);
+    }
+    if (reader.failed()) {
+        return std::unexpected(
+            argument_error(command, N > 0 ? keys[0] : std::string_view(), reader.error().message));
+    }
+    return values;
+}
+
+}  // namespace detail
+
+template <json::Record Args>
+std::expected<Args, std::string> read_arguments(const CommandCall& call) {
+    static constexpr auto type = json_record(json::Of<Args>{});
+    static constexpr auto keys = detail::argument_keys<Args>();
+    const std::string_view command = call.name;
+    const std::string* text = call.json_text();
+    if (text == nullptr) {
+        return std::unexpected(
+            argument_error(command, keys[0],
+                           "command " + std::string(command) + " expected a value for key " +
+                               std::string(keys[0]) + " but the IPC call used a bytes payload"));
+    }
+    auto values = detail::argument_values(command, *text, keys);
+    if (!values) return std::unexpected(std::move(values.error()));
+
+    Args args{};
+    std::string error;
+    std::size_t index = 0;
+    std::apply(
+        [&](const auto&... field) {
+            const auto read_one = [&](const auto& one) {
+                const std::string_view value = (*values)[index++];
+                if (!error.empty()) return;
+                using Member = typename std::remove_cvref_t<decltype(one)>::Member;
+                if (value.empty()) {
+                    if (one.presence == json::Presence::Required) {
+                        error = argument_error(command, one.key,
+                                               "command " + std::string(command) +
+                                                   " missing required key " + std::string(one.key));
+                    }
+                    return;
+                }
+                json::Reader reader(value);
+                if (!json::read_value<Member>(reader, args.*one.member) || !reader.finish()) {
+                    error = argument_error(command, one.key, reader.error().message);
+                }
+            };
+            (read_one(field), ...);
+        },
+        type.fields);
+    if (!error.empty()) return std::unexpected(std::move(error));
+    return args;
+}
 
 }  // namespace daredove

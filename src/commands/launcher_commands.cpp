@@ -23,11 +23,15 @@ std::filesystem::path autostart_folder() {
 
 LauncherCommands::LauncherCommands(const std::filesystem::path& program)
     : autostart_(autostart_folder(), "zo.dedidozoded.azoderar", program, {"--minimized"}),
+      endpoints_(production_endpoints()),
+      http_(http_client(endpoints_)),
       services_{autostart_,
                 identity_,
                 nullptr,
                 settings_turns_,
                 [] { return std::chrono::system_clock::now(); },
-                [endpoints = production_endpoints()] { return get_catalogue(endpoints); }} {}
+                [this] { return get_catalogue(endpoints_); },
+                endpoints_,
+                &http_} {}
 
 }  // namespace daredove

@@ -1,6 +1,7 @@
 // The command surface as the program installs it: the dispatcher with the platform services its
 // bodies use (start with the system as an XDG autostart entry; packaged inside a Flatpak or Snap
-// sandbox).
+// sandbox), the program's own service addresses and one HTTP client that every network body
+// shares.
 #pragma once
 
 #include <memory>
@@ -28,6 +29,8 @@ class LauncherCommands {
     XdgAutostart autostart_;
     SandboxPackageIdentity identity_;
     InTurn settings_turns_;
+    Endpoints endpoints_;
+    HttpClient http_;
     CommandServices services_;
 };
 

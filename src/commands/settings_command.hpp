@@ -1,19 +1,23 @@
-// The asynchronous commands of the launcher core: `save_settings`, which stores the settings and
-// applies the two switches that act outside the launcher, and the storage walks.
+// The task commands of the launcher core: `save_settings`, which stores the settings and applies
+// the two switches that act outside the launcher, and the storage walks.
 #pragma once
 
-#include "app/app_handle.hpp"
-#include "commands/command_names.hpp"
-#include "shell/command_call.hpp"
+#include "commands/command_context.hpp"
+#include "commands/command_reply.hpp"
+#include "store/stored.hpp"
 
 namespace daredove {
 
-struct CommandServices;
+struct SettingsArgs {
+    // Read by the store's own rules: unknown keys ignored, missing keys defaulted.
+    Settings settings;
+};
+constexpr auto json_record(json::Of<SettingsArgs>) {
+    return json::record("SettingsArgs", json::required("settings", &SettingsArgs::settings));
+}
 
-// Each runs inside the command's task and answers through the call's answerer.
-void save_settings_command(const CommandServices& services, const AppHandle& app,
-                           CommandCall& call);
-void storage_command(const CommandServices& services, const AppHandle& app, Command command,
-                     CommandCall& call);
+void save_settings_command(const CommandContext& context, SettingsArgs args, LaterAnswer answer);
+CommandReply storage_usage_command(const CommandContext& context);
+CommandReply clean_storage_command(const CommandContext& context);
 
 }  // namespace daredove

@@ -34,6 +34,8 @@ class Reader {
     // Skips white space and tells what comes next, consuming nothing else.
     Token peek();
     bool failed() const { return failed_; }
+    // Where the reader stands in the text; after `peek`, the first byte of the next value.
+    std::size_t offset() const { return index_; }
     const ReadError& error() const { return error_; }
 
     // Consumes a null when one comes next; `is_null` tells whether it did.

@@ -54,6 +54,9 @@ struct HttpRequest {
     std::optional<std::string> body;  // sent as given, with the headers' Content-Type
     // When false, answers with a status from 400 to 599 are returned like any other.
     bool error_status_is_failure = true;
+    // The whole exchange (connection, redirects, body) must end within this time; none: the
+    // client's own `limits.total`.
+    std::optional<std::chrono::milliseconds> timeout;
     // Called once with the final answer's head, before the first piece of its body reaches
     // the sink (or when the exchange ends, for an answer without a body); an error stops the
     // exchange and is returned as is.

@@ -1,36 +1,42 @@
-#include "commands/arguments.hpp"
-
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/command_arguments.hpp"
-#include "commands/command_names.hpp"
+#include "commands/command_table.hpp"
 
 namespace daredove {
 namespace {
 
 using Json = nlohmann::json;
 
-TEST(CommandNames, MatchExactlyAndOnlyTheirOwnName) {
-    for (std::size_t i = 0; i < kCommandCount; ++i) {
-        const auto command = static_cast<Command>(i);
-        EXPECT_EQ(match_command(command_name(command)), command);
+TEST(CommandTable, NamesMatchExactlyAndOnlyTheirOwnRow) {
+    for (const CommandRow& row : command_table()) {
+        EXPECT_EQ(match_command(row.name), &row) << row.name;
     }
-    for (const char* name : {"Get_stored", "get_stored ", " play", "PLAY", "pla", "", "plays",
-                             "install_modrinth_mod_", "a_name_of_twenty-five_byt"}) {
-        EXPECT_EQ(match_command(name), std::nullopt) << name;
+    for (const char* name :
+         {"Get_stored", "get_stored ", " get_stored", "GET_STORED", "get", "", "get_storedd",
+          "set_personal_mod_enabled_", "a_name_of_twenty-five_byt"}) {
+        EXPECT_EQ(match_command(name), nullptr) << name;
     }
-    std::size_t synchronous = 0;
-    for (std::size_t i = 0; i < kCommandCount; ++i) {
-        synchronous += is_synchronous(static_cast<Command>(i)) ? 1 : 0;
-    }
-    EXPECT_EQ(synchronous, 13u);
 }
 
-// Reads with the given reader and gives the error text, or "" on success.
-template <typename Read>
-std::string error_of(const char* command, const std::optional<Json>& arguments, Read read) {
-    const ArgumentReader reader(command, arguments ? &*arguments : nullptr);
-    const auto result = read(reader);
+// A call of `command` with these JSON arguments (or a byte body when none).
+CommandCall call_of(const char* command, const std::optional<Json>& arguments) {
+    CommandCall call;
+    call.name = command;
+    if (arguments) {
+        call.payload = JsonArguments{arguments->dump()};
+    } else {
+        call.payload = RawBody{{1, 2}};
+    }
+    return call;
+}
+
+// Reads the call into `Args` and gives the error text, or "" on success.
+template <class Args>
+std::string error_of(const char* command, const std::optional<Json>& arguments) {
+    const auto result = read_arguments<Args>(call_of(command, arguments));
     return result ? "" : result.error();
 }
 
@@ -40,7 +46,6 @@ TEST(CommandArguments, ErrorTexts) {
         std::optional<Json> arguments;
         std::string error;
     };
-    const auto game_console = [](const ArgumentReader& r) { return read_after_args(r); };
     const Case console_cases[] = {
         {"game_console", Json::object(),
          "invalid args `after` for command `game_console`: command game_console missing "
@@ -66,52 +71,66 @@ TEST(CommandArguments, ErrorTexts) {
          "required key after"},
     };
     for (const Case& c : console_cases) {
-        EXPECT_EQ(error_of(c.command, c.arguments, game_console), c.error);
+        EXPECT_EQ(error_of<AfterArgs>(c.command, c.arguments), c.error);
     }
 
-    const auto search = [](const ArgumentReader& r) { return read_search_args(r); };
-    EXPECT_EQ(error_of("search_modrinth", Json{{"query", "x"}, {"offset", 4294967296ull}}, search),
-              "invalid args `offset` for command `search_modrinth`: invalid value: integer "
-              "`4294967296`, expected u32");
-    EXPECT_EQ(error_of("search_modrinth", Json{{"query", "x"}, {"offset", 4294967295ull}}, search),
-              "");
-    EXPECT_EQ(error_of("search_modrinth", Json{{"offset", 1}}, search),
+    EXPECT_EQ(
+        error_of<SearchArgs>("search_modrinth", Json{{"query", "x"}, {"offset", 4294967296ull}}),
+        "invalid args `offset` for command `search_modrinth`: invalid value: integer "
+        "`4294967296`, expected u32");
+    EXPECT_EQ(
+        error_of<SearchArgs>("search_modrinth", Json{{"query", "x"}, {"offset", 4294967295ull}}),
+        "");
+    EXPECT_EQ(error_of<SearchArgs>("search_modrinth", Json{{"offset", 1}}),
               "invalid args `query` for command `search_modrinth`: command search_modrinth "
               "missing required key query");
 
-    const auto add_skin = [](const ArgumentReader& r) { return read_add_skin_args(r); };
     EXPECT_EQ(
-        error_of("add_skin", Json{{"bytes", {1, 256}}, {"name", "n"}, {"model", "m"}}, add_skin),
+        error_of<AddSkinArgs>("add_skin", Json{{"bytes", {1, 256}}, {"name", "n"}, {"model", "m"}}),
         "invalid args `bytes` for command `add_skin`: invalid value: integer `256`, "
         "expected u8");
-    EXPECT_EQ(error_of("add_skin", Json{{"bytes", "abc"}, {"name", "n"}, {"model", "m"}}, add_skin),
-              "invalid args `bytes` for command `add_skin`: invalid type: string \"abc\", "
-              "expected a sequence");
     EXPECT_EQ(
-        error_of("add_skin", Json{{"bytes", {0, 255}}, {"name", 1}, {"model", "m"}}, add_skin),
+        error_of<AddSkinArgs>("add_skin", Json{{"bytes", "abc"}, {"name", "n"}, {"model", "m"}}),
+        "invalid args `bytes` for command `add_skin`: invalid type: string \"abc\", "
+        "expected a sequence");
+    EXPECT_EQ(
+        error_of<AddSkinArgs>("add_skin", Json{{"bytes", {0, 255}}, {"name", 1}, {"model", "m"}}),
         "invalid args `name` for command `add_skin`: invalid type: integer `1`, expected a "
         "string");
 
-    const auto enabled = [](const ArgumentReader& r) { return read_mod_enabled_args(r); };
-    EXPECT_EQ(error_of("set_personal_mod_enabled", Json{{"id", "a"}, {"enabled", 1.0}}, enabled),
-              "invalid args `enabled` for command `set_personal_mod_enabled`: invalid type: "
-              "floating point `1.0`, expected a boolean");
+    EXPECT_EQ(
+        error_of<ModEnabledArgs>("set_personal_mod_enabled", Json{{"id", "a"}, {"enabled", 1.0}}),
+        "invalid args `enabled` for command `set_personal_mod_enabled`: invalid type: "
+        "floating point `1.0`, expected a boolean");
 }
 
 TEST(CommandArguments, OptionalStrings) {
-    const Json empty = Json::object();
-    const auto play = read_play_args(ArgumentReader("play", &empty));
+    const auto play = read_arguments<PlayArgs>(call_of("play", Json::object()));
     ASSERT_TRUE(play);
     EXPECT_FALSE(play->mode);
     EXPECT_FALSE(play->server);
     const Json both = {{"mode", nullptr}, {"server", "mc.example:25565"}};
-    EXPECT_EQ(read_play_args(ArgumentReader("play", &both))->server, "mc.example:25565");
-    const Json wrong = {{"mode", false}};
-    EXPECT_EQ(read_play_args(ArgumentReader("play", &wrong)).error(),
+    EXPECT_EQ(read_arguments<PlayArgs>(call_of("play", both))->server, "mc.example:25565");
+    EXPECT_EQ(error_of<PlayArgs>("play", Json{{"mode", false}}),
               "invalid args `mode` for command `play`: invalid type: boolean `false`, expected a "
               "string");
     const Json cape = {{"texture", "t"}, {"model", "slim"}};
-    EXPECT_EQ(read_apply_skin_args(ArgumentReader("apply_skin", &cape))->cape, std::nullopt);
+    EXPECT_EQ(read_arguments<ApplySkinArgs>(call_of("apply_skin", cape))->cape, std::nullopt);
+}
+
+TEST(CommandArguments, KeysAreReadInDeclaredOrderAndOnlyOnce) {
+    // The page's order does not matter: the first declared key that fails is reported.
+    CommandCall call = call_of("add_skin", std::nullopt);
+    call.payload = JsonArguments{R"({"model":1,"name":2,"bytes":[]})"};
+    EXPECT_EQ(read_arguments<AddSkinArgs>(call).error(),
+              "invalid args `name` for command `add_skin`: invalid type: integer `2`, expected a "
+              "string");
+    call.payload = JsonArguments{R"({"after":1,"after":2})"};
+    call.name = "game_console";
+    EXPECT_EQ(read_arguments<AfterArgs>(call).error(),
+              "invalid args `after` for command `game_console`: duplicate field `after`");
+    call.payload = JsonArguments{R"({"other":1,"other":2,"after":3})"};
+    EXPECT_EQ(read_arguments<AfterArgs>(call)->after, 3u);
 }
 
 }  // namespace

@@ -374,5 +374,30 @@ TEST_F(Dispatcher, CatalogueOnceItsBodyIsWired) {
     EXPECT_EQ(call("get_catalogue", Json::object())->json(), R"({"serial":7})");
 }
 
+TEST_F(Dispatcher, ShortCommandsDoNotQueueBehindNetworkWork) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    services.get_catalogue = [&] {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+        return Result<std::string>(R"({"serial":1})");
+    };
+    std::vector<std::shared_ptr<PendingAnswer>> catalogues;
+    for (int i = 0; i < 6; ++i) catalogues.push_back(call("get_catalogue", Json::object()));
+
+    auto usage = call("storage_usage", Json::object());
+    auto saved = call("save_settings", {{"settings", {{"javaArgs", "-Xss2m"}}}});
+    EXPECT_TRUE(usage->wait(5s));
+    EXPECT_TRUE(saved->wait(5s));
+    EXPECT_EQ(saved->json(), "null");
+    {
+        const std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    for (auto& catalogue : catalogues) EXPECT_EQ(catalogue->json(), R"({"serial":1})");
+}
+
 }  // namespace
 }  // namespace daredove

@@ -1,0 +1,101 @@
+#include "commands/command_table.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "commands/catalogue_command.hpp"
+#include "commands/local_commands.hpp"
+#include "commands/settings_command.hpp"
+
+namespace daredove {
+
+namespace {
+
+// The command table. To add a command, add one row here beside the include of its body:
+//
+//   on_main<&body>("name", {Takes::state})                    runs at once on the main thread
+//   in_task<&body>("name", Runs::local_task, {Takes::state})  a task: file work, short waits
+//   in_task<&body>("name", Runs::network_task)                a task that waits on a service
+//
+// The body's signature names its argument record (command_row.hpp lists the forms); the
+// dispatcher reads the call into it, checks the states the row takes, runs the body where the
+// row says and sends its answer. Inside, the body finds everything in its `CommandContext`:
+// the managed states (`state()`, `console()`, `current()`, `presence()`, `pending()`), the
+// runtime (`runtime()`), the service addresses (`endpoints()`) and the shared HTTP client
+// (`http()`). A name that is not in the table is answered "Command {name} not found".
+constexpr CommandRow kCommands[] = {
+    on_main<&get_stored_command>("get_stored", {Takes::state}),
+    on_main<&finish_onboarding_command>("finish_onboarding", {Takes::state}),
+    on_main<&system_info_command>("system_info"),
+    on_main<&open_game_dir_command>("open_game_dir", {Takes::state}),
+    on_main<&open_logs_dir_command>("open_logs_dir", {Takes::state}),
+    on_main<&game_console_command>("game_console", {Takes::console}),
+    on_main<&clear_game_console_command>("clear_game_console", {Takes::console}),
+    on_main<&add_skin_command>("add_skin", {Takes::state}),
+    on_main<&rename_skin_command>("rename_skin", {Takes::state}),
+    on_main<&remove_skin_command>("remove_skin", {Takes::state}),
+    on_main<&add_personal_mod_command>("add_personal_mod"),
+    on_main<&remove_personal_mod_command>("remove_personal_mod", {Takes::state}),
+    on_main<&set_personal_mod_enabled_command>("set_personal_mod_enabled", {Takes::state}),
+    in_task<&save_settings_command>("save_settings", Runs::local_task, {Takes::state}),
+    in_task<&storage_usage_command>("storage_usage", Runs::local_task, {Takes::state}),
+    in_task<&clean_storage_command>("clean_storage", Runs::local_task, {Takes::state}),
+    only_when(in_task<&get_catalogue_command>("get_catalogue", Runs::network_task),
+              &has_catalogue_body),
+};
+
+constexpr std::size_t kCount = std::size(kCommands);
+constexpr std::size_t kShortest = 4;
+constexpr std::size_t kLongest = 24;
+static_assert(kCount < 256);
+static_assert([] {
+    for (const CommandRow& row : kCommands) {
+        if (row.name.size() < kShortest || row.name.size() > kLongest) return false;
+    }
+    return true;
+}());
+
+// For each name length, the rows of that length: built at compile time, so that a lookup
+// compares only the few names of the caller's length.
+struct ByLength {
+    std::array<std::array<std::uint8_t, kCount>, kLongest + 1> rows{};
+    std::array<std::uint8_t, kLongest + 1> counts{};
+};
+
+constexpr ByLength build_by_length() {
+    ByLength table;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const std::size_t length = kCommands[i].name.size();
+        table.rows[length][table.counts[length]++] = static_cast<std::uint8_t>(i);
+    }
+    return table;
+}
+
+constexpr ByLength kByLength = build_by_length();
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kCount; ++i) {
+            for (std::size_t j = i + 1; j < kCount; ++j) {
+                if (kCommands[i].name == kCommands[j].name) return false;
+            }
+        }
+        return true;
+    }(),
+    "two rows of the command table have the same name");
+
+}  // namespace
+
+std::span<const CommandRow> command_table() { return kCommands; }
+
+const CommandRow* match_command(std::string_view name) {
+    if (name.size() < kShortest || name.size() > kLongest) return nullptr;
+    const std::size_t length = name.size();
+    for (std::uint8_t i = 0; i < kByLength.counts[length]; ++i) {
+        const CommandRow& row = kCommands[kByLength.rows[length][i]];
+        if (row.name == name) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace daredove

@@ -6,6 +6,7 @@
 #include "commands/catalogue_command.hpp"
 #include "commands/local_commands.hpp"
 #include "commands/settings_command.hpp"
+#include "commands/update_commands.hpp"
 
 namespace daredove {
 
@@ -42,6 +43,8 @@ constexpr CommandRow kCommands[] = {
     in_task<&clean_storage_command>("clean_storage", Runs::local_task, {Takes::state}),
     only_when(in_task<&get_catalogue_command>("get_catalogue", Runs::network_task),
               &has_catalogue_body),
+    in_task<&check_update_command>("check_update", Runs::network_task),
+    in_task<&install_update_command>("install_update", Runs::network_task, {Takes::console}),
 };
 
 constexpr std::size_t kCount = std::size(kCommands);

@@ -5,7 +5,9 @@
 
 #include "commands/catalogue_command.hpp"
 #include "commands/local_commands.hpp"
+#include "commands/online_commands.hpp"
 #include "commands/settings_command.hpp"
+#include "commands/skin_commands.hpp"
 #include "commands/update_commands.hpp"
 
 namespace daredove {
@@ -41,8 +43,11 @@ constexpr CommandRow kCommands[] = {
     in_task<&save_settings_command>("save_settings", Runs::local_task, {Takes::state}),
     in_task<&storage_usage_command>("storage_usage", Runs::local_task, {Takes::state}),
     in_task<&clean_storage_command>("clean_storage", Runs::local_task, {Takes::state}),
+    in_task<&list_skins_command>("list_skins", Runs::network_task, {Takes::state}),
     only_when(in_task<&get_catalogue_command>("get_catalogue", Runs::network_task),
               &has_catalogue_body),
+    in_task<&server_status_command>("server_status", Runs::network_task),
+    in_task<&site_feed_command>("site_feed", Runs::network_task),
     in_task<&check_update_command>("check_update", Runs::network_task),
     in_task<&install_update_command>("install_update", Runs::network_task, {Takes::console}),
 };

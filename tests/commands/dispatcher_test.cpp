@@ -8,6 +8,10 @@
 #include <sstream>
 
 #include "commands/invoke_handler.hpp"
+#include "fakes/fake_minecraft.hpp"
+#include "fakes/fake_server.hpp"
+#include "fakes/loopback_endpoints.hpp"
+#include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
 #include "fakes/zip_builder.hpp"
 #include "game/console/console.hpp"
@@ -133,7 +137,7 @@ class Dispatcher : public ::testing::Test {
 
 TEST_F(Dispatcher, NamesMatchExactly) {
     for (const std::string name : {"Get_stored", "get_stored ", "GET_STORED", "get_store", "",
-                                   "play", "login", "list_skins", "search_modrinth"}) {
+                                   "play", "login", "list_skin", "search_modrinth"}) {
         EXPECT_EQ(call(name, Json::object())->error(), "Command " + name + " not found") << name;
     }
     EXPECT_TRUE(call("get_stored", Json::object())->ok());
@@ -268,7 +272,7 @@ std::vector<std::uint8_t> skin_png() {
 }
 
 TEST_F(Dispatcher, Skins) {
-    const Json added = Json::parse(
+    Json added = Json::parse(
         call("add_skin", {{"bytes", skin_png()}, {"name", "Mon skin.png"}, {"model", "slim"}})
             ->json());
     EXPECT_EQ(added["name"], "Mon skin");
@@ -276,6 +280,10 @@ TEST_F(Dispatcher, Skins) {
     const std::string id = added["id"];
     EXPECT_TRUE(fs::exists(root() / "skins" / (id + ".png")));
     EXPECT_EQ(call("rename_skin", {{"id", id}, {"name", "  Autre  "}})->json(), R"("Autre")");
+    // No catalogue can be had here, so no default skins: the library alone.
+    const Json listed = Json::parse(call("list_skins", Json::object())->json());
+    added["name"] = "Autre";
+    EXPECT_EQ(listed, (Json{{"library", Json::array({added})}, {"defaults", Json::array()}}));
     EXPECT_EQ(call("add_skin", {{"bytes", {1, 2, 3}}, {"name", "x"}, {"model", "slim"}})->error(),
               "Ce fichier n'est pas un skin Minecraft : il faut une image .png de 64×64 pixels.");
     EXPECT_EQ(call("remove_skin", {{"id", id}})->json(), "null");
@@ -372,6 +380,24 @@ TEST_F(Dispatcher, CatalogueOnceItsBodyIsWired) {
               "Impossible de récupérer la configuration du jeu. Vérifie ta connexion Internet.");
     services.get_catalogue = [] { return Result<std::string>(R"({"serial":7})"); };
     EXPECT_EQ(call("get_catalogue", Json::object())->json(), R"({"serial":7})");
+}
+
+TEST_F(Dispatcher, ServerStatusAndSiteFeedAnswerNetworkTroubleAsData) {
+    EXPECT_EQ(call("server_status", Json::object())->error(),
+              "invalid args `host` for command `server_status`: command server_status missing "
+              "required key host");
+    testing::FakeMinecraft minecraft(
+        testing::FakeMinecraft::status_reply(R"({"players":{"online":2,"max":9}})"));
+    EXPECT_EQ(call("server_status", {{"host", "127.0.0.1:" + std::to_string(minecraft.port())}})->json(),
+              R"({"online":true,"players":2,"max":9,"favicon":null})");
+    EXPECT_EQ(call("server_status", {{"host", "127.0.0.1:0"}})->json(),
+              R"({"online":false,"players":null,"max":null,"favicon":null})");
+
+    testing::FakeServer site;
+    site.serve("/api/daredove/votes", R"({"votes":[]})");
+    services.endpoints = testing::loopback_endpoints(site.base_url());
+    const testing::ScopedEnv base("BRISEL_SITE_URL", std::nullopt);
+    EXPECT_EQ(call("site_feed", Json::object())->json(), R"({"news":null,"modes":null,"votes":[]})");
 }
 
 TEST_F(Dispatcher, ShortCommandsDoNotQueueBehindNetworkWork) {

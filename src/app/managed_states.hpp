@@ -9,6 +9,8 @@
 
 #include "auth/current_session.hpp"
 #include "game/console/console.hpp"
+#include "game/launch/launch_queue.hpp"
+#include "platform/posix_game_starter.hpp"
 #include "presence/presence.hpp"
 #include "store/app_state.hpp"
 #include "update/updater.hpp"
@@ -22,6 +24,12 @@ struct PendingUpdate {
     std::optional<UpdateRelease> update;
 };
 
+// The game launches of the process: one at a time, through the system's process layer.
+struct GameLaunches {
+    LaunchQueue queue;
+    PosixGameStarter starter;
+};
+
 class ManagedStates {
 public:
     // The presence starts disconnected, hidden and disabled; without pipes it never finds Discord.
@@ -32,6 +40,7 @@ public:
     CurrentSession& current() { return current_; }
     Presence& presence() { return presence_; }
     PendingUpdate& pending() { return pending_; }
+    GameLaunches& launches() { return launches_; }
 
     // Registered by the setup hook; registering twice is a programming error.
     AppState& register_app_state(std::unique_ptr<AppState> state) {
@@ -68,6 +77,7 @@ private:
     CurrentSession current_;
     Presence presence_;
     PendingUpdate pending_;
+    GameLaunches launches_;
     std::unique_ptr<AppState> app_state_;
     std::unique_ptr<Console> console_;
 };

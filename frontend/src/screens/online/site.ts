@@ -1,8 +1,10 @@
+import { SITE_ADDRESS } from '../../logic/site';
+
 /**
  * The network's web site, fixed in the page (the same site as the default base of the back end's
  * feed; its override does not move these links), and the player-head image service.
  */
-export const SITE_URL = 'https://brisel.example';
+export const SITE_URL = SITE_ADDRESS;
 export const BLOG_URL = `${SITE_URL}/blog`;
 export const VOTE_URL = `${SITE_URL}/vote`;
 export const HEAD_SERVICE_URL = 'https://minotar.net';

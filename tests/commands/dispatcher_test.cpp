@@ -8,11 +8,14 @@
 #include <sstream>
 
 #include "commands/invoke_handler.hpp"
+#include "crypto/digest.hpp"
 #include "fakes/fake_minecraft.hpp"
+#include "fakes/fake_modrinth.hpp"
 #include "fakes/fake_server.hpp"
 #include "fakes/loopback_endpoints.hpp"
 #include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
+#include "fakes/test_keys.hpp"
 #include "fakes/zip_builder.hpp"
 #include "game/console/console.hpp"
 #include "shell/bridge.hpp"
@@ -137,7 +140,7 @@ class Dispatcher : public ::testing::Test {
 
 TEST_F(Dispatcher, NamesMatchExactly) {
     for (const std::string name : {"Get_stored", "get_stored ", "GET_STORED", "get_store", "",
-                                   "play", "login", "list_skin", "search_modrinth"}) {
+                                   "play", "login", "list_skin", "search_modrinth_"}) {
         EXPECT_EQ(call(name, Json::object())->error(), "Command " + name + " not found") << name;
     }
     EXPECT_TRUE(call("get_stored", Json::object())->ok());
@@ -423,6 +426,63 @@ TEST_F(Dispatcher, ShortCommandsDoNotQueueBehindNetworkWork) {
     }
     released.notify_all();
     for (auto& catalogue : catalogues) EXPECT_EQ(catalogue->json(), R"({"serial":1})");
+}
+
+// The mods commands with the catalogue from a local folder and Modrinth on loopback.
+class ModsDispatcher : public Dispatcher {
+  protected:
+    ModsDispatcher() {
+        const std::string catalogue =
+            R"({"schema":1,"serial":1,"minDaredoveVersion":"0.1.0","minecraft":{"version":"1.21.4"},)"
+            R"("fabric":{"loader":"0.16.9"},"server":{"host":"play.example"},"modes":[],"mods":[)"
+            R"({"id":"abc","name":"Abc","body":"*ours*","default":false,"hidden":false,"available":true}]})";
+        fs::create_directories(home / "catalogue");
+        std::ofstream(home / "catalogue" / "manifest.json") << catalogue;
+        std::ofstream(home / "catalogue" / "manifest.json.sig") << keys.sign_base64(catalogue);
+        services.endpoints =
+            testing::loopback_endpoints("http://127.0.0.1:1", keys.public_key_base64());
+        services.endpoints.modrinth_api = modrinth.api();
+        services.http = &http;
+    }
+
+    testing::TestKeyPair keys;
+    testing::ScopedEnv local_catalogue{"BRISEL_MANIFEST_DIR", (home / "catalogue").string()};
+    testing::FakeModrinth modrinth;
+    HttpClient http;
+};
+
+TEST_F(ModsDispatcher, ModsCommandsReachModrinthWithTheCataloguesVersion) {
+    modrinth.answer("GET", "search", R"({"hits":[],"total_hits":0})");
+    EXPECT_EQ(call("search_modrinth", Json{{"query", "x"}, {"offset", 20}})->json(),
+              R"({"hits":[],"totalHits":0})");
+    EXPECT_NE(modrinth.api_calls().back().find("versions%3A1.21.4"), std::string::npos);
+
+    modrinth.answer(
+        "GET", "project/abc",
+        R"({"id":"P","slug":"abc","title":"A","description":"","downloads":1,"updated":"u"})");
+    EXPECT_NE(call("modrinth_project", Json{{"project", "abc"}})
+                  ->json()
+                  .find(R"("descriptionHtml":"<p><em>ours</em></p>\n")"),
+              std::string::npos);
+    EXPECT_EQ(call("modrinth_project", Json{{"project", "../x"}})->error(),
+              "Données de version invalides : projet Modrinth « ../x ».");
+
+    // Modrinth down: the listing still answers and says so on the error stream.
+    const auto jar = testing::make_zip({{"fabric.mod.json", R"({"id":"m","version":"1"})"}});
+    fs::create_directories(root() / "personal-mods");
+    std::ofstream(root() / "personal-mods" / "m.jar", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jar.data()), static_cast<std::streamsize>(jar.size()));
+    modrinth.go_down();
+    ::testing::internal::CaptureStderr();
+    const std::string listed = call("list_personal_mods", Json::object())->json();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(listed.find(R"("id":"m.jar","name":"m")"), std::string::npos) << listed;
+    EXPECT_NE(printed.find("[mods] Modrinth injoignable pour identifier les mods : Erreur réseau"),
+              std::string::npos);
+    EXPECT_EQ(call("install_modrinth_mod", Json{{"project", "abc"}})->error().substr(0, 16),
+              "Erreur réseau :");
+    EXPECT_EQ(call("update_personal_mod", Json{{"id", "a/b.jar"}})->error(),
+              "« a/b.jar » n'est pas un mod Minecraft (.jar).");
 }
 
 }  // namespace

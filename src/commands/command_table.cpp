@@ -7,6 +7,7 @@
 #include "commands/local_commands.hpp"
 #include "commands/mods_commands.hpp"
 #include "commands/online_commands.hpp"
+#include "commands/play_command.hpp"
 #include "commands/settings_command.hpp"
 #include "commands/skin_commands.hpp"
 
@@ -54,6 +55,7 @@ constexpr CommandRow kCommands[] = {
               &has_catalogue_body),
     in_task<&server_status_command>("server_status", Runs::network_task),
     in_task<&site_feed_command>("site_feed", Runs::network_task),
+    in_task<&play_command>("play", Runs::network_task, {Takes::state, Takes::console}),
 };
 
 constexpr std::size_t kCount = std::size(kCommands);

@@ -9,14 +9,25 @@
 
 #include "auth/current_session.hpp"
 #include "game/console/console.hpp"
+#include "game/launch/launch_queue.hpp"
+#include "platform/posix_game_starter.hpp"
 #include "presence/presence.hpp"
 #include "store/app_state.hpp"
+#include "update/updater.hpp"
 
 namespace daredove {
 
-// The update found by the last update check; the self-update subsystem gives it its content.
+// The update found by the last update check: replaced by each check, copied by each install,
+// and held only for that, never across network work.
 struct PendingUpdate {
     std::mutex mutex;
+    std::optional<UpdateRelease> update;
+};
+
+// The game launches of the process: one at a time, through the system's process layer.
+struct GameLaunches {
+    LaunchQueue queue;
+    PosixGameStarter starter;
 };
 
 class ManagedStates {
@@ -29,6 +40,7 @@ public:
     CurrentSession& current() { return current_; }
     Presence& presence() { return presence_; }
     PendingUpdate& pending() { return pending_; }
+    GameLaunches& launches() { return launches_; }
 
     // Registered by the setup hook; registering twice is a programming error.
     AppState& register_app_state(std::unique_ptr<AppState> state) {
@@ -65,6 +77,7 @@ private:
     CurrentSession current_;
     Presence presence_;
     PendingUpdate pending_;
+    GameLaunches launches_;
     std::unique_ptr<AppState> app_state_;
     std::unique_ptr<Console> console_;
 };

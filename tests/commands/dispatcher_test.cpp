@@ -11,6 +11,7 @@
 #include "auth/vault.hpp"
 #include "fakes/memory_secret_store.hpp"
 #include "crypto/digest.hpp"
+#include "fakes/pending_answer.hpp"
 #include "fakes/fake_minecraft.hpp"
 #include "fakes/fake_modrinth.hpp"
 #include "fakes/fake_server.hpp"
@@ -27,53 +28,11 @@
 namespace daredove {
 namespace {
 
+using testing::PendingAnswer;
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
-
-// One answer of the page's pending call, waited for across threads.
-class PendingAnswer {
-  public:
-    CallAnswerer::Sink sink() {
-        return [this](bool ok, std::string json) {
-            const std::lock_guard lock(mutex_);
-            ok_ = ok;
-            json_ = std::move(json);
-            ++count_;
-            changed_.notify_all();
-        };
-    }
-    // The answer once it came: the JSON on success, the error value otherwise.
-    bool wait(std::chrono::seconds limit = 20s) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return count_ > 0; });
-    }
-    bool ok() {
-        wait();
-        const std::lock_guard lock(mutex_);
-        return ok_;
-    }
-    std::string json() {
-        wait();
-        const std::lock_guard lock(mutex_);
-        return json_;
-    }
-    // The error text carried by a failed call.
-    std::string error() {
-        return ok() ? "(answered " + json() + ")" : Json::parse(json()).get<std::string>();
-    }
-    int count() {
-        const std::lock_guard lock(mutex_);
-        return count_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool ok_ = false;
-    std::string json_;
-    int count_ = 0;
-};
 
 class FakeAutostart final : public StartWithSystem {
   public:
@@ -142,7 +101,7 @@ class Dispatcher : public ::testing::Test {
 
 TEST_F(Dispatcher, NamesMatchExactly) {
     for (const std::string name : {"Get_stored", "get_stored ", "GET_STORED", "get_store", "",
-                                   "play", "login", "list_skin", "search_modrinth_"}) {
+                                   "login", "list_skin", "search_modrinth_"}) {
         EXPECT_EQ(call(name, Json::object())->error(), "Command " + name + " not found") << name;
     }
     EXPECT_TRUE(call("get_stored", Json::object())->ok());
@@ -508,6 +467,20 @@ TEST_F(Dispatcher, AccountCommandsRunOnlyWithAVaultAndCheckTheirUuid) {
     }
     EXPECT_TRUE(secrets.entries().empty());
     EXPECT_FALSE(states.current().snapshot());
+}
+
+TEST_F(Dispatcher, SelfUpdateCommandsRefuseInTheirOrder) {
+    // No endpoint in this context: the updater cannot be built, and says so alone.
+    EXPECT_EQ(call("check_update", Json::object())->error(),
+              "Updater does not have any endpoints set.");
+    Console& console = *states.console_state();
+    console_begin_session(console);
+    console_begin_session(console);
+    console_end_session(console);  // one game of two is still running
+    EXPECT_EQ(call("install_update", Json::object())->error(),
+              "Ferme Minecraft avant de mettre à jour le launcher.");
+    console_end_session(console);
+    EXPECT_EQ(call("install_update", Json::object())->error(), "Aucune mise à jour à installer.");
 }
 
 }  // namespace

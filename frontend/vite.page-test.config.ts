@@ -5,6 +5,11 @@ import { defineConfig } from 'vite';
 // browser tests.
 export default defineConfig({
   base: '/',
+  // The network's site and Discord invitation, values of the build (the back end's endpoints).
+  define: {
+    __DAREDOVE_SITE__: JSON.stringify(process.env.DAREDOVE_SITE || 'https://brisel.example'),
+    __DAREDOVE_DISCORD_INVITE__: JSON.stringify(process.env.DAREDOVE_DISCORD_INVITE || 'https://discord.brisel.example'),
+  },
   resolve: {
     alias: [{ find: /^\/src\/main\.tsx$/, replacement: fileURLToPath(new URL('./page-test/main.tsx', import.meta.url)) }],
   },

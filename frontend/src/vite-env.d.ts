@@ -1,1 +1,6 @@
 /// <reference types="vite/client" />
+
+/** The network's web site, a value of the build. */
+declare const __DAREDOVE_SITE__: string;
+/** The network's Discord invitation, a value of the build. */
+declare const __DAREDOVE_DISCORD_INVITE__: string;

@@ -13,7 +13,11 @@ namespace daredove {
 
 void listen_game_exited(const AppHandle& app) {
     app.events().listen("game-exited", [app](std::string_view) {
-        on_game_exited(app.runtime(), app.states().presence());
+        // The first of two games to end leaves the other one's activity showing.
+        on_game_exited(app.runtime(), app.states().presence(), [app] {
+            Console* console = app.states().console_state();
+            return console != nullptr && console_is_running(*console);
+        });
     });
 }
 

@@ -14,7 +14,8 @@ set(DAREDOVE_MICROSOFT_LOGIN "https://login.microsoftonline.com" CACHE STRING "M
 set(DAREDOVE_XBOX_USER_AUTH "https://user.auth.xboxlive.com" CACHE STRING "Xbox Live user authentication base address")
 set(DAREDOVE_XSTS_AUTH "https://xsts.auth.xboxlive.com" CACHE STRING "Xbox Live XSTS base address")
 set(DAREDOVE_MINECRAFT_SERVICES "https://api.minecraftservices.com" CACHE STRING "Minecraft services base address")
-set(DAREDOVE_MODRINTH_API "https://api.modrinth.com/v2" CACHE STRING "Modrinth API base address")
+set(DAREDOVE_MODRINTH_API "https://api.modrinth.com/v2" CACHE STRING "Modrinth API v2 base address (path /v2, no trailing slash)")
+set(DAREDOVE_MODRINTH_SITE "https://modrinth.com/" CACHE STRING "Modrinth web site root (ending in /)")
 set(DAREDOVE_UPDATER "https://content.brisel.example" CACHE STRING "Launcher update manifest base address")
 # A placeholder key whose secret half was never kept: nothing verifies against it.
 set(DAREDOVE_CATALOGUE_PUBLIC_KEY "COAkc7ok0DO+W6wNH2JkNGUaeYkNMXtGe8Plzsu35RE=" CACHE STRING "Catalogue Ed25519 public key (Base64)")

@@ -18,6 +18,7 @@ Endpoints production_endpoints() {
         .xsts_auth = DAREDOVE_XSTS_AUTH,
         .minecraft_services = DAREDOVE_MINECRAFT_SERVICES,
         .modrinth_api = DAREDOVE_MODRINTH_API,
+        .modrinth_site = DAREDOVE_MODRINTH_SITE,
         .updater = DAREDOVE_UPDATER,
         .catalogue_public_key = DAREDOVE_CATALOGUE_PUBLIC_KEY,
         .updater_public_key = DAREDOVE_UPDATER_PUBLIC_KEY,

@@ -20,7 +20,8 @@ struct Endpoints {
     std::string xbox_user_auth;        // Xbox Live user authentication
     std::string xsts_auth;             // Xbox Live XSTS authorisation
     std::string minecraft_services;    // Minecraft services API
-    std::string modrinth_api;          // Modrinth API
+    std::string modrinth_api;          // Modrinth API v2: "https://<host>/v2", no trailing slash
+    std::string modrinth_site;         // Modrinth's web site root, ending in "/" (relative links)
     std::string updater;               // the launcher's update manifest
 
     // Keys and identifiers.

@@ -175,8 +175,9 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, options.limits.low_speed_bytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(options.limits.low_speed_time.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(options.limits.total ? options.limits.total->count() : 0));
+    // The request's own bound, else the client's.
+    const auto total = request.timeout ? request.timeout : options.limits.total;
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(total ? total->count() : 0));
     if (options.user_agent) curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent->c_str());
     if (request.error_status_is_failure) curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);

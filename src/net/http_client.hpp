@@ -45,6 +45,9 @@ struct HttpRequest {
     std::optional<std::string> body;  // sent as given, with the headers' Content-Type
     // When false, answers with a status from 400 to 599 are returned like any other.
     bool error_status_is_failure = true;
+    // The whole exchange (connection, redirects, body) must end within this time; none: the
+    // client's own `limits.total`.
+    std::optional<std::chrono::milliseconds> timeout;
 };
 
 // What arrived before the body: the status and the address that answered after redirects.

@@ -22,6 +22,8 @@ std::unique_ptr<DiscordConnection> connect(Presence& presence) {
         DiscordConnection{std::move(pipe), presence.identity.application_id});
 }
 
+void store_and_send(Presence& presence, const PresenceActivity& activity);
+
 }  // namespace
 
 void update_activity(Presence& presence, const PresenceActivity& activity) {
@@ -40,8 +42,7 @@ void update_activity(Presence& presence, const PresenceActivity& activity) {
 
 void set_activity(Presence& presence, const PresenceActivity& activity) {
     const std::lock_guard lock(presence.mutex);
-    presence.activity = activity;
-    if (presence.enabled) update_activity(presence, activity);
+    store_and_send(presence, activity);
 }
 
 void set_presence_enabled(Presence& presence, bool enabled) {
@@ -64,8 +65,25 @@ void presence_startup_task(AsyncRuntime& runtime, Presence& presence, bool disco
     });
 }
 
-void on_game_exited(AsyncRuntime& runtime, Presence& presence) {
-    runtime.spawn([&presence] { set_activity(presence, PresenceActivity::in_daredove()); });
+void on_game_exited(AsyncRuntime& runtime, Presence& presence,
+                    std::function<bool()> game_running) {
+    runtime.spawn([&presence, game_running = std::move(game_running)] {
+        const std::lock_guard lock(presence.mutex);
+        // A game that starts sets its activity after it counts as running, under this lock: it
+        // either is seen here or replaces the launcher activity afterwards.
+        if (game_running && game_running()) return;
+        store_and_send(presence, PresenceActivity::in_daredove());
+    });
 }
+
+namespace {
+
+// The caller holds `presence.mutex`.
+void store_and_send(Presence& presence, const PresenceActivity& activity) {
+    presence.activity = activity;
+    if (presence.enabled) update_activity(presence, activity);
+}
+
+}  // namespace
 
 }  // namespace daredove

@@ -10,6 +10,7 @@
 // threads, never from the main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,7 +58,10 @@ void set_presence_enabled(Presence& presence, bool enabled);
 // Detached tasks on the runtime's workers.
 // At start-up: the in-launcher activity, then the stored `discordPresence` switch.
 void presence_startup_task(AsyncRuntime& runtime, Presence& presence, bool discord_presence);
-// For each `game-exited`: back to the in-launcher activity, without holding up the emitter.
-void on_game_exited(AsyncRuntime& runtime, Presence& presence);
+// For each `game-exited`: back to the in-launcher activity, without holding up the emitter,
+// unless `game_running` (asked under the presence lock) says that another game started from the
+// launcher still runs.
+void on_game_exited(AsyncRuntime& runtime, Presence& presence,
+                    std::function<bool()> game_running = {});
 
 }  // namespace daredove

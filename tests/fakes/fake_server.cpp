@@ -26,7 +26,8 @@ void FakeServer::start() {
         [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex_);
             requests_.push_back(
-                {request.method, request.path, request.body, request.headers, response.status});
+                {request.method, request.path, request.body, request.headers, response.status,
+                 request.target});
         });
     // Enough workers for tests that hold many requests at once (a downloader's 16 and more).
     server_->new_task_queue = [] { return new httplib::ThreadPool(40); };

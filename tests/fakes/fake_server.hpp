@@ -25,6 +25,7 @@ struct RecordedRequest {
     std::string body;
     httplib::Headers headers;
     int status = 0;  // what the server answered
+    std::string target;  // the path with its query, as sent
 
     std::string header(const std::string& name) const;
 };

@@ -16,6 +16,7 @@ Endpoints loopback_endpoints(const std::string& base_url, std::string catalogue_
         .xsts_auth = base_url,
         .minecraft_services = base_url,
         .modrinth_api = base_url,
+        .modrinth_site = base_url + "/",
         .updater = base_url,
         .catalogue_public_key = std::move(catalogue_public_key),
         .updater_public_key = "",

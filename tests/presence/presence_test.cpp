@@ -199,6 +199,20 @@ TEST_F(PresenceFixture, GameExitedPutsTheLauncherActivityBack) {
     EXPECT_EQ(without_nonce(discord.connections()[0].frames[2].json), in_launcher_frame);
 }
 
+TEST_F(PresenceFixture, GameExitedLeavesTheActivityWhileAnotherGameRuns) {
+    FakeDiscord discord(socket(0));
+    set_presence_enabled(presence, true);
+    const PresenceActivity playing =
+        PresenceActivity::in_game(true, std::chrono::system_clock::now());
+    set_activity(presence, playing);
+    {
+        AsyncRuntime workers(1, 1);
+        on_game_exited(workers, presence, [] { return true; });
+    }  // the task has run
+    const std::lock_guard lock(presence.mutex);
+    EXPECT_EQ(presence.activity.kind, ActivityKind::InGame);
+}
+
 TEST(PresenceWithoutDiscord, NothingOpensAndNothingFails) {
     Presence presence;  // no pipes at all
     set_presence_enabled(presence, true);

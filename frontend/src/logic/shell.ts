@@ -225,6 +225,11 @@ export class ShellController extends StateHolder<ShellState> {
     this.set({ tab });
   }
 
+  /** The settings section shown; kept while other tabs are shown. */
+  setSettingsSection(settingsSection: string): void {
+    this.set({ settingsSection });
+  }
+
   manageAccounts(): void {
     this.set({ tab: 'settings', settingsSection: 'general' });
   }

@@ -125,7 +125,7 @@ export function AppShell({ page }: { page: Page }) {
       <SkinEditorLayer page={page} />
       <CrashDialog
         crash={crash}
-        onCopyLog={() => page.console.copyText(crash?.log ?? '')}
+        onCopyLog={() => void page.console.copyText(crash?.log ?? '')}
         onOpenLogs={() => page.console.openLogs()}
         onRelaunch={() => page.home.relaunch()}
         onClose={() => page.home.closeCrash()}

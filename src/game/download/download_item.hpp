@@ -20,6 +20,9 @@ struct DownloadItem {
     std::filesystem::path dest;
     // A program: on this system the installed file gets its execute bits.
     bool executable = false;
+    // A file already at `dest` is kept only when its digest matches, whatever its size: for
+    // folders of the player's own, where another file may bear the same name.
+    bool keep_existing_only_by_digest = false;
 
     friend bool operator==(const DownloadItem&, const DownloadItem&) = default;
 };

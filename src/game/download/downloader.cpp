@@ -26,7 +26,7 @@ Result<bool> already_in_place(const DownloadItem& item) {
     struct stat info {};
     if (::stat(item.dest.c_str(), &info) != 0) return false;
     bool in_place = true;
-    if (item.size) {
+    if (item.size && !(item.keep_existing_only_by_digest && item.expected_hash)) {
         in_place = static_cast<std::uint64_t>(info.st_size) == *item.size;
     } else if (item.expected_hash) {
         auto digest = file_digest_hex(digest_algorithm(item.expected_hash->kind), item.dest);
@@ -74,6 +74,7 @@ Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item,
     };
 
     auto fetched = fetch(item.url, sink);
+    if ((write_error || !fetched) && partial) partial->remove();  // nothing half-written stays
     if (write_error) return fail(std::move(*write_error));
     if (!fetched) return fetched;
     if (!partial && !open_partial()) return fail(std::move(*write_error));

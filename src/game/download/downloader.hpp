@@ -18,7 +18,8 @@ inline constexpr int download_attempts = 3;
 std::filesystem::path partial_path(const std::filesystem::path& dest);
 
 // Puts the item's file in place, unless a file already there passes the cheap test (equal size
-// when the size is known, else equal digest when the digest is known, else presence).
+// when the size is known, else equal digest when the digest is known, else presence; equal
+// digest only for an item that keeps existing files only by digest).
 Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item);
 
 // Same, abandoning the exchange once `cancelled` becomes true (the result is then an error).

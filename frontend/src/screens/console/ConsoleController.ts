@@ -6,11 +6,33 @@ import { initialConsole, mergeConsole, type ConsoleState } from './consoleMirror
  * The page's mirror of the game console: polled while the Console tab is shown and once after a
  * failed game. A poll asked while one is under way gets that poll's result.
  */
+export const CONSOLE_POLL_MS = 500;
+
 export class ConsoleController extends StateHolder<ConsoleState> implements ScreenLifetime {
   private poll: Promise<ConsoleState> | null = null;
+  private ticker: { handle: unknown } | null = null;
 
   constructor(private readonly context: ScreenContext) {
     super(initialConsole);
+  }
+
+  /** The Console tab is shown: poll at once, then every 500 ms until it is left. */
+  enter(): void {
+    this.leave();
+    const { clock } = this.context.deps;
+    const ticker = { handle: null as unknown };
+    const tick = () => {
+      if (this.ticker !== ticker) return;
+      void this.pollConsole();
+      ticker.handle = clock.setTimeout(tick, CONSOLE_POLL_MS);
+    };
+    this.ticker = ticker;
+    tick();
+  }
+
+  leave(): void {
+    if (this.ticker) this.context.deps.clock.clearTimeout(this.ticker.handle);
+    this.ticker = null;
   }
 
   pollConsole(): Promise<ConsoleState> {
@@ -32,7 +54,7 @@ export class ConsoleController extends StateHolder<ConsoleState> implements Scre
       return this.state;
     }
     // A clear or another poll changed the list meanwhile: this answer no longer fits it.
-    if (this.state !== before) return this.state;
+    if (this.state !== before || !answer) return this.state;
     const next = mergeConsole(before, answer);
     if (next !== before) this.set(next);
     return next;
@@ -48,9 +70,12 @@ export class ConsoleController extends StateHolder<ConsoleState> implements Scre
     this.set({ session, running, entries: [] });
   }
 
-  /** Copies a text without confirmation; a refused clipboard is ignored. */
-  copyText(text: string): void {
-    this.context.deps.writeClipboard(text).catch(() => {});
+  /** Copies a text to the clipboard; answers whether it got there (a refusal is not shown). */
+  copyText(text: string): Promise<boolean> {
+    return this.context.deps.writeClipboard(text).then(
+      () => true,
+      () => false,
+    );
   }
 
   openLogs(): void {
@@ -58,6 +83,7 @@ export class ConsoleController extends StateHolder<ConsoleState> implements Scre
   }
 
   stop(): void {
+    this.leave();
     this.halt();
   }
 }

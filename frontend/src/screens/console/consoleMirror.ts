@@ -48,3 +48,35 @@ export function copyText(entry: ConsoleEntry): string {
 export function copyTextOf(entries: ConsoleEntry[]): string {
   return entries.map(copyText).join('\n');
 }
+
+export type Level = ConsoleEntry['level'];
+
+export const LEVELS: { level: Level; label: string }[] = [
+  { level: 'info', label: 'Infos' },
+  { level: 'warn', label: 'Avertissements' },
+  { level: 'error', label: 'Erreurs' },
+];
+
+/** The entries of the levels shown whose message, logger, thread or throwable hold the search. */
+export function filterEntries(entries: ConsoleEntry[], levels: ReadonlySet<Level>, search: string): ConsoleEntry[] {
+  const needle = search.trim().toLowerCase();
+  return entries.filter((entry) => {
+    if (!levels.has(entry.level)) return false;
+    if (needle === '') return true;
+    return [entry.message, entry.logger, entry.thread, entry.throwable].some(
+      (field) => field !== null && field.toLowerCase().includes(needle),
+    );
+  });
+}
+
+/** How many entries each level has, whatever the filters. */
+export function levelCounts(entries: ConsoleEntry[]): Record<Level, number> {
+  const counts: Record<Level, number> = { info: 0, warn: 0, error: 0 };
+  for (const entry of entries) if (entry.level in counts) counts[entry.level] += 1;
+  return counts;
+}
+
+/** Following stays on while the view is less than 24 px from its bottom. */
+export function isNearBottom(view: { scrollHeight: number; scrollTop: number; clientHeight: number }): boolean {
+  return view.scrollHeight - view.scrollTop - view.clientHeight < 24;
+}

@@ -1,0 +1,12 @@
+/** The network's web site (its `/vote` and `/blog` pages too) and its Discord invitation. */
+export const SITE_ADDRESS: string = __DAREDOVE_SITE__;
+export const DISCORD_INVITE: string = __DAREDOVE_DISCORD_INVITE__;
+
+/** The site's domain name, the label of its link. */
+export function siteDomain(address: string = SITE_ADDRESS): string {
+  try {
+    return new URL(address).hostname;
+  } catch {
+    return address;
+  }
+}

@@ -1,0 +1,117 @@
+import type { JSX } from 'preact';
+import { useRef } from 'preact/hooks';
+
+interface SliderProps {
+  min?: number;
+  max?: number;
+  step?: number;
+  /** One number per thumb; without it the thumbs sit at `min` and `max`. */
+  value?: number[];
+  disabled?: boolean;
+  label: string;
+  /** Called at every change, continuously while a thumb is dragged. */
+  onChange?(value: number[]): void;
+}
+
+function clampToStep(raw: number, min: number, max: number, step: number): number {
+  const stepped = min + Math.round((raw - min) / step) * step;
+  return Math.min(max, Math.max(min, stepped));
+}
+
+/** A horizontal slider with one thumb per value, driven by pointer and keyboard. */
+export function Slider({ min = 0, max = 100, step = 1, value, disabled, label, onChange }: SliderProps) {
+  const values = value ?? [min, max];
+  const track = useRef<HTMLSpanElement>(null);
+  const span = max - min || 1;
+  const percent = (v: number) => ((Math.min(max, Math.max(min, v)) - min) / span) * 100;
+  const low = values.length > 1 ? Math.min(...values) : min;
+  const high = Math.max(...values);
+
+  const change = (index: number, next: number) => {
+    const clamped = clampToStep(next, min, max, step);
+    if (clamped === values[index]) return;
+    const copy = [...values];
+    copy[index] = clamped;
+    onChange?.(copy);
+  };
+
+  const fromPointer = (clientX: number) => {
+    const box = track.current!.getBoundingClientRect();
+    return min + ((clientX - box.left) / (box.width || 1)) * span;
+  };
+
+  const nearest = (target: number) =>
+    values.reduce((best, v, i) => (Math.abs(v - target) < Math.abs(values[best] - target) ? i : best), 0);
+
+  const onPointerDown = (event: JSX.TargetedPointerEvent<HTMLSpanElement>) => {
+    if (disabled || event.button !== 0) return;
+    const index = nearest(fromPointer(event.clientX));
+    change(index, fromPointer(event.clientX));
+    const element = event.currentTarget;
+    element.setPointerCapture?.(event.pointerId);
+    (element.querySelectorAll('[role="slider"]')[index] as HTMLElement | undefined)?.focus();
+    const move = (moved: PointerEvent) => change(index, fromPointer(moved.clientX));
+    const up = () => {
+      element.removeEventListener('pointermove', move);
+      element.removeEventListener('pointerup', up);
+      element.removeEventListener('pointercancel', up);
+    };
+    element.addEventListener('pointermove', move);
+    element.addEventListener('pointerup', up);
+    element.addEventListener('pointercancel', up);
+  };
+
+  const onKeyDown = (index: number) => (event: KeyboardEvent) => {
+    if (disabled) return;
+    const current = values[index];
+    const big = Math.max(step, Math.round(span / 10 / step) * step);
+    const moves: Record<string, number> = {
+      ArrowRight: current + step,
+      ArrowUp: current + step,
+      ArrowLeft: current - step,
+      ArrowDown: current - step,
+      PageUp: current + big,
+      PageDown: current - big,
+      Home: min,
+      End: max,
+    };
+    if (!(event.key in moves)) return;
+    event.preventDefault();
+    change(index, moves[event.key]);
+  };
+
+  return (
+    <span
+      data-slot="slider"
+      class="slider"
+      data-disabled={disabled ? '' : undefined}
+      aria-disabled={disabled}
+      onPointerDown={onPointerDown}
+    >
+      <span data-slot="slider-track" class="slider-track" ref={track}>
+        <span
+          data-slot="slider-range"
+          class="slider-range"
+          style={{ left: `${percent(low)}%`, width: `${percent(high) - percent(low)}%` }}
+        />
+      </span>
+      {values.map((v, index) => (
+        <span
+          key={index}
+          data-slot="slider-thumb"
+          class="slider-thumb"
+          role="slider"
+          tabIndex={disabled ? -1 : 0}
+          aria-label={label}
+          aria-valuemin={min}
+          aria-valuemax={max}
+          aria-valuenow={v}
+          aria-orientation="horizontal"
+          aria-disabled={disabled}
+          style={{ left: `${percent(v)}%` }}
+          onKeyDown={onKeyDown(index)}
+        />
+      ))}
+    </span>
+  );
+}

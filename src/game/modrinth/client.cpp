@@ -1,0 +1,113 @@
+#include "game/modrinth/client.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "json/writer.hpp"
+
+namespace daredove::modrinth {
+
+namespace {
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+bool is_ascii_alnum(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+std::string form_encode(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (is_ascii_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
+            out += ch;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 0xF];
+        }
+    }
+    return out;
+}
+
+Result<std::string> modrinth_url(std::string_view api, std::string_view path,
+                                 const QueryPairs& query) {
+    const std::string joined = std::string(api) + "/" + std::string(path);
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url) return fail(DaredoveError::invalid_version("out of memory"));
+    if (CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, joined.c_str(), 0);
+        code != CURLUE_OK) {
+        return fail(DaredoveError::invalid_version(curl_url_strerror(code)));
+    }
+    char* parsed = nullptr;
+    if (CURLUcode code = curl_url_get(url.get(), CURLUPART_URL, &parsed, 0); code != CURLUE_OK) {
+        return fail(DaredoveError::invalid_version(curl_url_strerror(code)));
+    }
+    std::string address(parsed);
+    curl_free(parsed);
+    address += '?';
+    bool first = true;
+    for (const auto& [key, value] : query) {
+        if (!first) address += '&';
+        first = false;
+        address += form_encode(key);
+        address += '=';
+        address += form_encode(value);
+    }
+    return address;
+}
+
+bool is_modrinth_id(std::string_view id) {
+    if (id.empty() || id.size() > 64 || id.front() == '.') return false;
+    for (const char ch : id) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (!is_ascii_alnum(c) && c != '-' && c != '.' && c != '_') return false;
+    }
+    return true;
+}
+
+Result<std::string> checked_id(std::string_view id, std::string_view what) {
+    if (!is_modrinth_id(id)) {
+        return fail(DaredoveError::invalid_version(std::string(what) + " Modrinth « " +
+                                                   std::string(id) + " »"));
+    }
+    return std::string(id);
+}
+
+void write_text_array(json::Writer& writer, const std::vector<std::string>& texts) {
+    writer.begin_array();
+    for (const auto& text : texts) writer.string(text);
+    writer.end_array();
+}
+
+std::string json_text_array(const std::vector<std::string>& texts) {
+    json::Writer writer(json::Style::Compact);
+    write_text_array(writer, texts);
+    return writer.take();
+}
+
+namespace detail {
+
+Result<std::string> fetch_body(const Client& client, HttpRequest request) {
+    request.timeout = client.timeout;
+    auto answer = client.http.send(request);
+    if (!answer) return fail(std::move(answer.error()));
+    return std::move(answer->body);
+}
+
+DaredoveError undecodable(const json::ReadError& error) {
+    return DaredoveError::network(HttpFailure{"réponse illisible : " + error.text()});
+}
+
+}  // namespace detail
+
+}  // namespace daredove::modrinth

@@ -1,0 +1,89 @@
+// What every Modrinth request shares: the API base, the address building, the ten-second bound
+// on each exchange and the mapping of every failure (sending, status 400 to 599, decoding) to
+// `Network`. The operations log nothing and never retry; the caller decides what a failure means.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/record.hpp"
+#include "lib/error.hpp"
+#include "net/endpoints.hpp"
+#include "net/http_client.hpp"
+
+namespace daredove::modrinth {
+
+inline constexpr std::chrono::milliseconds request_timeout{std::chrono::seconds(10)};
+
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+
+// One command's way to Modrinth: its HTTP client (the launcher's User-Agent, reused for all of
+// the command's requests) and the API base, "https://<host>/v2" without a trailing slash.
+struct Client {
+    const HttpClient& http;
+    std::string api;
+    std::chrono::milliseconds timeout = request_timeout;
+
+    Client(const HttpClient& client, const Endpoints& endpoints)
+        : http(client), api(endpoints.modrinth_api) {}
+    Client(const HttpClient& client, std::string base, std::chrono::milliseconds bound)
+        : http(client), api(std::move(base)), timeout(bound) {}
+};
+
+// The base, "/", `path`, then "?" and the pairs, each key and value form-encoded
+// (application/x-www-form-urlencoded: letters, digits and "*-._" kept, a space as "+", every
+// other byte as %XX). InvalidVersion with the URL parser's message when the joined address is
+// not an absolute URL.
+Result<std::string> modrinth_url(std::string_view api, std::string_view path,
+                                 const QueryPairs& query);
+
+// The form encoding of one key or value.
+std::string form_encode(std::string_view text);
+
+// Whether a project or version id may stand in an address as one path segment: 1 to 64 bytes
+// of ASCII letters, digits, "-", "." and "_", not starting with "." (so never "." or "..").
+bool is_modrinth_id(std::string_view id);
+
+// The id itself when it passes `is_modrinth_id`, else InvalidVersion with the detail
+// "<what> Modrinth « <id> »" ("projet", "version").
+Result<std::string> checked_id(std::string_view id, std::string_view what);
+
+// A JSON array of texts written compactly: ["a","b"].
+std::string json_text_array(const std::vector<std::string>& texts);
+void write_text_array(json::Writer& writer, const std::vector<std::string>& texts);
+
+namespace detail {
+Result<std::string> fetch_body(const Client& client, HttpRequest request);
+DaredoveError undecodable(const json::ReadError& error);
+}  // namespace detail
+
+// GET `url` (or POST `body` as "application/json") and read the answer as T.
+template <class T>
+Result<T> get_record(const Client& client, std::string url) {
+    HttpRequest request;
+    request.url = std::move(url);
+    auto body = detail::fetch_body(client, std::move(request));
+    if (!body) return fail(std::move(body.error()));
+    auto record = json::read<T>(*body);
+    if (!record) return fail(detail::undecodable(record.error()));
+    return std::move(*record);
+}
+
+template <class T>
+Result<T> post_record(const Client& client, std::string_view path, std::string body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = client.api + "/" + std::string(path);
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = std::move(body);
+    auto answer = detail::fetch_body(client, std::move(request));
+    if (!answer) return fail(std::move(answer.error()));
+    auto record = json::read<T>(*answer);
+    if (!record) return fail(detail::undecodable(record.error()));
+    return std::move(*record);
+}
+
+}  // namespace daredove::modrinth

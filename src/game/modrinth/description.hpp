@@ -1,0 +1,25 @@
+// Mod descriptions for the page: Markdown (CommonMark with pipe tables and strikethrough, raw
+// HTML passed through) rendered to HTML, then cleaned by the launcher's own allow-list
+// sanitiser over an HTML5 fragment parse. The result may be inserted into the page as it is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace daredove::modrinth {
+
+// The Markdown as HTML, unfiltered: tables (their column alignment cleared), strikethrough,
+// raw HTML kept as written. No other extension.
+std::string markdown_to_html(std::string_view markdown);
+
+// The HTML fragment (parsed in a `div` context) reduced to the allowed elements, attributes and
+// URL schemes: `script` and `style` go with their content, other unknown elements leave their
+// content in place, comments go; relative URLs are resolved against `site_base` (an https
+// address ending in "/"; one that cannot be parsed stops the program); every link gets
+// rel="noopener noreferrer" and every picture loading="lazy".
+std::string sanitize_html(std::string_view html, std::string_view site_base);
+
+// markdown_to_html, then sanitize_html. Cannot fail.
+std::string render_description_html(std::string_view markdown, std::string_view site_base);
+
+}  // namespace daredove::modrinth

@@ -1,0 +1,241 @@
+// The allow-list sanitiser: gumbo parses the fragment as a browser would (in a `div`), and the
+// tree is written back by our own serialiser, which emits only allowed elements and attributes,
+// escapes every text and attribute value, and walks the tree without recursion.
+#include <gumbo.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/modrinth/description.hpp"
+#include "game/modrinth/url_filter.hpp"
+
+namespace daredove::modrinth {
+
+namespace {
+
+constexpr std::array<std::string_view, 75> allowed_elements = {
+    "a",        "abbr",       "acronym",    "area",    "article", "aside",   "b",    "bdi",
+    "bdo",      "blockquote", "br",         "caption", "center",  "cite",    "code", "col",
+    "colgroup", "data",       "dd",         "del",     "details", "dfn",     "div",  "dl",
+    "dt",       "em",         "figcaption", "figure",  "footer",  "h1",      "h2",   "h3",
+    "h4",       "h5",         "h6",         "header",  "hgroup",  "hr",      "i",    "img",
+    "ins",      "kbd",        "li",         "map",     "mark",    "nav",     "ol",   "p",
+    "pre",      "q",          "rp",         "rt",      "rtc",     "ruby",    "s",    "samp",
+    "small",    "span",       "strike",     "strong",  "sub",     "summary", "sup",  "table",
+    "tbody",    "td",         "th",         "thead",   "time",    "tr",      "tt",   "u",
+    "ul",       "var",        "wbr"};
+
+// Elements that go with everything inside them.
+bool is_dropped_with_content(std::string_view name) { return name == "script" || name == "style"; }
+
+bool is_void(std::string_view name) {
+    return name == "area" || name == "br" || name == "col" || name == "hr" || name == "img" ||
+           name == "wbr";
+}
+
+struct ElementAttributes {
+    std::string_view element;
+    std::array<std::string_view, 7> names;
+};
+
+constexpr std::array<ElementAttributes, 17> element_attributes = {{
+    {"a", {"href", "hreflang"}},
+    {"bdo", {"dir"}},
+    {"blockquote", {"cite"}},
+    {"col", {"align", "char", "charoff", "span"}},
+    {"colgroup", {"align", "char", "charoff", "span"}},
+    {"del", {"cite", "datetime"}},
+    {"ins", {"cite", "datetime"}},
+    {"hr", {"align", "size", "width"}},
+    {"img", {"align", "alt", "height", "src", "width"}},
+    {"ol", {"start"}},
+    {"q", {"cite"}},
+    {"table", {"align", "char", "charoff", "summary"}},
+    {"tbody", {"align", "char", "charoff"}},
+    {"thead", {"align", "char", "charoff"}},
+    {"tr", {"align", "char", "charoff"}},
+    {"td", {"align", "char", "charoff", "colspan", "headers", "rowspan"}},
+    {"th", {"align", "char", "charoff", "colspan", "headers", "rowspan", "scope"}},
+}};
+
+bool is_allowed_element(std::string_view name) {
+    return std::find(allowed_elements.begin(), allowed_elements.end(), name) !=
+           allowed_elements.end();
+}
+
+bool is_allowed_attribute(std::string_view element, std::string_view attribute) {
+    if (attribute == "lang" || attribute == "title") return true;
+    for (const auto& entry : element_attributes) {
+        if (entry.element != element) continue;
+        return std::find(entry.names.begin(), entry.names.end(), attribute) != entry.names.end();
+    }
+    return false;
+}
+
+bool is_url_attribute(std::string_view attribute) {
+    return attribute == "href" || attribute == "src" || attribute == "cite";
+}
+
+void append_escaped(std::string& out, std::string_view text, bool in_attribute) {
+    for (const char ch : text) {
+        switch (ch) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                if (in_attribute) {
+                    out += "&quot;";
+                } else {
+                    out += ch;
+                }
+                break;
+            case '\0':
+                break;  // never meaningful in a description
+            default:
+                out += ch;
+        }
+    }
+}
+
+// The element's name in lower case; unknown elements by the name they were written with.
+std::string element_name(const GumboElement& element) {
+    if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
+    GumboStringPiece original = element.original_tag;
+    gumbo_tag_from_original_text(&original);
+    std::string name(original.data == nullptr ? "" : original.data, original.length);
+    std::transform(name.begin(), name.end(), name.begin(), [](char ch) {
+        return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    });
+    return name;
+}
+
+struct OutputDeleter {
+    void operator()(GumboOutput* output) const {
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+    }
+};
+
+class Serializer {
+  public:
+    Serializer(std::string& out, const UrlFilter& urls) : out_(out), urls_(urls) {}
+
+    void write_children_of(const GumboNode* parent) {
+        struct Frame {
+            const GumboVector* children;
+            unsigned next;
+            std::string closing;  // the end tag written once the children are done
+        };
+        std::vector<Frame> stack;
+        stack.push_back({&parent->v.element.children, 0, {}});
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next == frame.children->length) {
+                out_ += frame.closing;
+                stack.pop_back();
+                continue;
+            }
+            const auto* node = static_cast<const GumboNode*>(frame.children->data[frame.next++]);
+            switch (node->type) {
+                case GUMBO_NODE_TEXT:
+                case GUMBO_NODE_WHITESPACE:
+                case GUMBO_NODE_CDATA:
+                    append_escaped(out_, node->v.text.text, false);
+                    break;
+                case GUMBO_NODE_ELEMENT:
+                case GUMBO_NODE_TEMPLATE: {
+                    std::string closing;
+                    if (!open_element(node->v.element, closing)) break;
+                    stack.push_back({&node->v.element.children, 0, std::move(closing)});
+                    break;
+                }
+                default:  // comments and anything else
+                    break;
+            }
+        }
+    }
+
+  private:
+    // Writes the start tag of a kept element and gives its end tag; false when the element goes
+    // with its content. An element that is not kept leaves its children in its place.
+    bool open_element(const GumboElement& element, std::string& closing) {
+        const std::string name = element_name(element);
+        if (is_dropped_with_content(name)) return false;
+        // Only HTML elements are kept: SVG and MathML wrappers give their content only.
+        if (element.tag_namespace != GUMBO_NAMESPACE_HTML || !is_allowed_element(name)) {
+            return true;
+        }
+        out_ += '<';
+        out_ += name;
+        for (unsigned i = 0; i < element.attributes.length; ++i) {
+            const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+            write_attribute(name, *attribute);
+        }
+        if (name == "a") out_ += " rel=\"noopener noreferrer\"";
+        if (name == "img") out_ += " loading=\"lazy\"";
+        out_ += '>';
+        if (name == "pre" && starts_with_line_feed(element)) out_ += '\n';
+        if (!is_void(name)) closing = "</" + name + ">";
+        return true;
+    }
+
+    void write_attribute(std::string_view element, const GumboAttribute& attribute) {
+        if (attribute.attr_namespace != GUMBO_ATTR_NAMESPACE_NONE) return;
+        const std::string_view name = attribute.name;
+        if (!is_allowed_attribute(element, name)) return;
+        std::string value = attribute.value;
+        if (is_url_attribute(name)) {
+            auto kept = urls_.filter(value);
+            if (!kept) return;
+            value = std::move(*kept);
+        }
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+        append_escaped(out_, value, true);
+        out_ += '"';
+    }
+
+    // The parser drops one line feed right after <pre>; writing one back keeps the text's own.
+    static bool starts_with_line_feed(const GumboElement& element) {
+        if (element.children.length == 0) return false;
+        const auto* first = static_cast<const GumboNode*>(element.children.data[0]);
+        return (first->type == GUMBO_NODE_TEXT || first->type == GUMBO_NODE_WHITESPACE) &&
+               first->v.text.text[0] == '\n';
+    }
+
+    std::string& out_;
+    const UrlFilter& urls_;
+};
+
+}  // namespace
+
+std::string sanitize_html(std::string_view html, std::string_view site_base) {
+    const UrlFilter urls(site_base);
+    if (html.empty()) return {};
+    GumboOptions options = kGumboDefaultOptions;
+    options.fragment_context = GUMBO_TAG_DIV;
+    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    options.max_errors = 0;
+    const std::unique_ptr<GumboOutput, OutputDeleter> output(
+        gumbo_parse_with_options(&options, html.data(), html.size()));
+    if (!output) {
+        std::fputs("analyseur HTML disponible\n", stderr);
+        std::abort();
+    }
+    std::string out;
+    Serializer(out, urls).write_children_of(output->root);
+    return out;
+}
+
+}  // namespace daredove::modrinth

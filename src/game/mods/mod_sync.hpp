@@ -1,0 +1,46 @@
+// Before each game start the game's "mods" folder is made to hold exactly what this launch
+// needs: the catalogue mods the player enabled with every mod they require (downloaded and
+// verified against the catalogue's size and SHA-512), and the player's own jars that are
+// enabled and made for the network's Minecraft version, unless the catalogue already provides
+// them. Jars left from earlier launches that are no longer wanted are deleted.
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/download/download_item.hpp"
+#include "game/manifest/manifest.hpp"
+#include "lib/error.hpp"
+
+namespace daredove {
+
+// The personal jars to put into the game, sorted by path: not switched off by name, recognised
+// as a Fabric mod, and compatible with `minecraft_version`. Never fails; only reads.
+std::vector<std::filesystem::path> select_personal_jars(const std::filesystem::path& personal_mods,
+                                                        std::span<const std::string> disabled_names,
+                                                        std::string_view minecraft_version);
+
+// The catalogue mods of a launch: the enabled roots (available, not hidden) and, depth first,
+// everything they require (whatever its flags), each once, in selection order.
+std::vector<const Mod*> select_catalogue_mods(const Manifest& manifest,
+                                              const std::set<std::string>& enabled);
+
+struct ModSyncInputs {
+    const std::filesystem::path& mods_folder;
+    const Manifest& manifest;
+    const std::set<std::string>& enabled;
+    std::span<const std::filesystem::path> personal_jars;
+};
+
+// Makes the game's mods folder hold the selected catalogue jars and the personal jars. A
+// catalogue file name must be a plain mod file name (InvalidVersion "nom de fichier de mod
+// invalide", before anything is touched); two mods naming one file are one download; a jar
+// already in place is kept only when its size and SHA-512 match the catalogue's.
+Result<void> sync_mods(const BodyFetch& fetch, const ModSyncInputs& inputs,
+                       const DownloadProgress& progress);
+
+}  // namespace daredove

@@ -1,0 +1,109 @@
+#include "game/personal/modrinth_install.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "game/download/http_fetch.hpp"
+#include "game/modrinth/versions.hpp"
+#include "game/mods/jar_inspection.hpp"
+#include "game/mods/mod_file_name.hpp"
+#include "game/personal/personal_mods.hpp"
+
+namespace daredove {
+
+namespace {
+
+const modrinth::File* chosen_file(const modrinth::Version& version) {
+    if (version.files.empty()) return nullptr;
+    const auto primary = std::find_if(version.files.begin(), version.files.end(),
+                                      [](const modrinth::File& file) { return file.primary; });
+    return primary != version.files.end() ? &*primary : &version.files.front();
+}
+
+// The release listed first, else the first listed version.
+const modrinth::Version& chosen_version(const std::vector<modrinth::Version>& versions) {
+    const auto release = std::find_if(
+        versions.begin(), versions.end(),
+        [](const modrinth::Version& version) { return version.version_type == "release"; });
+    return release != versions.end() ? *release : versions.front();
+}
+
+// The projects whose files already lie in the folder, by one lookup of their digests.
+Result<std::set<std::string>> present_projects(const modrinth::Client& client,
+                                               const std::filesystem::path& personal_mods) {
+    std::vector<std::string> digests;
+    for (const auto& jar : list_jar_files(personal_mods)) {
+        if (auto digest = file_sha512_hex(jar)) digests.push_back(std::move(*digest));
+    }
+    std::set<std::string> present;
+    if (digests.empty()) return present;
+    auto known = modrinth::lookup_versions_by_hash(client, digests);
+    if (!known) return fail(std::move(known.error()));
+    for (const auto& [digest, version] : *known) present.insert(version.project_id);
+    return present;
+}
+
+}  // namespace
+
+Result<std::string> download_version_file(const HttpClient& http,
+                                          const std::filesystem::path& folder,
+                                          const modrinth::Version& version) {
+    const modrinth::File* file = chosen_file(version);
+    if (file == nullptr) return fail(DaredoveError::no_update());
+    if (!is_mod_file_name(file->filename)) return fail(DaredoveError::not_a_mod(file->filename));
+    const auto sha512 = file->hashes.find("sha512");
+    if (sha512 == file->hashes.end()) return fail(DaredoveError::no_update());
+    DownloadItem item;
+    item.size = file->size;
+    item.expected_hash = ExpectedHash::sha512(sha512->second);
+    item.url = file->url;
+    item.dest = folder / file->filename;
+    item.keep_existing_only_by_digest = true;
+    if (auto done = download_one(http, item); !done) return fail(std::move(done.error()));
+    return file->filename;
+}
+
+Result<std::vector<std::string>> install_with_dependencies(
+    const modrinth::Client& client, const std::filesystem::path& personal_mods,
+    std::string_view project, std::string_view game_version) {
+    std::error_code error;
+    std::filesystem::create_directories(personal_mods, error);
+    if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+
+    auto present = present_projects(client, personal_mods);
+    if (!present) return fail(std::move(present.error()));
+    std::vector<std::string> stack{std::string(project)};
+    std::vector<std::string> installed;
+
+    auto push_unless_present = [&](const std::string& project_id) {
+        if (!present->contains(project_id)) stack.push_back(project_id);
+    };
+    while (!stack.empty()) {
+        const std::string next = std::move(stack.back());
+        stack.pop_back();
+        auto versions = modrinth::list_project_versions(client, next, game_version);
+        if (!versions) return fail(std::move(versions.error()));
+        if (versions->empty()) return fail(DaredoveError::no_update());
+        const modrinth::Version& version = chosen_version(*versions);
+        // Mutual dependencies and shared libraries end here the second time round.
+        if (!present->insert(version.project_id).second) continue;
+
+        auto name = download_version_file(client.http, personal_mods, version);
+        if (!name) return fail(std::move(name.error()));
+        installed.push_back(std::move(*name));
+
+        for (const modrinth::Dependency& dependency : version.dependencies) {
+            if (dependency.dependency_type != "required") continue;
+            if (dependency.project_id) {
+                push_unless_present(*dependency.project_id);
+            } else if (dependency.version_id) {
+                auto pinned = modrinth::get_version(client, *dependency.version_id);
+                if (!pinned) return fail(std::move(pinned.error()));
+                push_unless_present(pinned->project_id);
+            }
+        }
+    }
+    return installed;
+}
+
+}  // namespace daredove

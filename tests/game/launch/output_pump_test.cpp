@@ -1,0 +1,121 @@
+#include "game/launch/output_pump.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "fakes/temp_dir.hpp"
+#include "lib/fs.hpp"
+
+namespace daredove {
+namespace {
+
+struct PumpFixture {
+    testing::TempDir dir;
+    std::filesystem::path log_path = dir / "game-output.log";
+    Console console;
+
+    OutputPump pump(std::string token, std::size_t bound = default_line_bound) {
+        UniqueFd file(::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644));
+        return OutputPump(console, GameLog(std::move(file)), std::move(token), bound);
+    }
+    std::string log() const { return *read_file(log_path); }
+    std::vector<ConsoleEntry> entries() { return console_since(console, 0).entries; }
+};
+
+TEST(OutputPump, LinesToLogAndConsole) {
+    PumpFixture f;
+    {
+        OutputPump pump = f.pump("tok3n");
+        pump.feed(GameStream::out, "plain line\r\r\nin\rside\n\n  \n");
+        pump.feed(GameStream::out, "<log4j:Event logger=\"L\" timestamp=\"5\" level=\"WARN\" thread=\"T\">\n");
+        pump.feed(GameStream::err, "WARNING: a warning\n WARNING no\nwarning no\n   \nbad \xFF byte tok3n");
+        pump.feed(GameStream::out, "  <log4j:Message><![CDATA[token tok3n and tok3n]]></log4j:Message>\n");
+        pump.end(GameStream::err);
+        EXPECT_FALSE(pump.complete());
+        pump.feed(GameStream::out, "</log4j:Event>");
+        pump.end(GameStream::out);
+        EXPECT_TRUE(pump.complete());
+        pump.finish();
+    }
+    const std::vector<ConsoleEntry> entries = f.entries();
+    ASSERT_EQ(entries.size(), 7u);
+    EXPECT_EQ(entries[0].message, "plain line");
+    EXPECT_EQ(entries[1].message, "in\rside");
+    EXPECT_EQ(entries[2].level, ConsoleLevel::warn);
+    EXPECT_EQ(entries[2].message, "WARNING: a warning");
+    EXPECT_EQ(entries[3].level, ConsoleLevel::error);
+    EXPECT_EQ(entries[4].level, ConsoleLevel::error);
+    EXPECT_EQ(entries[5].message, "bad \xEF\xBF\xBD byte <jeton masqué>");
+    EXPECT_EQ(entries[6].level, ConsoleLevel::warn);
+    EXPECT_EQ(entries[6].message, "token <jeton masqué> and <jeton masqué>");
+    EXPECT_EQ(entries[6].time, 5);
+    const std::string log = f.log();
+    EXPECT_EQ(log.find("tok3n"), std::string::npos);
+    EXPECT_NE(log.find("plain line\nin\rside\n\n  \n"), std::string::npos);
+    EXPECT_NE(log.find("   \n"), std::string::npos);  // a blank standard-error line is logged
+    EXPECT_NE(log.find("bad \xEF\xBF\xBD byte <jeton masqué>\n"), std::string::npos);
+}
+
+TEST(OutputPump, AnEmptyTokenMasksNothing) {
+    EXPECT_EQ(mask_token("a b", ""), "a b");
+    EXPECT_EQ(mask_token("aaaa", "aa"), "<jeton masqué><jeton masqué>");
+}
+
+TEST(OutputPump, LongLinesAreCutWithoutAPieceOfTheToken) {
+    const std::string token = "TOKEN-0123456789";
+    const std::size_t bound = 40;
+    for (std::size_t at : {0u, 20u, 24u, 25u, 30u, 39u, 40u, 60u}) {
+        std::string line(100, 'x');
+        line.replace(at, token.size(), token);
+        PumpFixture f;
+        {
+            OutputPump pump = f.pump(token, bound);
+            pump.feed(GameStream::out, line.substr(0, 33));
+            pump.feed(GameStream::out, line.substr(33) + "\nnext\n");
+            pump.end(GameStream::out);
+            pump.end(GameStream::err);
+            pump.finish();
+        }
+        const std::vector<ConsoleEntry> entries = f.entries();
+        ASSERT_EQ(entries.size(), 2u) << at;
+        const std::string& kept = entries[0].message;
+        EXPECT_EQ(entries[1].message, "next");
+        EXPECT_EQ(kept.find("TOKEN"), std::string::npos) << at << ": " << kept;
+        EXPECT_EQ(kept.find("0123"), std::string::npos) << at << ": " << kept;
+        if (at + token.size() <= bound) {
+            EXPECT_NE(kept.find("<jeton masqué>"), std::string::npos) << at;
+        }
+        // Never more than the bound of original text.
+        EXPECT_LE(kept.size(), bound + std::string(masked_token).size()) << at;
+        EXPECT_EQ(f.log().find("TOKEN"), std::string::npos) << at;
+    }
+}
+
+TEST(OutputPump, ACutDoesNotSplitACharacter) {
+    PumpFixture f;
+    {
+        OutputPump pump = f.pump("", 5);
+        pump.feed(GameStream::err, "abcd\xC3\xA9xyz\nabcde\n");
+        pump.end(GameStream::out);
+        pump.end(GameStream::err);
+        pump.finish();
+    }
+    const std::vector<ConsoleEntry> entries = f.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "abcd");
+    EXPECT_EQ(entries[1].message, "abcde");  // exactly the bound is not cut
+}
+
+TEST(OutputPump, AbandonedPumpFlushesItsLogAndDropsTheOpenEvent) {
+    PumpFixture f;
+    {
+        OutputPump pump = f.pump("");
+        pump.feed(GameStream::out, "before\n<log4j:Event level=\"INFO\">\n");
+        pump.abandon();
+    }
+    EXPECT_EQ(f.log(), "before\n<log4j:Event level=\"INFO\">\n");
+    EXPECT_EQ(f.entries().size(), 1u);
+}
+
+}  // namespace
+}  // namespace daredove

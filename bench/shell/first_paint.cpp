@@ -1,7 +1,9 @@
 // Measures a desktop web shell in a private X server: the time from its process start until
-// its window shows the page (most sampled pixels in the page's background colour), and the
-// memory of all its processes (PSS, summed over the process tree) after it has idled.
-//   first_paint <runs> <idle seconds> <program> [arguments...]
+// its window shows the page's first screen, and the memory of all its processes (PSS, summed
+// over the process tree) after it has idled.
+//   first_paint <runs> <idle seconds> <look> <program> [arguments...]
+// <look> tells when the screen counts as drawn: colours with the least share of sampled pixels
+// each must reach, "14121c:50" (half the window in that colour) or "100e0b:3,1c1914:1".
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -29,7 +31,22 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr unsigned long background = 0x14121c;
+struct Share {
+    unsigned long colour;
+    int percent;
+};
+
+std::vector<Share> parse_look(const std::string& text) {
+    std::vector<Share> look;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        auto colon = item.find(':');
+        if (colon == std::string::npos) continue;
+        look.push_back({std::stoul(item.substr(0, colon), nullptr, 16), std::stoi(item.substr(colon + 1))});
+    }
+    return look;
+}
 
 pid_t spawn(const std::vector<std::string>& args, int pass_fd = -1) {
     posix_spawn_file_actions_t actions;
@@ -70,8 +87,8 @@ void stop_group(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// Whether a mapped top-level window of at least 800 x 500 shows mostly the page background.
-bool page_painted(Display* display) {
+// Whether a mapped top-level window of at least 800 x 500 shows every colour of the look in its share.
+bool page_painted(Display* display, const std::vector<Share>& look) {
     Window root = DefaultRootWindow(display), parent, *children = nullptr;
     unsigned count = 0;
     bool painted = false;
@@ -84,15 +101,18 @@ bool page_painted(Display* display) {
         }
         XImage* image = XGetImage(display, root, a.x, a.y, a.width, a.height, AllPlanes, ZPixmap);
         if (!image) continue;
-        int hits = 0, samples = 0;
-        for (int y = 40; y < a.height; y += 20) {
-            for (int x = 0; x < a.width; x += 20) {
+        std::vector<int> hits(look.size());
+        int samples = 0;
+        for (int y = 0; y < a.height; y += 10) {
+            for (int x = 0; x < a.width; x += 10) {
                 ++samples;
-                if ((XGetPixel(image, x, y) & 0xffffff) == background) ++hits;
+                const unsigned long pixel = XGetPixel(image, x, y) & 0xffffff;
+                for (std::size_t i = 0; i < look.size(); ++i) hits[i] += pixel == look[i].colour;
             }
         }
         XDestroyImage(image);
-        painted = samples > 0 && hits * 2 > samples;
+        painted = samples > 0 && !look.empty();
+        for (std::size_t i = 0; i < look.size(); ++i) painted = painted && hits[i] * 100 >= look[i].percent * samples;
     }
     if (children) XFree(children);
     return painted;
@@ -146,13 +166,14 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: first_paint <runs> <idle seconds> <program> [args...]\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: first_paint <runs> <idle seconds> <look> <program> [args...]\n");
         return 2;
     }
     int runs = std::atoi(argv[1]);
     int idle = std::atoi(argv[2]);
-    std::vector<std::string> command(argv + 3, argv + argc);
+    const std::vector<Share> look = parse_look(argv[3]);
+    std::vector<std::string> command(argv + 4, argv + argc);
 
     int fds[2];
     if (pipe(fds) != 0) return 1;
@@ -180,7 +201,7 @@ int main(int argc, char** argv) {
         pid_t app = spawn(command);
         std::optional<double> painted;
         while (Clock::now() - start < std::chrono::seconds(60)) {
-            if (page_painted(display)) {
+            if (page_painted(display, look)) {
                 painted = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 break;
             }

@@ -9,6 +9,8 @@
 
 #include "auth/current_session.hpp"
 #include "game/console/console.hpp"
+#include "game/launch/launch_queue.hpp"
+#include "platform/posix_game_starter.hpp"
 #include "presence/presence.hpp"
 #include "store/app_state.hpp"
 
@@ -17,6 +19,12 @@ namespace daredove {
 // The update found by the last update check; the self-update subsystem gives it its content.
 struct PendingUpdate {
     std::mutex mutex;
+};
+
+// The game launches of the process: one at a time, through the system's process layer.
+struct GameLaunches {
+    LaunchQueue queue;
+    PosixGameStarter starter;
 };
 
 class ManagedStates {
@@ -29,6 +37,7 @@ public:
     CurrentSession& current() { return current_; }
     Presence& presence() { return presence_; }
     PendingUpdate& pending() { return pending_; }
+    GameLaunches& launches() { return launches_; }
 
     // Registered by the setup hook; registering twice is a programming error.
     AppState& register_app_state(std::unique_ptr<AppState> state) {
@@ -65,6 +74,7 @@ private:
     CurrentSession current_;
     Presence presence_;
     PendingUpdate pending_;
+    GameLaunches launches_;
     std::unique_ptr<AppState> app_state_;
     std::unique_ptr<Console> console_;
 };

@@ -5,7 +5,11 @@
 
 #include "commands/catalogue_command.hpp"
 #include "commands/local_commands.hpp"
+#include "commands/mods_commands.hpp"
+#include "commands/online_commands.hpp"
+#include "commands/play_command.hpp"
 #include "commands/settings_command.hpp"
+#include "commands/skin_commands.hpp"
 
 namespace daredove {
 
@@ -40,8 +44,18 @@ constexpr CommandRow kCommands[] = {
     in_task<&save_settings_command>("save_settings", Runs::local_task, {Takes::state}),
     in_task<&storage_usage_command>("storage_usage", Runs::local_task, {Takes::state}),
     in_task<&clean_storage_command>("clean_storage", Runs::local_task, {Takes::state}),
+    in_task<&list_skins_command>("list_skins", Runs::network_task, {Takes::state}),
+    in_task<&list_personal_mods_command>("list_personal_mods", Runs::network_task, {Takes::state}),
+    in_task<&update_personal_mod_command>("update_personal_mod", Runs::network_task,
+                                          {Takes::state}),
+    in_task<&search_modrinth_command>("search_modrinth", Runs::network_task),
+    in_task<&modrinth_project_command>("modrinth_project", Runs::network_task),
+    in_task<&install_modrinth_mod_command>("install_modrinth_mod", Runs::network_task),
     only_when(in_task<&get_catalogue_command>("get_catalogue", Runs::network_task),
               &has_catalogue_body),
+    in_task<&server_status_command>("server_status", Runs::network_task),
+    in_task<&site_feed_command>("site_feed", Runs::network_task),
+    in_task<&play_command>("play", Runs::network_task, {Takes::state, Takes::console}),
 };
 
 constexpr std::size_t kCount = std::size(kCommands);

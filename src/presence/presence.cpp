@@ -59,7 +59,7 @@ void set_presence_enabled(Presence& presence, bool enabled) {
 }  // the pipe closes with `connection`
 
 void presence_startup_task(AsyncRuntime& runtime, Presence& presence, bool discord_presence) {
-    runtime.spawn([&presence, discord_presence] {
+    runtime.spawn_network([&presence, discord_presence] {
         set_activity(presence, PresenceActivity::in_daredove());
         set_presence_enabled(presence, discord_presence);
     });
@@ -67,7 +67,7 @@ void presence_startup_task(AsyncRuntime& runtime, Presence& presence, bool disco
 
 void on_game_exited(AsyncRuntime& runtime, Presence& presence,
                     std::function<bool()> game_running) {
-    runtime.spawn([&presence, game_running = std::move(game_running)] {
+    runtime.spawn_network([&presence, game_running = std::move(game_running)] {
         const std::lock_guard lock(presence.mutex);
         // A game that starts sets its activity after it counts as running, under this lock: it
         // either is seen here or replaces the launcher activity afterwards.

@@ -55,7 +55,7 @@ void set_activity(Presence& presence, const PresenceActivity& activity);
 // goodbye and closes the connection, when there is one.
 void set_presence_enabled(Presence& presence, bool enabled);
 
-// Detached tasks on the runtime's workers.
+// Detached tasks on the runtime's network pool: they wait on another process.
 // At start-up: the in-launcher activity, then the stored `discordPresence` switch.
 void presence_startup_task(AsyncRuntime& runtime, Presence& presence, bool discord_presence);
 // For each `game-exited`: back to the in-launcher activity, without holding up the emitter,

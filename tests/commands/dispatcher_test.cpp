@@ -8,7 +8,15 @@
 #include <sstream>
 
 #include "commands/invoke_handler.hpp"
+#include "crypto/digest.hpp"
+#include "fakes/pending_answer.hpp"
+#include "fakes/fake_minecraft.hpp"
+#include "fakes/fake_modrinth.hpp"
+#include "fakes/fake_server.hpp"
+#include "fakes/loopback_endpoints.hpp"
+#include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
+#include "fakes/test_keys.hpp"
 #include "fakes/zip_builder.hpp"
 #include "game/console/console.hpp"
 #include "shell/bridge.hpp"
@@ -18,53 +26,11 @@
 namespace daredove {
 namespace {
 
+using testing::PendingAnswer;
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
-
-// One answer of the page's pending call, waited for across threads.
-class PendingAnswer {
-  public:
-    CallAnswerer::Sink sink() {
-        return [this](bool ok, std::string json) {
-            const std::lock_guard lock(mutex_);
-            ok_ = ok;
-            json_ = std::move(json);
-            ++count_;
-            changed_.notify_all();
-        };
-    }
-    // The answer once it came: the JSON on success, the error value otherwise.
-    bool wait(std::chrono::seconds limit = 20s) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return count_ > 0; });
-    }
-    bool ok() {
-        wait();
-        const std::lock_guard lock(mutex_);
-        return ok_;
-    }
-    std::string json() {
-        wait();
-        const std::lock_guard lock(mutex_);
-        return json_;
-    }
-    // The error text carried by a failed call.
-    std::string error() {
-        return ok() ? "(answered " + json() + ")" : Json::parse(json()).get<std::string>();
-    }
-    int count() {
-        const std::lock_guard lock(mutex_);
-        return count_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool ok_ = false;
-    std::string json_;
-    int count_ = 0;
-};
 
 class FakeAutostart final : public StartWithSystem {
   public:
@@ -133,7 +99,7 @@ class Dispatcher : public ::testing::Test {
 
 TEST_F(Dispatcher, NamesMatchExactly) {
     for (const std::string name : {"Get_stored", "get_stored ", "GET_STORED", "get_store", "",
-                                   "play", "login", "list_skins", "search_modrinth"}) {
+                                   "login", "list_skin", "search_modrinth_"}) {
         EXPECT_EQ(call(name, Json::object())->error(), "Command " + name + " not found") << name;
     }
     EXPECT_TRUE(call("get_stored", Json::object())->ok());
@@ -268,7 +234,7 @@ std::vector<std::uint8_t> skin_png() {
 }
 
 TEST_F(Dispatcher, Skins) {
-    const Json added = Json::parse(
+    Json added = Json::parse(
         call("add_skin", {{"bytes", skin_png()}, {"name", "Mon skin.png"}, {"model", "slim"}})
             ->json());
     EXPECT_EQ(added["name"], "Mon skin");
@@ -276,6 +242,10 @@ TEST_F(Dispatcher, Skins) {
     const std::string id = added["id"];
     EXPECT_TRUE(fs::exists(root() / "skins" / (id + ".png")));
     EXPECT_EQ(call("rename_skin", {{"id", id}, {"name", "  Autre  "}})->json(), R"("Autre")");
+    // No catalogue can be had here, so no default skins: the library alone.
+    const Json listed = Json::parse(call("list_skins", Json::object())->json());
+    added["name"] = "Autre";
+    EXPECT_EQ(listed, (Json{{"library", Json::array({added})}, {"defaults", Json::array()}}));
     EXPECT_EQ(call("add_skin", {{"bytes", {1, 2, 3}}, {"name", "x"}, {"model", "slim"}})->error(),
               "Ce fichier n'est pas un skin Minecraft : il faut une image .png de 64×64 pixels.");
     EXPECT_EQ(call("remove_skin", {{"id", id}})->json(), "null");
@@ -374,6 +344,24 @@ TEST_F(Dispatcher, CatalogueOnceItsBodyIsWired) {
     EXPECT_EQ(call("get_catalogue", Json::object())->json(), R"({"serial":7})");
 }
 
+TEST_F(Dispatcher, ServerStatusAndSiteFeedAnswerNetworkTroubleAsData) {
+    EXPECT_EQ(call("server_status", Json::object())->error(),
+              "invalid args `host` for command `server_status`: command server_status missing "
+              "required key host");
+    testing::FakeMinecraft minecraft(
+        testing::FakeMinecraft::status_reply(R"({"players":{"online":2,"max":9}})"));
+    EXPECT_EQ(call("server_status", {{"host", "127.0.0.1:" + std::to_string(minecraft.port())}})->json(),
+              R"({"online":true,"players":2,"max":9,"favicon":null})");
+    EXPECT_EQ(call("server_status", {{"host", "127.0.0.1:0"}})->json(),
+              R"({"online":false,"players":null,"max":null,"favicon":null})");
+
+    testing::FakeServer site;
+    site.serve("/api/daredove/votes", R"({"votes":[]})");
+    services.endpoints = testing::loopback_endpoints(site.base_url());
+    const testing::ScopedEnv base("BRISEL_SITE_URL", std::nullopt);
+    EXPECT_EQ(call("site_feed", Json::object())->json(), R"({"news":null,"modes":null,"votes":[]})");
+}
+
 TEST_F(Dispatcher, ShortCommandsDoNotQueueBehindNetworkWork) {
     std::mutex mutex;
     std::condition_variable released;
@@ -420,6 +408,63 @@ TEST_F(Dispatcher, ArgumentsGivenTwiceOrNestedDeepAreRefusedOrIgnored) {
     EXPECT_EQ(send(R"({"cmd":"game_console","args":{"after":)" + deep + "}}")->error(),
               "invalid args `after` for command `game_console`: invalid type: sequence, "
               "expected u64");
+}
+
+// The mods commands with the catalogue from a local folder and Modrinth on loopback.
+class ModsDispatcher : public Dispatcher {
+  protected:
+    ModsDispatcher() {
+        const std::string catalogue =
+            R"({"schema":1,"serial":1,"minDaredoveVersion":"0.1.0","minecraft":{"version":"1.21.4"},)"
+            R"("fabric":{"loader":"0.16.9"},"server":{"host":"play.example"},"modes":[],"mods":[)"
+            R"({"id":"abc","name":"Abc","body":"*ours*","default":false,"hidden":false,"available":true}]})";
+        fs::create_directories(home / "catalogue");
+        std::ofstream(home / "catalogue" / "manifest.json") << catalogue;
+        std::ofstream(home / "catalogue" / "manifest.json.sig") << keys.sign_base64(catalogue);
+        services.endpoints =
+            testing::loopback_endpoints("http://127.0.0.1:1", keys.public_key_base64());
+        services.endpoints.modrinth_api = modrinth.api();
+        services.http = &http;
+    }
+
+    testing::TestKeyPair keys;
+    testing::ScopedEnv local_catalogue{"BRISEL_MANIFEST_DIR", (home / "catalogue").string()};
+    testing::FakeModrinth modrinth;
+    HttpClient http;
+};
+
+TEST_F(ModsDispatcher, ModsCommandsReachModrinthWithTheCataloguesVersion) {
+    modrinth.answer("GET", "search", R"({"hits":[],"total_hits":0})");
+    EXPECT_EQ(call("search_modrinth", Json{{"query", "x"}, {"offset", 20}})->json(),
+              R"({"hits":[],"totalHits":0})");
+    EXPECT_NE(modrinth.api_calls().back().find("versions%3A1.21.4"), std::string::npos);
+
+    modrinth.answer(
+        "GET", "project/abc",
+        R"({"id":"P","slug":"abc","title":"A","description":"","downloads":1,"updated":"u"})");
+    EXPECT_NE(call("modrinth_project", Json{{"project", "abc"}})
+                  ->json()
+                  .find(R"("descriptionHtml":"<p><em>ours</em></p>\n")"),
+              std::string::npos);
+    EXPECT_EQ(call("modrinth_project", Json{{"project", "../x"}})->error(),
+              "Données de version invalides : projet Modrinth « ../x ».");
+
+    // Modrinth down: the listing still answers and says so on the error stream.
+    const auto jar = testing::make_zip({{"fabric.mod.json", R"({"id":"m","version":"1"})"}});
+    fs::create_directories(root() / "personal-mods");
+    std::ofstream(root() / "personal-mods" / "m.jar", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jar.data()), static_cast<std::streamsize>(jar.size()));
+    modrinth.go_down();
+    ::testing::internal::CaptureStderr();
+    const std::string listed = call("list_personal_mods", Json::object())->json();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(listed.find(R"("id":"m.jar","name":"m")"), std::string::npos) << listed;
+    EXPECT_NE(printed.find("[mods] Modrinth injoignable pour identifier les mods : Erreur réseau"),
+              std::string::npos);
+    EXPECT_EQ(call("install_modrinth_mod", Json{{"project", "abc"}})->error().substr(0, 16),
+              "Erreur réseau :");
+    EXPECT_EQ(call("update_personal_mod", Json{{"id", "a/b.jar"}})->error(),
+              "« a/b.jar » n'est pas un mod Minecraft (.jar).");
 }
 
 }  // namespace

@@ -11,11 +11,20 @@ add_test(NAME frontend_logic
 set_tests_properties(frontend_logic PROPERTIES LABELS frontend TIMEOUT 300)
 
 find_program(DAREDOVE_NODE node REQUIRED)
+file(GLOB DAREDOVE_PAGE_TESTS CONFIGURE_DEPENDS ${DAREDOVE_FRONTEND_DIR}/page-tests/*.test.mjs)
 add_test(NAME frontend_page
-    COMMAND ${DAREDOVE_NODE} --test --test-concurrency=1 --test-reporter=spec
-            ${DAREDOVE_FRONTEND_DIR}/page-tests/page.test.mjs
+    COMMAND ${DAREDOVE_NODE} --test --test-concurrency=1 --test-reporter=spec ${DAREDOVE_PAGE_TESTS}
     WORKING_DIRECTORY ${DAREDOVE_FRONTEND_DIR})
 set_tests_properties(frontend_page PROPERTIES
+    LABELS browser
+    TIMEOUT 600
+    ENVIRONMENT "DAREDOVE_PAGE_TEST_DIST=${DAREDOVE_PAGE_TEST_DIST};DAREDOVE_ARTIFACTS=${PROJECT_SOURCE_DIR}/test-artifacts/frontend")
+
+add_test(NAME frontend_skins_page
+    COMMAND ${DAREDOVE_NODE} --test --test-concurrency=1 --test-reporter=spec
+            ${DAREDOVE_FRONTEND_DIR}/page-tests/skins.test.mjs
+    WORKING_DIRECTORY ${DAREDOVE_FRONTEND_DIR})
+set_tests_properties(frontend_skins_page PROPERTIES
     LABELS browser
     TIMEOUT 600
     ENVIRONMENT "DAREDOVE_PAGE_TEST_DIST=${DAREDOVE_PAGE_TEST_DIST};DAREDOVE_ARTIFACTS=${PROJECT_SOURCE_DIR}/test-artifacts/frontend")

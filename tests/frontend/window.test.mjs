@@ -108,6 +108,8 @@ before(async () => {
       GDK_BACKEND: 'x11',
       // The catalogue comes from an empty local folder: no look-up of the content server.
       BRISEL_MANIFEST_DIR: join(temp, 'catalogue'),
+      // The page's site feed goes to a closed loopback port, never to the web site.
+      BRISEL_SITE_URL: 'http://127.0.0.1:9',
     },
   });
   mkdirSync(join(temp, 'home'));

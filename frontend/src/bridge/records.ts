@@ -187,9 +187,36 @@ export interface ProjectPage {
 }
 
 export interface ServerStatus {
-  [key: string]: unknown;
+  online: boolean;
+  players: number | null;
+  max: number | null;
+  /** A PNG image as a data address, or null. */
+  favicon: string | null;
 }
 
+export interface NewsItem {
+  title: string;
+  excerpt: string;
+  image: string | null;
+  url: string;
+  /** A date-time text, as the site writes it. */
+  publishedAt: string;
+}
+
+export interface ModeStatus {
+  id: string;
+  online: boolean | null;
+  players: number | null;
+}
+
+export interface RecentVote {
+  player: string;
+  votedAt: string;
+}
+
+/** A part that the back end could not fetch is null. */
 export interface SiteFeed {
-  [key: string]: unknown;
+  news: NewsItem[] | null;
+  modes: ModeStatus[] | null;
+  votes: RecentVote[] | null;
 }

@@ -29,8 +29,13 @@ export class StateHolder<S> {
   }
 
   protected set(patch: Partial<S>): void {
+    this.replace({ ...this.current, ...patch });
+  }
+
+  /** Puts a whole new value in place, keeping its identity. */
+  protected replace(state: S): void {
     if (this.halted) return;
-    this.current = { ...this.current, ...patch };
+    this.current = state;
     for (const listener of this.listeners) listener(this.current);
   }
 }

@@ -1,6 +1,6 @@
 import type { Unlisten } from '../bridge/events';
 import type { DaredoveApi } from '../bridge/api';
-import type { Profile, Settings } from '../bridge/records';
+import type { Profile, Settings, SkinListing } from '../bridge/records';
 import type { PageWebview, PageWindow } from '../bridge/window';
 import type { Clock } from './clock';
 import { StateHolder } from './holder';
@@ -241,6 +241,18 @@ export class ShellController extends StateHolder<ShellState> {
   /** Shows a failure's text in the error alert, in place of the one shown. */
   showError(error: unknown): void {
     this.set({ error: errorText(error) });
+  }
+
+  // ---- skins ----------------------------------------------------------------------------------
+
+  /** The listing that `list_skins` answered, or the library with a renamed entry. */
+  setSkinListing(skins: SkinListing): void {
+    if (skins) this.set({ skins });
+  }
+
+  /** The profile answered by a skin change: the previews and the account head follow it. */
+  skinApplied(profile: Profile): void {
+    this.set({ profile });
   }
 
   /** Reads the store again, without waiting; a failure keeps the snapshot. */

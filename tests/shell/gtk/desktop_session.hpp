@@ -84,7 +84,9 @@ public:
                 "LANG=C.UTF-8",
                 // The catalogue comes from an empty local folder: the program under test never
                 // looks for the network's content server.
-                "BRISEL_MANIFEST_DIR=" + (temp_ / "catalogue").string()};
+                "BRISEL_MANIFEST_DIR=" + (temp_ / "catalogue").string(),
+                // The page's site feed goes to a closed loopback port, never to the web site.
+                "BRISEL_SITE_URL=http://127.0.0.1:9"};
         if (const char* path = std::getenv("PATH")) env_.push_back(std::string("PATH=") + path);
         // Windows come and go while the tests look at them: ignore their errors.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });

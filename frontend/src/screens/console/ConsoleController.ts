@@ -56,7 +56,7 @@ export class ConsoleController extends StateHolder<ConsoleState> implements Scre
     // A clear or another poll changed the list meanwhile: this answer no longer fits it.
     if (this.state !== before || !answer) return this.state;
     const next = mergeConsole(before, answer);
-    if (next !== before) this.set(next);
+    if (next !== before) this.replace(next);
     return next;
   }
 
@@ -67,7 +67,7 @@ export class ConsoleController extends StateHolder<ConsoleState> implements Scre
       return;
     }
     const { session, running } = this.state;
-    this.set({ session, running, entries: [] });
+    this.replace({ session, running, entries: [] });
   }
 
   /** Copies a text to the clipboard; answers whether it got there (a refusal is not shown). */

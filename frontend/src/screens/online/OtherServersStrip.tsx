@@ -1,12 +1,49 @@
+import { Play } from 'lucide-preact';
 import type { Page } from '../page';
 import type { OtherServer } from './homeFeed';
 
 /** The quick-join buttons of the player's other servers, under the modes grid. */
-export function OtherServersStrip(_props: {
+export function OtherServersStrip({
+  servers,
+  busy,
+  onPlayServer,
+}: {
   page: Page;
   servers: OtherServer[];
   busy: boolean;
   onPlayServer(address: string): void;
 }) {
-  return null;
+  if (servers.length === 0) return null;
+  return (
+    <section class="other-servers" aria-labelledby="other-servers-title">
+      <h3 id="other-servers-title" class="other-servers-title">
+        Tes autres serveurs
+      </h3>
+      <div class="other-servers-row">
+        {servers.map((server) => (
+          <button
+            type="button"
+            key={server.address}
+            class="other-server"
+            title={server.address}
+            aria-label={`Jouer sur ${server.name} (${server.address})`}
+            disabled={busy}
+            onClick={() => onPlayServer(server.address)}
+          >
+            {server.icon ? (
+              <span class="other-server-icon">
+                <img src={server.icon} alt="" />
+                <span class="other-server-play" aria-hidden="true">
+                  <Play size={12} />
+                </span>
+              </span>
+            ) : (
+              <Play size={12} class="other-server-triangle" aria-hidden="true" />
+            )}
+            <span class="other-server-name">{server.name}</span>
+          </button>
+        ))}
+      </div>
+    </section>
+  );
 }

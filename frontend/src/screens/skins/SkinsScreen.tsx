@@ -1,7 +1,31 @@
-import { useShown } from '../useShown';
+import { skinAnimated } from '../../logic/derive';
+import { currentLook } from '../../logic/skinLook';
+import { useHeld } from '../../ui/useHeld';
 import type { Page } from '../page';
+import { useShown } from '../useShown';
+import { SkinsView } from './SkinsView';
 
+/** The Skins tab: the player's look, the library and the default skins; empty without a profile. */
 export function SkinsScreen({ page }: { page: Page }) {
   useShown(page.skins);
-  return <div class="screen skins-screen" />;
+  const { profile, skins, stored } = useHeld(page.shell);
+  const screen = useHeld(page.skins);
+  const controller = page.skins;
+  if (!profile || !stored) return <div class="screen skins-screen" />;
+  return (
+    <SkinsView
+      playerName={profile.name}
+      look={currentLook(profile, skins)}
+      saved={skins.library}
+      defaults={skins.defaults}
+      activeId={screen.markedId}
+      status={screen.status}
+      animateSkin={skinAnimated(stored.settings)}
+      onSelect={(entry) => void controller.selectSkin(entry)}
+      onAddFile={(file) => void controller.addSkinFile(file)}
+      onRename={(entry, name) => void controller.renameSavedSkin(entry, name)}
+      onRemove={(entry) => void controller.removeSavedSkin(entry)}
+      onEdit={() => controller.openEditor()}
+    />
+  );
 }

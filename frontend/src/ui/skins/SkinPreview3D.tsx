@@ -1,4 +1,4 @@
-import '../../styles/skins.css';
+import './preview.css';
 import { useEffect, useRef } from 'preact/hooks';
 import { IdleAnimation, SkinViewer } from 'skinview3d';
 import { attachHitReaction } from '../../logic/hitReaction';
@@ -33,9 +33,10 @@ export function startSkinViewer(canvas: HTMLCanvasElement, props: Required<SkinP
   viewer.controls.enablePan = false;
   viewer.controls.minPolarAngle = Math.PI / 2;
   viewer.controls.maxPolarAngle = Math.PI / 2;
-  viewer.playerObject.rotation.y = -0.45;
   const motion = animate && !prefersReducedMotion();
+  // Setting an animation resets the player's pose: turn it afterwards.
   if (motion) viewer.animation = new IdleAnimation();
+  viewer.playerObject.rotation.y = -0.45;
   const detach = attachHitReaction(viewer, canvas, motion);
   return () => {
     detach();

@@ -1,7 +1,7 @@
 import { Check, Pencil, Trash } from 'lucide-preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { SkinEntry } from '../../bridge/records';
-import { FlatSkin } from './FlatSkin';
+import { FlatSkin } from '../../ui/skins/FlatSkin';
 
 interface SkinTileProps {
   skin: SkinEntry;

@@ -1,11 +1,12 @@
+import './skins.css';
 import { MoveHorizontal, Save, Upload, X } from 'lucide-preact';
 import type { SkinLook, LookCape } from '../../logic/skinLook';
 import { SKIN_MODELS } from '../../logic/skinLook';
-import { PrimaryButton, SecondaryButton } from '../buttons';
-import { Dialog } from '../Dialog';
-import { CapeFront } from './CapeFront';
+import { PrimaryButton, SecondaryButton } from '../../ui/buttons';
+import { Dialog } from '../../ui/Dialog';
+import { CapeFront } from '../../ui/skins/CapeFront';
 import { usePngPicker } from './PngPicker';
-import { SkinPreview3D } from './SkinPreview3D';
+import { SkinPreview3D } from '../../ui/skins/SkinPreview3D';
 
 interface SkinEditorDialogProps {
   open: boolean;

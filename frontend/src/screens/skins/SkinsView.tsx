@@ -1,16 +1,16 @@
-import '../../styles/skins.css';
+import './skins.css';
 import { MoveHorizontal, Pencil } from 'lucide-preact';
 import { useState } from 'preact/hooks';
 import type { SkinEntry } from '../../bridge/records';
-import type { SkinStatus } from '../../logic/skins';
+import type { SkinStatus } from './SkinsController';
 import type { SkinLook } from '../../logic/skinLook';
-import { SecondaryButton } from '../buttons';
+import { SecondaryButton } from '../../ui/buttons';
 import { AddSkinTile } from './AddSkinTile';
-import { SkinPreview3D } from './SkinPreview3D';
+import { SkinPreview3D } from '../../ui/skins/SkinPreview3D';
 import { SkinTile } from './SkinTile';
 import { WearSkinDialog } from './WearSkinDialog';
 
-export interface SkinsScreenProps {
+export interface SkinsViewProps {
   playerName: string;
   look: SkinLook;
   saved: SkinEntry[];
@@ -26,7 +26,7 @@ export interface SkinsScreenProps {
 }
 
 /** The player's look in 3D, their saved skins and the game's default skins. */
-export function SkinsScreen(props: SkinsScreenProps) {
+export function SkinsView(props: SkinsViewProps) {
   const { status, activeId, onSelect } = props;
   const [asking, setAsking] = useState<SkinEntry | null>(null);
   const chooseDefault = (entry: SkinEntry) => {

@@ -1,9 +1,9 @@
 import { Check } from 'lucide-preact';
 import { useRef } from 'preact/hooks';
 import type { SkinEntry } from '../../bridge/records';
-import { PrimaryButton, SecondaryButton } from '../buttons';
-import { Dialog } from '../Dialog';
-import { FlatSkin } from './FlatSkin';
+import { PrimaryButton, SecondaryButton } from '../../ui/buttons';
+import { Dialog } from '../../ui/Dialog';
+import { FlatSkin } from '../../ui/skins/FlatSkin';
 
 interface WearSkinDialogProps {
   skin: SkinEntry | null;

@@ -1,0 +1,154 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ConsoleEntry } from '../src/bridge/records';
+import { systemClock } from '../src/logic/clock';
+import { copyText, copyTextOf, filterEntries, isNearBottom, levelCounts } from '../src/screens/console/consoleMirror';
+import { createPage, type Page } from '../src/screens/page';
+import { FakeBridge } from '../test-support/fakeBridge';
+
+const entry = (id: number, over: Partial<ConsoleEntry> = {}): ConsoleEntry => ({
+  id,
+  time: null,
+  level: 'info',
+  thread: null,
+  logger: null,
+  message: `m${id}`,
+  throwable: null,
+  ...over,
+});
+const entries = (from: number, count: number) => Array.from({ length: count }, (_, i) => entry(from + i));
+
+function pageOver(bridge: FakeBridge): Page {
+  return createPage(bridge, systemClock, () => {});
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe('console poll', () => {
+  it('first poll replaces, the same session appends, a new session replaces, 10,001 keep the last 10,000', async () => {
+    const answers = [
+      { session: 3, running: true, entries: entries(1, 2) },
+      { session: 3, running: true, entries: entries(3, 1) },
+      { session: 4, running: true, entries: entries(10, 2) },
+      { session: 4, running: true, entries: entries(12, 10_001) },
+    ];
+    const bridge = new FakeBridge({ game_console: () => answers.shift() });
+    const { console } = pageOver(bridge);
+    const ids = async () => (await console.pollConsole()).entries.map((e) => e.id);
+    expect(await ids()).toEqual([1, 2]);
+    expect(await ids()).toEqual([1, 2, 3]);
+    expect(await ids()).toEqual([10, 11]);
+    const last = await console.pollConsole();
+    expect(last.entries).toHaveLength(10_000);
+    expect(last.entries[0].id).toBe(13);
+    expect(last.entries.at(-1)!.id).toBe(10_012);
+    expect(bridge.callsOf('game_console').map((c) => c.args)).toEqual([
+      { after: 0 },
+      { after: 2 },
+      { after: 3 },
+      { after: 11 },
+    ]);
+  });
+
+  it('an idle answer keeps the very same state; a change of running does not', async () => {
+    const answers = [
+      { session: 1, running: true, entries: entries(1, 1) },
+      { session: 1, running: true, entries: [] },
+      { session: 1, running: false, entries: [] },
+    ];
+    const { console } = pageOver(new FakeBridge({ game_console: () => answers.shift() }));
+    const first = await console.pollConsole();
+    expect(await console.pollConsole()).toBe(first);
+    const stopped = await console.pollConsole();
+    expect(stopped).not.toBe(first);
+    expect(stopped.running).toBe(false);
+  });
+
+  it('two polls at once make one call; a clear during a poll wins over its answer', async () => {
+    const bridge = new FakeBridge().hold('game_console');
+    const { console } = pageOver(bridge);
+    const a = console.pollConsole();
+    const b = console.pollConsole();
+    expect(bridge.callsOf('game_console')).toHaveLength(1);
+    bridge.settle('game_console', { value: { session: 1, running: true, entries: entries(1, 3) } });
+    expect(await a).toBe(await b);
+
+    const c = console.pollConsole();
+    await console.clearConsole();
+    bridge.settle('game_console', { value: { session: 1, running: true, entries: entries(4, 2) } });
+    expect((await c).entries).toEqual([]);
+    void console.pollConsole();
+    expect(bridge.callsOf('game_console').at(-1)!.args).toEqual({ after: 0 });
+  });
+
+  it('a failed clear keeps the entries; a failed poll keeps the state', async () => {
+    const bridge = new FakeBridge({ game_console: () => ({ session: 1, running: true, entries: entries(1, 2) }) });
+    const { console } = pageOver(bridge);
+    const held = await console.pollConsole();
+    bridge.answer('clear_game_console', () => {
+      throw 'Erreur';
+    });
+    await console.clearConsole();
+    expect(console.state).toBe(held);
+    bridge.answer('game_console', () => {
+      throw 'Erreur';
+    });
+    expect(await console.pollConsole()).toBe(held);
+  });
+
+  it('polls at once when the tab is shown, every 500 ms after, and stops when it is left', async () => {
+    const bridge = new FakeBridge({ game_console: () => ({ session: 1, running: false, entries: [] }) });
+    const { console } = pageOver(bridge);
+    console.enter();
+    expect(bridge.callsOf('game_console')).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(bridge.callsOf('game_console')).toHaveLength(3);
+    console.leave();
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(bridge.callsOf('game_console')).toHaveLength(3);
+  });
+});
+
+describe('line format and filter', () => {
+  const time = new Date(2026, 0, 5, 14, 3, 7).getTime();
+  it.each([
+    { over: {}, text: 'm1' },
+    { over: { time }, text: '[14:03:07] [INFO] m1' },
+    { over: { time, thread: 'Render thread', level: 'warn' as const }, text: '[14:03:07] [Render thread/WARN] m1' },
+    { over: { time, logger: 'net.minecraft', level: 'error' as const }, text: '[14:03:07] [ERROR] (net.minecraft) m1' },
+    { over: { throwable: 'java.lang.Error: x\n\tat a' }, text: 'm1\njava.lang.Error: x\n\tat a' },
+  ])('$text', ({ over, text }) => {
+    expect(copyText(entry(1, over))).toBe(text);
+  });
+
+  const list = [
+    entry(1, { message: 'Chargement du monde', time }),
+    entry(2, { level: 'warn', message: 'Lent', logger: 'Sodium' }),
+    entry(3, { level: 'error', message: 'Boum', thread: 'Worker-2' }),
+    entry(4, { level: 'error', message: 'Rien', throwable: 'NullPointerException' }),
+  ];
+  const all = new Set(['info', 'warn', 'error'] as const);
+  it.each([
+    { levels: all, search: '', ids: [1, 2, 3, 4] },
+    { levels: new Set(['warn', 'error'] as const), search: '', ids: [2, 3, 4] },
+    { levels: all, search: '  SODIUM ', ids: [2] },
+    { levels: all, search: 'worker', ids: [3] },
+    { levels: all, search: 'nullpointer', ids: [4] },
+    { levels: all, search: 'WARN', ids: [] },
+    { levels: all, search: 'INFO', ids: [] },
+    { levels: new Set<never>(), search: '', ids: [] },
+  ])('levels $levels.size, search "$search"', ({ levels, search, ids }) => {
+    expect(filterEntries(list, levels, search).map((e) => e.id)).toEqual(ids);
+  });
+
+  it('counts every entry of each level whatever the filters; copies only what is shown', () => {
+    expect(levelCounts(list)).toEqual({ info: 1, warn: 1, error: 2 });
+    const shown = filterEntries(list, new Set(['warn'] as const), '');
+    expect(copyTextOf(shown)).toBe('Lent');
+  });
+
+  it('follows while less than 24 px from the bottom', () => {
+    expect(isNearBottom({ scrollHeight: 1000, scrollTop: 577, clientHeight: 400 })).toBe(true);
+    expect(isNearBottom({ scrollHeight: 1000, scrollTop: 576, clientHeight: 400 })).toBe(false);
+  });
+});

@@ -1,0 +1,69 @@
+// Mod descriptions come from Modrinth's authors: whatever the Markdown or HTML, the sanitised
+// fragment, parsed again as the page's web view parses it, must hold no script or style
+// element, no event handler attribute and no URL with a scheme outside the allowed ones.
+#include <gumbo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/modrinth/description.hpp"
+#include "game/modrinth/url_filter.hpp"
+
+namespace {
+
+constexpr const char* site = "https://modrinth.example/";
+
+[[noreturn]] void unsafe(const char* what, std::string_view html) {
+    std::fprintf(stderr, "unsafe output (%s): %.*s\n", what, static_cast<int>(html.size()),
+                 html.data());
+    std::abort();
+}
+
+void check(const std::string& html) {
+    GumboOptions options = kGumboDefaultOptions;
+    options.fragment_context = GUMBO_TAG_DIV;
+    GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+    std::vector<const GumboNode*> stack{output->root};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
+        const GumboElement& element = node->v.element;
+        if (node != output->root) {
+            if (element.tag == GUMBO_TAG_SCRIPT || element.tag == GUMBO_TAG_STYLE ||
+                element.tag == GUMBO_TAG_IFRAME || element.tag_namespace != GUMBO_NAMESPACE_HTML) {
+                unsafe("element", html);
+            }
+        }
+        for (unsigned i = 0; i < element.attributes.length; ++i) {
+            const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+            const std::string_view name = attribute->name;
+            if (name.starts_with("on") || name == "style" || name == "srcdoc") {
+                unsafe("attribute", html);
+            }
+            if (name == "href" || name == "src" || name == "cite") {
+                const auto scheme = daredove::modrinth::url_scheme(
+                    daredove::modrinth::browser_url_text(attribute->value));
+                if (!scheme || !daredove::modrinth::is_allowed_scheme(*scheme)) unsafe("url", html);
+            }
+        }
+        for (unsigned i = 0; i < element.children.length; ++i) {
+            stack.push_back(static_cast<const GumboNode*>(element.children.data[i]));
+        }
+    }
+    gumbo_destroy_output(&options, output);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check(daredove::modrinth::render_description_html(text, site));
+    check(daredove::modrinth::sanitize_html(text, site));
+    return 0;
+}

@@ -1,0 +1,16 @@
+#include "commands/online_commands.hpp"
+
+#include "site/site_feed.hpp"
+#include "status/server_status.hpp"
+
+namespace daredove {
+
+CommandReply server_status_command(const CommandContext& /*context*/, const HostArgs& args) {
+    return CommandReply::answer(write_server_status(server_status(args.host)));
+}
+
+CommandReply site_feed_command(const CommandContext& context) {
+    return CommandReply::answer(write_site_feed(fetch_site_feed(context.endpoints())));
+}
+
+}  // namespace daredove

@@ -1,0 +1,274 @@
+#include "skins/skin_change.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "crypto/base64.hpp"
+#include "fakes/fake_server.hpp"
+#include "fakes/loopback_endpoints.hpp"
+#include "fakes/memory_secret_store.hpp"
+#include "fakes/temp_dir.hpp"
+#include "skins/skin_requests.hpp"
+
+namespace daredove {
+namespace {
+
+using testing::FakeServer;
+using Json = nlohmann::json;
+
+constexpr const char* kUuid = "0123456789abcdef0123456789abcdef";
+constexpr const char* kHyphenated = "01234567-89ab-cdef-0123-456789abcdef";
+
+std::string png_bytes(char fill = 'x') {
+    std::string bytes(90, fill);
+    const char head[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x40\0\0\0\x40";
+    std::copy(head, head + 24, bytes.begin());
+    return bytes;
+}
+
+// A profile document as the Minecraft services write it.
+Json profile_document(const std::string& skin_url, const std::string& active_cape) {
+    Json capes = Json::array();
+    for (const char* id : {"cape-1", "cape-2"}) {
+        capes.push_back({{"id", id},
+                         {"state", id == active_cape ? "ACTIVE" : "INACTIVE"},
+                         {"url", std::string("http://textures.test/") + id},
+                         {"alias", id}});
+    }
+    return {{"id", kUuid},
+            {"name", "Joueur"},
+            {"skins", Json::array({{{"state", "ACTIVE"}, {"url", skin_url}, {"variant", "SLIM"}}})},
+            {"capes", capes}};
+}
+
+// The profile endpoints of the Minecraft services and the texture host, on one loopback server.
+class ProfileFake {
+  public:
+    ProfileFake() {
+        server.on_post(FakeServer::exact("/minecraft/profile/skins"),
+                       [this](const httplib::Request& request, httplib::Response& response) {
+                           std::lock_guard guard(mutex_);
+                           uploads.push_back(request);
+                           answer(response, upload_status, profile_document("http://textures.test/new", active));
+                       });
+        server.on_put(FakeServer::exact("/minecraft/profile/capes/active"),
+                      [this](const httplib::Request& request, httplib::Response& response) {
+                          std::lock_guard guard(mutex_);
+                          active = Json::parse(request.body).at("capeId");
+                          answer(response, cape_status, profile_document("http://textures.test/new", active));
+                      });
+        server.on_delete(FakeServer::exact("/minecraft/profile/capes/active"),
+                         [this](const httplib::Request&, httplib::Response& response) {
+                             std::lock_guard guard(mutex_);
+                             active.clear();
+                             answer(response, cape_status, profile_document("http://textures.test/new", active));
+                         });
+        server.serve("/texture/abc", png_bytes('t'), "image/png");
+        server.respond_status("/texture/missing", 404);
+    }
+
+    // Method and path of every request, in order.
+    std::vector<std::string> calls() const {
+        std::vector<std::string> out;
+        for (const auto& request : server.requests()) out.push_back(request.method + " " + request.path);
+        return out;
+    }
+
+    FakeServer server;
+    int upload_status = 200;
+    int cape_status = 200;
+    std::string active = "cape-1";
+    std::vector<httplib::Request> uploads;
+
+  private:
+    static void answer(httplib::Response& response, int status, const Json& document) {
+        response.status = status;
+        response.set_content(status == 200 ? document.dump() : R"({"error":"non"})", "application/json");
+    }
+    std::mutex mutex_;
+};
+
+class ApplySkin : public ::testing::Test {
+  protected:
+    ApplySkin() : state(root.path()), vault(store) {
+        endpoints = testing::loopback_endpoints(fake.server.base_url());
+        Session session;
+        session.profile.uuid = kHyphenated;
+        session.profile.name = "Joueur";
+        session.profile.skin = SkinInfo{"https://textures.test/old", "classic"};
+        session.profile.capes = {CapeInfo{"cape-1", "cape-1", "https://textures.test/cape-1", true},
+                                 CapeInfo{"cape-2", "cape-2", "https://textures.test/cape-2", false}};
+        session.minecraft_token = "jeton-secret";
+        session.expires_at = 1'900'000'000;
+        current.replace(session);
+    }
+
+    std::expected<Profile, std::string> apply(std::string texture, std::optional<std::string> cape,
+                                              std::string model = "slim") {
+        // A client per change, as the command makes one: no connection outlives its fake.
+        const HttpClient client = skin_http_client(limit);
+        return apply_skin(ApplySkinArgs{std::move(texture), std::move(model), std::move(cape)}, current,
+                          state, SkinChangeServices{client, endpoints, vault});
+    }
+
+    static std::string data_url() { return "data:image/png;base64," + base64_encode(png_bytes()); }
+
+    std::optional<std::string> stored_skin_url() {
+        const Stored stored = state.snapshot();
+        for (const AccountRef& account : stored.accounts) {
+            if (account.uuid == kHyphenated) return account.skin_url;
+        }
+        return std::nullopt;
+    }
+
+    testing::TempDir root;
+    AppState state;
+    testing::MemorySecretStore store;
+    Vault vault;
+    std::chrono::milliseconds limit = kSkinRequestLimit;
+    Endpoints endpoints;
+    CurrentSession current;
+    ProfileFake fake;
+};
+
+TEST_F(ApplySkin, WithoutASessionNothingIsSent) {
+    current.replace(std::nullopt);
+    EXPECT_EQ(apply(data_url(), "cape-1").error(), "Aucun compte connecté.");
+    EXPECT_TRUE(fake.calls().empty());
+}
+
+TEST_F(ApplySkin, UploadsTheImageAsAMultipartFormWithTheBearerToken) {
+    const auto profile = apply(data_url(), "cape-1");
+    ASSERT_TRUE(profile) << profile.error();
+
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"POST /minecraft/profile/skins"}));
+    ASSERT_EQ(fake.uploads.size(), 1u);
+    const httplib::Request& upload = fake.uploads[0];
+    EXPECT_EQ(upload.get_header_value("Authorization"), "Bearer jeton-secret");
+    EXPECT_EQ(upload.get_file_value("variant").content, "slim");
+    EXPECT_EQ(upload.get_file_value("file").filename, "skin.png");
+    EXPECT_EQ(upload.get_file_value("file").content_type, "image/png");
+    EXPECT_EQ(upload.get_file_value("file").content, png_bytes());
+
+    // The answer, the current session, the vault and the store all hold the new profile.
+    EXPECT_EQ(profile->uuid, kHyphenated);
+    ASSERT_TRUE(profile->skin);
+    EXPECT_EQ(profile->skin->url, "https://textures.test/new");
+    EXPECT_EQ(profile->skin->model, "slim");
+    const std::optional<Session> now = current.snapshot();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->profile, *profile);
+    EXPECT_EQ(now->minecraft_token, "jeton-secret");
+    EXPECT_EQ(now->expires_at, 1'900'000'000u);
+    const auto saved = vault.read_vault_secret(session_entry_name(kHyphenated));
+    ASSERT_TRUE(saved && *saved);
+    EXPECT_EQ(deserialize_session(**saved)->profile, *profile);
+    EXPECT_EQ(stored_skin_url(), "https://textures.test/new");
+}
+
+TEST_F(ApplySkin, CapeDecisionTable) {
+    struct Case {
+        std::optional<std::string> cape;
+        bool cape_active_before;
+        std::vector<std::string> calls;
+        std::string active_after;
+    };
+    const std::string upload = "POST /minecraft/profile/skins";
+    const std::string cape_request = "/minecraft/profile/capes/active";
+    const Case cases[] = {
+        {"cape-1", true, {upload}, "cape-1"},
+        {std::nullopt, false, {upload}, ""},
+        {std::nullopt, true, {upload, "DELETE " + cape_request}, ""},
+        {"cape-2", true, {upload, "PUT " + cape_request}, "cape-2"},
+        {"cape-1", false, {upload, "PUT " + cape_request}, "cape-1"},
+    };
+    for (const Case& c : cases) {
+        ProfileFake cape_fake;
+        cape_fake.active = c.cape_active_before ? "cape-1" : "";
+        endpoints = testing::loopback_endpoints(cape_fake.server.base_url());
+        Session session = *current.snapshot();
+        session.profile.capes[0].active = c.cape_active_before;
+        current.replace(session);
+
+        const auto profile = apply(data_url(), c.cape);
+        ASSERT_TRUE(profile) << profile.error();
+        EXPECT_EQ(cape_fake.calls(), c.calls) << c.cape.value_or("null");
+        const auto active = std::find_if(profile->capes.begin(), profile->capes.end(),
+                                         [](const CapeInfo& cape) { return cape.active; });
+        EXPECT_EQ(active == profile->capes.end() ? "" : active->id, c.active_after);
+        if (c.calls.size() > 1 && c.calls[1].starts_with("PUT")) {
+            EXPECT_EQ(cape_fake.server.requests()[1].body, R"({"capeId":")" + *c.cape + R"("})");
+            EXPECT_EQ(cape_fake.server.requests()[1].header("Content-Type"), "application/json");
+            EXPECT_EQ(cape_fake.server.requests()[1].header("Authorization"), "Bearer jeton-secret");
+        }
+    }
+}
+
+TEST_F(ApplySkin, TexturesComeFromTheTextureHostOnly) {
+    const auto fetched = apply(fake.server.url("/texture/abc"), "cape-1");
+    ASSERT_TRUE(fetched) << fetched.error();
+    EXPECT_EQ(fake.calls(),
+              (std::vector<std::string>{"GET /texture/abc", "POST /minecraft/profile/skins"}));
+    EXPECT_EQ(fake.uploads[0].get_file_value("file").content, png_bytes('t'));
+
+    const std::string not_a_skin = SkinError::not_a_skin().message();
+    const std::size_t before = fake.calls().size();
+    EXPECT_EQ(apply("http://autre.example/texture/abc", "cape-1").error(), not_a_skin);
+    EXPECT_EQ(apply("DATA:IMAGE/PNG;BASE64," + base64_encode(png_bytes()), "cape-1").error(), not_a_skin);
+    EXPECT_EQ(apply("data:image/png;base64,", "cape-1").error(), not_a_skin);
+    EXPECT_EQ(fake.calls().size(), before);
+
+    const auto missing = apply(fake.server.url("/texture/missing"), "cape-1");
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().starts_with("Erreur réseau : ")) << missing.error();
+    EXPECT_NE(missing.error().find("404"), std::string::npos);
+}
+
+TEST_F(ApplySkin, RefusalsLeaveTheLauncherAsItWas) {
+    const Session before = *current.snapshot();
+    struct Case {
+        int status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {429, "Trop de changements de skin en peu de temps, réessaie dans quelques minutes."},
+        {403, "Minecraft a refusé le skin (HTTP 403)."},
+    };
+    for (const Case& c : cases) {
+        fake.upload_status = c.status;
+        EXPECT_EQ(apply(data_url(), "cape-1").error(), c.text);
+        EXPECT_EQ(current.snapshot(), before);
+        EXPECT_FALSE(stored_skin_url());
+        EXPECT_TRUE(store.entries().empty());
+    }
+}
+
+TEST_F(ApplySkin, ACapeFailureAfterTheUploadStillRecordsTheNewSkin) {
+    fake.cape_status = 403;
+    EXPECT_EQ(apply(data_url(), "cape-2").error(), "Minecraft a refusé le skin (HTTP 403).");
+
+    // The upload's answer is what the profile now is: new skin, the old cape.
+    const std::optional<Session> now = current.snapshot();
+    ASSERT_TRUE(now && now->profile.skin);
+    EXPECT_EQ(now->profile.skin->url, "https://textures.test/new");
+    EXPECT_TRUE(now->profile.capes[0].active);
+    EXPECT_EQ(stored_skin_url(), "https://textures.test/new");
+    EXPECT_TRUE(vault.read_vault_secret(session_entry_name(kHyphenated)).value().has_value());
+}
+
+TEST_F(ApplySkin, AStalledServiceReleasesTheSessionWithinTheLimit) {
+    FakeServer stalled;
+    stalled.serve_stalled("/texture/slow", "\x89PNG", 1000);
+    limit = std::chrono::milliseconds(300);
+    endpoints.mojang_textures = stalled.base_url();
+
+    std::expected<Profile, std::string> answer;
+    std::thread change([&] { answer = apply(stalled.url("/texture/slow"), "cape-1"); });
+    change.join();
+    EXPECT_TRUE(answer.error().starts_with("Erreur réseau : ")) << answer.error();
+    EXPECT_TRUE(current.snapshot().has_value());  // the lock is free again
+}
+
+}  // namespace
+}  // namespace daredove

@@ -19,10 +19,18 @@ set(DAREDOVE_MODRINTH_SITE "https://modrinth.com/" CACHE STRING "Modrinth web si
 set(DAREDOVE_UPDATER "https://content.brisel.example" CACHE STRING "Launcher update manifest base address")
 # A placeholder key whose secret half was never kept: nothing verifies against it.
 set(DAREDOVE_CATALOGUE_PUBLIC_KEY "COAkc7ok0DO+W6wNH2JkNGUaeYkNMXtGe8Plzsu35RE=" CACHE STRING "Catalogue Ed25519 public key (Base64)")
-set(DAREDOVE_UPDATER_PUBLIC_KEY "" CACHE STRING "Self-update signing public key")
+# A placeholder minisign key (Base64 of the two-line public-key file) whose secret half was
+# never kept: nothing verifies against it.
+set(DAREDOVE_UPDATER_PUBLIC_KEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMTE4QTcyQjE1REVEODI1NgpSV1JXZ3UxZHNYS0tFZFVCTHBNcjNQN3NLVGhuZTNjdnE3c0xoQ0ZSL3BjbVAxdTk1THl3bVJvYwo="
+    CACHE STRING "Self-update minisign public key (Base64 of the public-key file)")
 set(DAREDOVE_DISCORD_APPLICATION_ID "" CACHE STRING "Discord application id")
 set(DAREDOVE_DISCORD_INVITE "https://discord.brisel.example" CACHE STRING "The network's Discord invite address")
 set(DAREDOVE_PLAY_HOST "play.brisel.example" CACHE STRING "The network's play host shown on Discord")
+
+# The update manifest and installers are only ever fetched over https.
+if(NOT DAREDOVE_UPDATER MATCHES "^https://")
+    message(FATAL_ERROR "DAREDOVE_UPDATER must be an https address")
+endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/endpoints_build.hpp.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/net/endpoints_build.hpp @ONLY)

@@ -469,3 +469,23 @@ TEST_F(ModsDispatcher, ModsCommandsReachModrinthWithTheCataloguesVersion) {
 
 }  // namespace
 }  // namespace daredove
+
+namespace daredove {
+namespace {
+
+TEST_F(Dispatcher, SelfUpdateCommandsRefuseInTheirOrder) {
+    // No endpoint in this context: the updater cannot be built, and says so alone.
+    EXPECT_EQ(call("check_update", Json::object())->error(),
+              "Updater does not have any endpoints set.");
+    Console& console = *states.console_state();
+    console_begin_session(console);
+    console_begin_session(console);
+    console_end_session(console);  // one game of two is still running
+    EXPECT_EQ(call("install_update", Json::object())->error(),
+              "Ferme Minecraft avant de mettre à jour le launcher.");
+    console_end_session(console);
+    EXPECT_EQ(call("install_update", Json::object())->error(), "Aucune mise à jour à installer.");
+}
+
+}  // namespace
+}  // namespace daredove

@@ -45,6 +45,16 @@ struct Transfer {
     std::optional<DaredoveError> sink_error;
 };
 
+// libcurl's progress call, made at least once a second: non-zero abandons the exchange.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* keep_going = static_cast<const std::function<bool()>*>(user);
+    try {
+        return (*keep_going)() ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
 // Hands the final answer's head to the request's `on_head`, once.
 Result<void> report_head(Transfer& transfer) {
     if (transfer.head_seen || !transfer.request->on_head) return {};
@@ -209,6 +219,11 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
     if (request.error_status_is_failure) curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    if (request.keep_going) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request.keep_going);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
 
     if (request.method == "HEAD") {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);

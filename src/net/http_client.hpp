@@ -26,8 +26,9 @@ namespace daredove {
 // Bounds on a stalled exchange; a breach is a `Network` failure like any other.
 struct HttpLimits {
     std::chrono::milliseconds connect{std::chrono::seconds(30)};
-    // Aborted when fewer than `low_speed_bytes` bytes per second arrive for `low_speed_time`.
-    long low_speed_bytes = 1;
+    // Aborted when fewer than `low_speed_bytes` bytes per second arrive for `low_speed_time`:
+    // a trickle of a few bytes a second is a stall too.
+    long low_speed_bytes = 1024;
     std::chrono::seconds low_speed_time{60};
     // The whole exchange, from its start until the body is read; none: unbounded.
     std::optional<std::chrono::milliseconds> total;
@@ -57,6 +58,9 @@ struct HttpRequest {
     // The whole exchange (connection, redirects, body) must end within this time; none: the
     // client's own `limits.total`.
     std::optional<std::chrono::milliseconds> timeout;
+    // Asked during the exchange, at least once a second even while nothing arrives; false
+    // abandons it (a `Network` failure).
+    std::function<bool()> keep_going;
     // Called once with the final answer's head, before the first piece of its body reaches
     // the sink (or when the exchange ends, for an answer without a body); an error stops the
     // exchange and is returned as is.

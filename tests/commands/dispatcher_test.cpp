@@ -389,6 +389,29 @@ TEST_F(Dispatcher, ShortCommandsDoNotQueueBehindNetworkWork) {
     for (auto& catalogue : catalogues) EXPECT_EQ(catalogue->json(), R"({"serial":1})");
 }
 
+TEST_F(Dispatcher, ArgumentsGivenTwiceOrNestedDeepAreRefusedOrIgnored) {
+    const auto send = [&](const std::string& message) {
+        auto answer = std::make_shared<PendingAnswer>();
+        bridge.handle_message(message, {"main", "main", true}, answer->sink());
+        return answer;
+    };
+    EXPECT_EQ(
+        send(R"({"cmd":"save_settings","args":{"settings":{"scale":90,"scale":125}}})")->error(),
+        "invalid args `settings` for command `save_settings`: duplicate field `scale`");
+    EXPECT_EQ(send(R"({"cmd":"game_console","args":{"after":1,"after":2}})")->error(),
+              "invalid args `after` for command `game_console`: duplicate field `after`");
+    EXPECT_EQ(stored().settings.scale, 100u);
+
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_EQ(send(R"({"cmd":"save_settings","args":{"settings":{"scale":90,"x":)" + deep + "}}}")
+                  ->json(),
+              "null");
+    EXPECT_EQ(stored().settings.scale, 90u);
+    EXPECT_EQ(send(R"({"cmd":"game_console","args":{"after":)" + deep + "}}")->error(),
+              "invalid args `after` for command `game_console`: invalid type: sequence, "
+              "expected u64");
+}
+
 // The mods commands with the catalogue from a local folder and Modrinth on loopback.
 class ModsDispatcher : public Dispatcher {
   protected:

@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
     endpoints.mojang_resources = base + "/objects";
     const InstallFolders folders{root / "versions", root / "libraries", root / "assets",
                                  root / "runtimes"};
-    const HttpClient client(HttpClientOptions{std::string("BriselDaredove/bench"), HttpLimits{}});
+    HttpClientOptions options;
+    options.user_agent = "BriselDaredove/bench";
+    const HttpClient client(std::move(options));
 
     std::uint64_t reports = 0;
     const auto start = std::chrono::steady_clock::now();

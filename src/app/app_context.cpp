@@ -19,7 +19,7 @@ AppContext build_app_context(const EmbeddedData& embedded) {
     window.min_height = 640;
 
     const Endpoints endpoints = production_endpoints();
-    context.updater.endpoints = {endpoints.updater};
+    context.updater.endpoints = {endpoints.updater + "/daredove/prod/latest.json"};
     context.updater.pubkey = endpoints.updater_public_key;
     context.updater.install_mode = "passive";
 

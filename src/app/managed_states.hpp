@@ -13,12 +13,15 @@
 #include "platform/posix_game_starter.hpp"
 #include "presence/presence.hpp"
 #include "store/app_state.hpp"
+#include "update/updater.hpp"
 
 namespace daredove {
 
-// The update found by the last update check; the self-update subsystem gives it its content.
+// The update found by the last update check: replaced by each check, copied by each install,
+// and held only for that, never across network work.
 struct PendingUpdate {
     std::mutex mutex;
+    std::optional<UpdateRelease> update;
 };
 
 // The game launches of the process: one at a time, through the system's process layer.

@@ -106,6 +106,9 @@ int run(const std::vector<std::string>& arguments, ShellPlatform& platform,
         if (!result) stop("[shell] échec de la préparation du launcher : " + result.error());
         return result;
     });
+    // The exit's clean-up: the guard is released at once, so that the next launch (the
+    // installer's relaunch after an update among them) becomes the running instance.
+    { SingleInstance released = std::move(*guard); }
     // Tasks still running end with the process, unanswered.
     runtime.stop();
     std::fflush(nullptr);

@@ -43,7 +43,10 @@ struct AuthServices {
 
     // A new client with the client's defaults (no User-Agent) and the request bounds.
     HttpClient http_client() const {
-        return HttpClient(HttpClientOptions{.user_agent = std::nullopt, .limits = timings.requests});
+        HttpClientOptions options;
+        options.user_agent = std::nullopt;
+        options.limits = timings.requests;
+        return HttpClient(std::move(options));
     }
 };
 

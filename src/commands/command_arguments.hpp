@@ -165,10 +165,9 @@ std::expected<std::array<std::string_view, N>, std::string> argument_values(
             return std::unexpected(
                 argument_error(command, keys[index], "duplicate field `" + key + "`"));
         }
-        reader.peek();
-        const std::size_t start = reader.offset();
-        if (!reader.skip_value()) break;
-        if (index < N) values[index] = text.substr(start, reader.offset() - start);
+        std::string_view value;
+        if (!reader.skip_value(value)) break;
+        if (index < N) values[index] = value;
     }
     if (reader.failed()) {
         return std::unexpected(

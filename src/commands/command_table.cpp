@@ -11,6 +11,7 @@
 #include "commands/play_command.hpp"
 #include "commands/settings_command.hpp"
 #include "commands/skin_commands.hpp"
+#include "commands/update_commands.hpp"
 
 namespace daredove {
 
@@ -66,6 +67,8 @@ constexpr CommandRow kCommands[] = {
     in_task<&server_status_command>("server_status", Runs::network_task),
     in_task<&site_feed_command>("site_feed", Runs::network_task),
     in_task<&play_command>("play", Runs::network_task, {Takes::state, Takes::console}),
+    in_task<&check_update_command>("check_update", Runs::network_task),
+    in_task<&install_update_command>("install_update", Runs::network_task, {Takes::console}),
 };
 
 constexpr std::size_t kCount = std::size(kCommands);

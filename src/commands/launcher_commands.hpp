@@ -1,6 +1,7 @@
 // The command surface as the program installs it: the dispatcher with the platform services its
-// bodies use (start with the system as an XDG autostart entry, no package identity), the
-// program's own service addresses and one HTTP client that every network body shares.
+// bodies use (start with the system as an XDG autostart entry; packaged inside a Flatpak or Snap
+// sandbox), the program's own service addresses and one HTTP client that every network body
+// shares.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "commands/in_turn.hpp"
 #include "commands/invoke_handler.hpp"
 #include "net/endpoints.hpp"
+#include "platform/sandbox.hpp"
 #include "platform/start_with_system.hpp"
 
 namespace daredove {
@@ -30,7 +32,7 @@ class LauncherCommands {
 
   private:
     XdgAutostart autostart_;
-    NoPackageIdentity identity_;
+    SandboxPackageIdentity identity_;
     InTurn settings_turns_;
     Endpoints endpoints_;
     HttpClient http_;

@@ -1,5 +1,8 @@
 #include "commands/personal_mod_files.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 
 #include "game/mods/jar_inspection.hpp"
@@ -32,10 +35,13 @@ Result<void> delete_personal_mod_file(const Result<fs::path>& personal_mods, std
     if (!personal_mods) return fail(personal_mods.error());
     const std::optional<std::string> file_name = is_mod_file_name(id);
     if (!file_name) return fail(DaredoveError::not_a_mod(std::string(id)));
+    // Only a regular file is removed: a folder or a link that bears a jar's name is left alone.
+    const fs::path file = *personal_mods / *file_name;
     std::error_code error;
-    fs::remove(*personal_mods / *file_name, error);
-    if (error && error != std::errc::no_such_file_or_directory) {
-        return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+    if (!fs::is_regular_file(fs::symlink_status(file, error))) return {};
+    // unlink never removes a folder, even one put there since the check.
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+        return fail(DaredoveError::io(IoFailure::from_errno(errno)));
     }
     return {};
 }

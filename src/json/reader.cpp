@@ -400,6 +400,15 @@ bool Reader::read_string(std::string& out) {
     return parse_string(&out);
 }
 
+bool Reader::skip_value(std::string_view& value_text) {
+    if (failed_) return false;
+    peek();
+    const std::size_t start = index_;
+    if (!skip_value()) return false;
+    value_text = text_.substr(start, index_ - start);
+    return true;
+}
+
 bool Reader::skip_value() {
     if (failed_) return false;
     std::vector<char> open;  // the enclosing brackets, innermost last

@@ -34,8 +34,6 @@ class Reader {
     // Skips white space and tells what comes next, consuming nothing else.
     Token peek();
     bool failed() const { return failed_; }
-    // Where the reader stands in the text; after `peek`, the first byte of the next value.
-    std::size_t offset() const { return index_; }
     const ReadError& error() const { return error_; }
 
     // Consumes a null when one comes next; `is_null` tells whether it did.
@@ -57,6 +55,8 @@ class Reader {
     bool read_string(std::string& out);
     // Skips one whole value of any shape, without recursion.
     bool skip_value();
+    // The same, giving the value's exact text.
+    bool skip_value(std::string_view& value_text);
 
     // Arrays and objects: begin, then next_* until `has` is false, then end. `expected` names
     // what the caller wanted in the type error when the value is not of that shape.

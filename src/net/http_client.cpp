@@ -36,6 +36,8 @@ struct HeaderListDeleter {
 };
 
 struct Transfer {
+    const HttpRequest* request = nullptr;
+    bool head_seen = false;
     const BodySink* sink = nullptr;
     const ProgressCallback* progress = nullptr;
     CURL* handle = nullptr;
@@ -43,10 +45,42 @@ struct Transfer {
     std::optional<DaredoveError> sink_error;
 };
 
+// libcurl's progress call, made at least once a second: non-zero abandons the exchange.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* keep_going = static_cast<const std::function<bool()>*>(user);
+    try {
+        return (*keep_going)() ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+// Hands the final answer's head to the request's `on_head`, once.
+Result<void> report_head(Transfer& transfer) {
+    if (transfer.head_seen || !transfer.request->on_head) return {};
+    transfer.head_seen = true;
+    HttpResponseHead head;
+    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &head.status);
+    CURL* handle = transfer.handle;
+    head.header = [handle](const std::string& name) -> std::optional<std::string> {
+        curl_header* found = nullptr;
+        if (curl_easy_header(handle, name.c_str(), 0, CURLH_HEADER, -1, &found) != CURLHE_OK ||
+            found == nullptr) {
+            return std::nullopt;
+        }
+        return std::string(found->value);
+    };
+    return transfer.request->on_head(head);
+}
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     std::size_t length = size * count;
     try {
+        if (auto head = report_head(*transfer); !head) {
+            transfer->sink_error = std::move(head.error());
+            return CURL_WRITEFUNC_ERROR;
+        }
         if (auto written = (*transfer->sink)(std::string_view(data, length)); !written) {
             transfer->sink_error = std::move(written.error());
             return CURL_WRITEFUNC_ERROR;
@@ -150,7 +184,7 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
 
     const HttpClientOptions& options = shared_->options;
     char detail[CURL_ERROR_SIZE] = {};
-    Transfer transfer{&sink, &progress, curl, 0, std::nullopt};
+    Transfer transfer{&request, false, &sink, &progress, curl, 0, std::nullopt};
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     auto add_header = [&headers](const std::string& line) {
         curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
@@ -179,9 +213,17 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
     const auto total = request.timeout ? request.timeout : options.limits.total;
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(total ? total->count() : 0));
     if (options.user_agent) curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent->c_str());
+    if (options.trusted_certificates) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, options.trusted_certificates->c_str());
+    }
     if (request.error_status_is_failure) curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    if (request.keep_going) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request.keep_going);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
 
     if (request.method == "HEAD") {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
@@ -200,6 +242,11 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
     if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK && !transfer.sink_error) {
+        if (auto reported = report_head(transfer); !reported) {
+            transfer.sink_error = std::move(reported.error());
+        }
+    }
     HttpHead head;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &head.status);
     if (char* effective = nullptr;

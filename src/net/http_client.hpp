@@ -26,8 +26,9 @@ namespace daredove {
 // Bounds on a stalled exchange; a breach is a `Network` failure like any other.
 struct HttpLimits {
     std::chrono::milliseconds connect{std::chrono::seconds(30)};
-    // Aborted when fewer than `low_speed_bytes` bytes per second arrive for `low_speed_time`.
-    long low_speed_bytes = 1;
+    // Aborted when fewer than `low_speed_bytes` bytes per second arrive for `low_speed_time`:
+    // a trickle of a few bytes a second is a stall too.
+    long low_speed_bytes = 1024;
     std::chrono::seconds low_speed_time{60};
     // The whole exchange, from its start until the body is read; none: unbounded.
     std::optional<std::chrono::milliseconds> total;
@@ -36,6 +37,15 @@ struct HttpLimits {
 struct HttpClientOptions {
     std::optional<std::string> user_agent;  // none: no User-Agent header
     HttpLimits limits;
+    // Certificates (PEM) trusted in place of the system's; tests' own servers only.
+    std::optional<std::filesystem::path> trusted_certificates;
+};
+
+// The final answer's status and headers (after redirects), seen before its body.
+struct HttpResponseHead {
+    long status = 0;
+    // The named header's value, none when the answer has no such header.
+    std::function<std::optional<std::string>(const std::string& name)> header;
 };
 
 struct HttpRequest {
@@ -48,6 +58,13 @@ struct HttpRequest {
     // The whole exchange (connection, redirects, body) must end within this time; none: the
     // client's own `limits.total`.
     std::optional<std::chrono::milliseconds> timeout;
+    // Asked during the exchange, at least once a second even while nothing arrives; false
+    // abandons it (a `Network` failure).
+    std::function<bool()> keep_going;
+    // Called once with the final answer's head, before the first piece of its body reaches
+    // the sink (or when the exchange ends, for an answer without a body); an error stops the
+    // exchange and is returned as is.
+    std::function<Result<void>(const HttpResponseHead& head)> on_head;
 };
 
 // What arrived before the body: the status and the address that answered after redirects.

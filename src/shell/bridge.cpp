@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "commands/arguments.hpp"
+#include "json/reader.hpp"
 #include "shell/json_text.hpp"
 
 namespace daredove {
@@ -18,7 +19,7 @@ std::string short_name(std::string_view command) {
 
 // Reads a built-in command's arguments; the first problem rejects the call.
 class BuiltinArgs {
-public:
+  public:
     explicit BuiltinArgs(CommandCall& call)
         : call_(call), command_(short_name(call.name)), reader_(command_, parse(call)) {}
 
@@ -37,7 +38,7 @@ public:
     }
     bool failed() const { return failed_; }
 
-private:
+  private:
     const Json* parse(const CommandCall& call) {
         const std::string* text = call.json_text();
         if (!text) return nullptr;
@@ -75,6 +76,42 @@ void answer(CommandCall& call, const ShellResult<void>& result) {
 
 }  // namespace
 
+std::expected<BridgeMessage, std::string> read_bridge_message(std::string_view message) {
+    constexpr std::string_view invalid = "invalid bridge message";
+    json::Reader reader(message);
+    BridgeMessage read;
+    bool has_command = false;
+    bool has_arguments = false;
+    if (reader.peek() != json::Token::Object) return std::unexpected(std::string(invalid));
+    reader.begin_object({});
+    json::Reader::Cursor cursor;
+    std::string key;
+    for (;;) {
+        bool has = false;
+        if (!reader.next_key(cursor, key, has) || !has) break;
+        bool* seen = key == "cmd" ? &has_command : key == "args" ? &has_arguments : nullptr;
+        if (seen != nullptr && *seen) {
+            reader.fail_duplicate_field(key);
+            break;
+        }
+        if (seen != nullptr) *seen = true;
+        if (key == "cmd") {
+            if (!reader.read_string(read.command)) break;
+        } else if (key == "args") {
+            if (!reader.skip_value(read.arguments)) break;
+        } else if (!reader.skip_value()) {
+            break;
+        }
+    }
+    if (reader.failed() || !reader.end_object() || !reader.finish()) {
+        return std::unexpected(std::string(invalid) + ": " + reader.error().message);
+    }
+    if (!has_command) return std::unexpected(std::string(invalid));
+    return read;
+}
+
+std::string message_too_large_text() { return "L'appel est trop volumineux (16 Mio au plus)."; }
+
 std::string origin_refused_text(std::string_view command) {
     return "Command " + std::string(command) + " not allowed from this origin";
 }
@@ -82,17 +119,20 @@ std::string origin_refused_text(std::string_view command) {
 Bridge::Bridge(Shell& shell, const PermissionTable& permissions, AppIdentity identity)
     : shell_(shell), permissions_(permissions), identity_(std::move(identity)) {}
 
-void Bridge::handle_message(std::string_view message, CallOrigin origin,
-                            CallAnswerer::Sink sink) {
-    Json parsed = Json::parse(message, nullptr, false);
-    if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
-        CallAnswerer("", std::move(sink)).reject("invalid bridge message");
+void Bridge::handle_message(std::string_view message, CallOrigin origin, CallAnswerer::Sink sink) {
+    if (message.size() > max_message_bytes) {
+        CallAnswerer("", std::move(sink)).reject(message_too_large_text());
+        return;
+    }
+    std::expected<BridgeMessage, std::string> read = read_bridge_message(message);
+    if (!read) {
+        CallAnswerer("", std::move(sink)).reject(read.error());
         return;
     }
     CommandCall call;
-    call.name = parsed["cmd"].get<std::string>();
-    if (parsed.contains("args") && !parsed["args"].is_null()) {
-        call.payload = JsonArguments{parsed["args"].dump()};
+    call.name = std::move(read->command);
+    if (!read->arguments.empty() && read->arguments != "null") {
+        call.payload = JsonArguments{std::string(read->arguments)};
     }
     call.origin = std::move(origin);
     call.answerer = CallAnswerer(call.name, std::move(sink));

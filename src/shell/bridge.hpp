@@ -3,6 +3,8 @@
 // every other call to the launcher's dispatcher.
 #pragma once
 
+#include <cstddef>
+#include <expected>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,7 +24,7 @@ struct AppIdentity {
 };
 
 class Bridge {
-public:
+  public:
     // Takes one call of a launcher command; returns false when no command has that name.
     using Dispatch = std::function<bool(CommandCall&)>;
 
@@ -37,7 +39,7 @@ public:
     void handle_raw(std::string command, std::map<std::string, std::string> headers,
                     std::vector<std::uint8_t> body, CallOrigin origin, CallAnswerer::Sink sink);
 
-private:
+  private:
     void route(CommandCall call);
     void run_builtin(CommandCall& call);
 
@@ -46,6 +48,18 @@ private:
     AppIdentity identity_;
     Dispatch dispatch_;
 };
+
+// A JSON call's text is at most this long (the raw-body upload has its own bound).
+inline constexpr std::size_t max_message_bytes = 16u << 20;
+std::string message_too_large_text();
+
+// The page's message {"cmd": name, "args": value}, read strictly: a key given twice is refused.
+// `arguments` is the exact text of "args" (empty when absent), walked without recursion.
+struct BridgeMessage {
+    std::string command;
+    std::string_view arguments;
+};
+std::expected<BridgeMessage, std::string> read_bridge_message(std::string_view message);
 
 // The text of a call that came from outside the embedded page.
 std::string origin_refused_text(std::string_view command);

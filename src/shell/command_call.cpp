@@ -14,8 +14,7 @@ struct CallAnswerer::State {
     std::atomic<bool> answered{false};
 };
 
-CallAnswerer::CallAnswerer(std::string command, Sink sink)
-    : state_(std::make_shared<State>()) {
+CallAnswerer::CallAnswerer(std::string command, Sink sink) : state_(std::make_shared<State>()) {
     state_->command = std::move(command);
     state_->sink = std::move(sink);
 }
@@ -41,9 +40,7 @@ void CallAnswerer::deliver(bool ok, std::string json) {
 
 void CallAnswerer::resolve(std::string json_answer) { deliver(true, std::move(json_answer)); }
 
-void CallAnswerer::reject(std::string_view error_text) {
-    deliver(false, json_string(error_text));
-}
+void CallAnswerer::reject(std::string_view error_text) { deliver(false, json_string(error_text)); }
 
 void CallAnswerer::reject_json(std::string json_error) { deliver(false, std::move(json_error)); }
 
@@ -69,7 +66,13 @@ const std::string* CommandCall::header(std::string_view header_name) const {
 }
 
 std::string command_not_found_text(std::string_view name) {
-    return "Command " + std::string(name) + " not found";
+    // A name longer than any command is cut (on a character boundary), so that a huge one is
+    // not sent back whole.
+    constexpr std::size_t longest_shown = 64;
+    if (name.size() <= longest_shown) return "Command " + std::string(name) + " not found";
+    std::size_t cut = longest_shown;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return "Command " + std::string(name.substr(0, cut)) + "… not found";
 }
 
 }  // namespace daredove

@@ -389,6 +389,29 @@ TEST_F(Dispatcher, ShortCommandsDoNotQueueBehindNetworkWork) {
     for (auto& catalogue : catalogues) EXPECT_EQ(catalogue->json(), R"({"serial":1})");
 }
 
+TEST_F(Dispatcher, ArgumentsGivenTwiceOrNestedDeepAreRefusedOrIgnored) {
+    const auto send = [&](const std::string& message) {
+        auto answer = std::make_shared<PendingAnswer>();
+        bridge.handle_message(message, {"main", "main", true}, answer->sink());
+        return answer;
+    };
+    EXPECT_EQ(
+        send(R"({"cmd":"save_settings","args":{"settings":{"scale":90,"scale":125}}})")->error(),
+        "invalid args `settings` for command `save_settings`: duplicate field `scale`");
+    EXPECT_EQ(send(R"({"cmd":"game_console","args":{"after":1,"after":2}})")->error(),
+              "invalid args `after` for command `game_console`: duplicate field `after`");
+    EXPECT_EQ(stored().settings.scale, 100u);
+
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_EQ(send(R"({"cmd":"save_settings","args":{"settings":{"scale":90,"x":)" + deep + "}}}")
+                  ->json(),
+              "null");
+    EXPECT_EQ(stored().settings.scale, 90u);
+    EXPECT_EQ(send(R"({"cmd":"game_console","args":{"after":)" + deep + "}}")->error(),
+              "invalid args `after` for command `game_console`: invalid type: sequence, "
+              "expected u64");
+}
+
 // The mods commands with the catalogue from a local folder and Modrinth on loopback.
 class ModsDispatcher : public Dispatcher {
   protected:
@@ -467,6 +490,20 @@ TEST_F(Dispatcher, AccountCommandsRunOnlyWithAVaultAndCheckTheirUuid) {
     }
     EXPECT_TRUE(secrets.entries().empty());
     EXPECT_FALSE(states.current().snapshot());
+}
+
+TEST_F(Dispatcher, SelfUpdateCommandsRefuseInTheirOrder) {
+    // No endpoint in this context: the updater cannot be built, and says so alone.
+    EXPECT_EQ(call("check_update", Json::object())->error(),
+              "Updater does not have any endpoints set.");
+    Console& console = *states.console_state();
+    console_begin_session(console);
+    console_begin_session(console);
+    console_end_session(console);  // one game of two is still running
+    EXPECT_EQ(call("install_update", Json::object())->error(),
+              "Ferme Minecraft avant de mettre à jour le launcher.");
+    console_end_session(console);
+    EXPECT_EQ(call("install_update", Json::object())->error(), "Aucune mise à jour à installer.");
 }
 
 }  // namespace

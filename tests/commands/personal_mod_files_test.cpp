@@ -65,6 +65,15 @@ TEST(PersonalModFiles, Delete) {
                   DaredoveError::Kind::NotAMod);
     }
     EXPECT_TRUE(fs::exists(root / "outside.jar"));
+
+    // Only a regular file goes: an empty folder or a link named like a jar stays.
+    fs::create_directories(folder / "folder.jar");
+    fs::create_symlink(root / "outside.jar", folder / "link.jar");
+    EXPECT_TRUE(delete_personal_mod_file(folder, "folder.jar"));
+    EXPECT_TRUE(delete_personal_mod_file(folder, "link.jar"));
+    EXPECT_TRUE(fs::is_directory(folder / "folder.jar"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.jar"));
+    EXPECT_TRUE(fs::exists(root / "outside.jar"));
 }
 
 }  // namespace

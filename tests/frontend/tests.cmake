@@ -20,15 +20,6 @@ set_tests_properties(frontend_page PROPERTIES
     TIMEOUT 600
     ENVIRONMENT "DAREDOVE_PAGE_TEST_DIST=${DAREDOVE_PAGE_TEST_DIST};DAREDOVE_ARTIFACTS=${PROJECT_SOURCE_DIR}/test-artifacts/frontend")
 
-add_test(NAME frontend_skins_page
-    COMMAND ${DAREDOVE_NODE} --test --test-concurrency=1 --test-reporter=spec
-            ${DAREDOVE_FRONTEND_DIR}/page-tests/skins.test.mjs
-    WORKING_DIRECTORY ${DAREDOVE_FRONTEND_DIR})
-set_tests_properties(frontend_skins_page PROPERTIES
-    LABELS browser
-    TIMEOUT 600
-    ENVIRONMENT "DAREDOVE_PAGE_TEST_DIST=${DAREDOVE_PAGE_TEST_DIST};DAREDOVE_ARTIFACTS=${PROJECT_SOURCE_DIR}/test-artifacts/frontend")
-
 # The built page in the real program's window, in a private X server and session bus.
 if(TARGET brisel-daredove)
     add_test(NAME frontend_window

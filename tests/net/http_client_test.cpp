@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -127,6 +128,41 @@ TEST_F(HttpClientTest, StalledBodyIsCutByTheLowSpeedLimit) {
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
     EXPECT_THAT(response.error().payload(), HasSubstr("too slow"));
+}
+
+TEST_F(HttpClientTest, ATrickleIsAStallToo) {
+    // A few bytes every tenth of a second, for as long as the client listens.
+    server_.raw().Get("/trickle", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "text/plain", [](std::size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return sink.write("abcd", 4);
+            });
+    });
+    HttpClientOptions options;
+    options.limits.low_speed_time = std::chrono::seconds(1);
+    HttpClient client(options);
+    auto response = client.get(server_.url("/trickle"));
+    ASSERT_FALSE(response.has_value());
+    EXPECT_THAT(response.error().payload(), HasSubstr("too slow"));
+}
+
+TEST_F(HttpClientTest, AnExchangeStopsWhenItShouldNotGoOn) {
+    server_.serve_stalled("/stall", "", 1000);
+    std::atomic<bool> stop{false};
+    HttpRequest request;
+    request.url = server_.url("/stall");
+    request.keep_going = [&] { return !stop.load(); };
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    auto head = client_.send_streamed(request, [](std::string_view) -> Result<void> { return {}; });
+    stopper.join();
+    ASSERT_FALSE(head.has_value());
+    EXPECT_EQ(head.error().kind(), DaredoveError::Kind::Network);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST_F(HttpClientTest, RefusedConnectionIsANetworkFailure) {

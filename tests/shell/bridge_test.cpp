@@ -17,8 +17,9 @@ struct Answer {
 };
 
 class BridgeTest : public ::testing::Test {
-protected:
-    BridgeTest() : bridge(shell, permissions, {"Brisel Daredove", "0.3.0", "zo.dedidozoded.azoderar"}) {}
+  protected:
+    BridgeTest()
+        : bridge(shell, permissions, {"Brisel Daredove", "0.3.0", "zo.dedidozoded.azoderar"}) {}
 
     CallAnswerer::Sink sink(Answer& answer) {
         return [&answer](bool ok, std::string json) {
@@ -147,7 +148,9 @@ TEST_F(BridgeTest, GrantedWindowCommandsActOnTheWindow) {
         {"plugin:window|internal_toggle_maximize", {{"label", "main"}}, "toggle_maximize", "null"},
         {"plugin:window|start_dragging", {{"label", "main"}}, "start_dragging", "null"},
         {"plugin:window|close", {{"label", "main"}}, "close", "null"},
-        {"plugin:webview|set_webview_zoom", {{"label", "main"}, {"value", 1.25}}, "set_zoom",
+        {"plugin:webview|set_webview_zoom",
+         {{"label", "main"}, {"value", 1.25}},
+         "set_zoom",
          "null"},
     };
     for (const auto& c : cases) {
@@ -185,13 +188,13 @@ TEST_F(BridgeTest, TheOpenerTakesOnlyWebMailAndPhoneAddresses) {
         bool opened;
     };
     for (const Case& c : std::vector<Case>{{"https://brisel.example/vote", true},
-                                          {"http://brisel.example", true},
-                                          {"mailto:aide@brisel.example", true},
-                                          {"tel:+33100000000", true},
-                                          {"file:///etc/passwd", false},
-                                          {"/home/joueur", false},
-                                          {"javascript:alert(1)", false},
-                                          {"HTTPS//x", false}}) {
+                                           {"http://brisel.example", true},
+                                           {"mailto:aide@brisel.example", true},
+                                           {"tel:+33100000000", true},
+                                           {"file:///etc/passwd", false},
+                                           {"/home/joueur", false},
+                                           {"javascript:alert(1)", false},
+                                           {"HTTPS//x", false}}) {
         Answer answer = call("plugin:opener|open_url", {{"url", c.url}});
         EXPECT_EQ(answer.ok, c.opened) << c.url;
     }
@@ -199,16 +202,17 @@ TEST_F(BridgeTest, TheOpenerTakesOnlyWebMailAndPhoneAddresses) {
 }
 
 TEST_F(BridgeTest, PageListenersReceiveEventsUntilTheyUnlisten) {
-    Answer listened = call("plugin:event|listen",
-                           {{"event", "game-exited"}, {"target", {{"kind", "Any"}}}, {"handler", 7}});
+    Answer listened =
+        call("plugin:event|listen",
+             {{"event", "game-exited"}, {"target", {{"kind", "Any"}}}, {"handler", 7}});
     ASSERT_TRUE(listened.ok);
     std::uint64_t id = std::stoull(listened.json);
 
     std::thread([&] { shell.events().emit("game-exited", "1"); }).join();
     auto scripts = shell.page_scripts();
     ASSERT_EQ(scripts.size(), 1u);
-    EXPECT_NE(scripts[0].find(".deliver(7,{\"event\":\"game-exited\",\"id\":" +
-                              std::to_string(id) + ",\"payload\":1})"),
+    EXPECT_NE(scripts[0].find(".deliver(7,{\"event\":\"game-exited\",\"id\":" + std::to_string(id) +
+                              ",\"payload\":1})"),
               std::string::npos)
         << scripts[0];
 
@@ -234,6 +238,47 @@ TEST_F(BridgeTest, MalformedMessagesAreRejected) {
         EXPECT_EQ(answer.count, 1) << message;
         EXPECT_FALSE(answer.ok);
     }
+}
+
+TEST_F(BridgeTest, MessagesAreReadStrictlyAndBounded) {
+    std::vector<std::string> seen;
+    bridge.set_dispatch([&](CommandCall& c) {
+        seen.push_back(c.name + " " + *c.json_text());
+        c.answerer.resolve("null");
+        return true;
+    });
+    const auto send = [&](std::string_view message) {
+        Answer answer;
+        bridge.handle_message(message, {"main", "main", true}, sink(answer));
+        return answer;
+    };
+    // A key given twice is refused, never "the last one wins".
+    Answer twice = send(R"({"cmd":"get_stored","cmd":"clean_storage"})");
+    EXPECT_FALSE(twice.ok);
+    EXPECT_EQ(nlohmann::json::parse(twice.json), "invalid bridge message: duplicate field `cmd`");
+    EXPECT_FALSE(send(R"({"cmd":"get_stored","args":{},"args":{"a":1}})").ok);
+    EXPECT_TRUE(seen.empty());
+
+    // The arguments reach the dispatcher as the page wrote them, however deep, without a
+    // recursive walk on the way.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_TRUE(send(R"({"cmd":"save_settings","args":{"settings":{"x":)" + deep + "}}}").ok);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].size(),
+              std::string("save_settings {\"settings\":{\"x\":}}").size() + deep.size());
+
+    const std::string huge(max_message_bytes, ' ');
+    Answer large = send(R"({"cmd":"get_stored"})" + huge);
+    EXPECT_EQ(nlohmann::json::parse(large.json), message_too_large_text());
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(BridgeTest, AHugeUnknownNameIsNotSentBackWhole) {
+    const std::string name = "é" + std::string(5000, 'x');
+    const std::string text = command_not_found_text(name);
+    EXPECT_LT(text.size(), 100u);
+    EXPECT_EQ(text, "Command é" + std::string(62, 'x') + "… not found");
+    EXPECT_EQ(command_not_found_text("get_storedd"), "Command get_storedd not found");
 }
 
 }  // namespace

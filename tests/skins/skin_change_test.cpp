@@ -257,6 +257,18 @@ TEST_F(ApplySkin, ACapeFailureAfterTheUploadStillRecordsTheNewSkin) {
     EXPECT_TRUE(vault.read_vault_secret(session_entry_name(kHyphenated)).value().has_value());
 }
 
+TEST_F(ApplySkin, AStoreThatCannotBeSavedLeavesTheSessionAsItWas) {
+    std::filesystem::create_directories(root.path() / "daredove.json.tmp" / "occupé");
+    const Session before = *current.snapshot();
+    const auto answer = apply(data_url(), "cape-1");
+    ASSERT_FALSE(answer);
+    EXPECT_TRUE(answer.error().starts_with("Impossible d'enregistrer les réglages : ")) << answer.error();
+    EXPECT_EQ(current.snapshot(), before);
+    // The vault and the store in memory already hold the new profile.
+    EXPECT_TRUE(vault.read_vault_secret(session_entry_name(kHyphenated)).value().has_value());
+    EXPECT_EQ(stored_skin_url(), "https://textures.test/new");
+}
+
 TEST_F(ApplySkin, AStalledServiceReleasesTheSessionWithinTheLimit) {
     FakeServer stalled;
     stalled.serve_stalled("/texture/slow", "\x89PNG", 1000);

@@ -27,7 +27,8 @@ struct DownloadItem {
     friend bool operator==(const DownloadItem&, const DownloadItem&) = default;
 };
 
-// Receives the body piece by piece; answers false to abandon the exchange.
+// Receives the body piece by piece; answers false to abandon the exchange. While nothing
+// arrives the fetch calls it with an empty piece, at least once a second, to ask whether to go on.
 using PieceSink = std::function<bool(std::string_view piece)>;
 
 // One GET of `url`, its body handed to the sink as it arrives. Network for an address that

@@ -61,8 +61,15 @@ Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item,
         partial.emplace(std::move(*opened));
         return true;
     };
+    bool too_long = false;
     const PieceSink sink = [&](std::string_view piece) -> bool {
         if (cancelled.load(std::memory_order_relaxed)) return false;
+        if (piece.empty()) return true;  // asked while nothing arrives: go on
+        // A body longer than its published size is cut as soon as it passes it.
+        if (item.size && received + piece.size() > *item.size) {
+            too_long = true;
+            return false;
+        }
         if (!partial && !open_partial()) return false;
         if (hasher) file_hasher_update(*hasher, piece);
         received += piece.size();
@@ -76,6 +83,7 @@ Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item,
     auto fetched = fetch(item.url, sink);
     if ((write_error || !fetched) && partial) partial->remove();  // nothing half-written stays
     if (write_error) return fail(std::move(*write_error));
+    if (too_long) return fail(DaredoveError::corrupted(item.url));
     if (!fetched) return fetched;
     if (!partial && !open_partial()) return fail(std::move(*write_error));
     if (auto flushed = partial->flush(); !flushed) return flushed;
@@ -138,6 +146,9 @@ Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetc
             const std::size_t index = next.fetch_add(1);
             if (index >= items.size()) return;
             auto result = download_one(fetch, items[index], cancelled);
+            // The failing worker stops the batch itself: no item starts after a failure, and
+            // the transfers in flight are abandoned at their next progress call.
+            if (!result) cancelled = true;
             {
                 const std::lock_guard lock(mutex);
                 completions.push_back(std::move(result));

@@ -6,7 +6,10 @@ namespace daredove {
 
 BodyFetch body_fetch(const HttpClient& client) {
     return [&client](const std::string& url, const PieceSink& sink) -> Result<void> {
-        auto head = client.get_streamed(url, [&sink](std::string_view piece) -> Result<void> {
+        HttpRequest request;
+        request.url = url;
+        request.keep_going = [&sink] { return sink({}); };
+        auto head = client.send_streamed(request, [&sink](std::string_view piece) -> Result<void> {
             if (!sink(piece)) return fail(DaredoveError::network({"transfer abandoned"}));
             return {};
         });

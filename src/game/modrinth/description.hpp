@@ -8,8 +8,8 @@
 
 namespace daredove::modrinth {
 
-// The Markdown as HTML, unfiltered: tables (their column alignment cleared), strikethrough,
-// raw HTML kept as written. No other extension.
+// The Markdown as HTML, unfiltered: tables (column alignment as a style the sanitiser drops),
+// strikethrough, raw HTML kept as written. No other extension.
 std::string markdown_to_html(std::string_view markdown);
 
 // The HTML fragment (parsed in a `div` context) reduced to the allowed elements, attributes and

@@ -69,10 +69,20 @@ std::optional<std::string> look_up_author(const Client& client, const std::strin
 }  // namespace
 
 void sort_gallery(std::vector<Image>& gallery) {
-    std::stable_sort(gallery.begin(), gallery.end(), [](const Image& a, const Image& b) {
-        if (a.featured != b.featured) return a.featured;
-        return a.ordering < b.ordering;
+    // A stable order by (featured first, ordering), ties kept by their place in the answer.
+    std::vector<std::size_t> order(gallery.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const Image& left = gallery[a];
+        const Image& right = gallery[b];
+        if (left.featured != right.featured) return left.featured;
+        if (left.ordering != right.ordering) return left.ordering < right.ordering;
+        return a < b;
     });
+    std::vector<Image> sorted;
+    sorted.reserve(gallery.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(gallery[i]));
+    gallery = std::move(sorted);
 }
 
 Result<ProjectView> fetch_modrinth_project(const Client& client, std::string_view project,

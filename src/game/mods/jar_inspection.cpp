@@ -35,7 +35,9 @@ constexpr std::array<LoaderMarker, 4> kLoaderMarkers{{
     {"mcmod.info", "Forge"},
 }};
 
-// The whole entry, decompressed; libzip checks the CRC-32 once the end is reached.
+// The whole entry, decompressed; libzip checks the CRC-32 once the end is reached. An entry
+// that decompresses to more than `max_metadata_bytes` counts as unreadable: reading stops there,
+// so that a small jar cannot make us inflate hundreds of MiB.
 std::optional<std::string> read_entry(zip_file_t* file) {
     std::string content;
     std::array<char, 16384> buffer{};
@@ -43,6 +45,9 @@ std::optional<std::string> read_entry(zip_file_t* file) {
         const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
         if (got < 0) return std::nullopt;
         if (got == 0) return content;
+        if (content.size() + static_cast<std::size_t>(got) > max_metadata_bytes) {
+            return std::nullopt;
+        }
         content.append(buffer.data(), static_cast<std::size_t>(got));
     }
 }

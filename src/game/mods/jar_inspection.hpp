@@ -48,6 +48,9 @@ using ModJarInfo = std::variant<FabricMod, LoaderMod>;
 // Reads the text of "fabric.mod.json"; none when it is not a readable Fabric metadata object.
 std::optional<FabricMod> deserialize_fabric_mod(std::string_view text);
 
+// A "fabric.mod.json" that decompresses to more than this is unreadable; real ones are a few KiB.
+inline constexpr std::size_t max_metadata_bytes = 4u << 20;
+
 std::optional<ModJarInfo> inspect_mod_jar(const std::filesystem::path& jar);
 std::optional<ModJarInfo> inspect_mod_bytes(std::span<const std::uint8_t> bytes);
 

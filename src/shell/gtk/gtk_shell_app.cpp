@@ -53,6 +53,7 @@ int GtkShellApp::run(const std::function<ShellResult<void>()>& setup) {
     // Nothing else is dispatched until the hook returns: the loop is not running yet.
     if (auto result = setup(); !result) return 1;
     gtk_main();
+    tray_.reset();  // the tray icon leaves with the event loop
     return exit_code_;
 }
 

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "fakes/fake_server.hpp"
 #include "fakes/temp_dir.hpp"
+#include "game/download/fetch_body.hpp"
 #include "game/download/file_hasher.hpp"
+#include "game/download/http_fetch.hpp"
 
 namespace daredove {
 namespace {
@@ -288,11 +292,10 @@ TEST_F(DownloaderTest, BatchStopsAtTheFirstFailureAfterReportingTheSuccessesBefo
     for (int i = 0; i < 95; ++i) items.push_back(item("slow" + std::to_string(i), 5, std::nullopt));
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
-    const auto result = download_all(
-        items, fetch, [&](std::uint64_t d, std::uint64_t t) {
-            reports.emplace_back(d, t);
-            ++reported;
-        });
+    const auto result = download_all(items, fetch, [&](std::uint64_t d, std::uint64_t t) {
+        reports.emplace_back(d, t);
+        ++reported;
+    });
     released = true;
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), DaredoveError::Kind::Network);
@@ -301,6 +304,72 @@ TEST_F(DownloaderTest, BatchStopsAtTheFirstFailureAfterReportingTheSuccessesBefo
     EXPECT_EQ(reports.size(), 5u);
     // Items after the first sixteen never started.
     EXPECT_FALSE(std::filesystem::exists(partial_path(items.back().dest)));
+}
+
+TEST_F(DownloaderTest, TheFailingWorkerStopsTheBatchBeforeAnyOtherItemStarts) {
+    std::vector<DownloadItem> items;
+    items.push_back(item("broken", std::nullopt, std::nullopt));
+    for (int i = 0; i < 40; ++i) items.push_back(item("slow" + std::to_string(i), 5, std::nullopt));
+    std::mutex mutex;
+    std::vector<std::string> started;
+    const BodyFetch fetch = [&](const std::string& url, const PieceSink& sink) -> Result<void> {
+        {
+            const std::lock_guard lock(mutex);
+            started.push_back(url);
+        }
+        if (url == "http://fake/broken") return fail(DaredoveError::network({"404"}));
+        while (sink("")) std::this_thread::yield();  // stalls until the batch gives up
+        return fail(DaredoveError::network({"abandoned"}));
+    };
+    for (int run = 0; run < 5; ++run) {
+        started.clear();
+        ASSERT_FALSE(download_all(items, fetch, [](std::uint64_t, std::uint64_t) {}));
+        for (const std::string& url : started) {
+            const bool among_first = url == "http://fake/broken" ||
+                                     std::stoi(url.substr(std::string("http://fake/slow").size())) <
+                                         static_cast<int>(max_downloads_in_flight) - 1;
+            EXPECT_TRUE(among_first) << url << " started after the failure";
+        }
+    }
+}
+
+TEST_F(DownloaderTest, ABodyLongerThanItsSizeIsCutAtOnce) {
+    std::uint64_t delivered = 0;
+    const BodyFetch fetch = [&](const std::string&, const PieceSink& sink) -> Result<void> {
+        const std::string piece(1 << 20, 'x');
+        for (int i = 0; i < 100; ++i) {
+            if (!sink(piece)) return fail(DaredoveError::network({"abandoned"}));
+            delivered += piece.size();
+        }
+        return {};
+    };
+    const auto result = download_one(fetch, item("small", 22, std::nullopt));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), DaredoveError::Kind::Corrupted);
+    EXPECT_EQ(delivered, 0u);  // not one piece past the published size, in any attempt
+
+    delivered = 0;
+    const auto document = fetch_body(fetch, "http://fake/huge");
+    ASSERT_FALSE(document);
+    EXPECT_EQ(document.error().kind(), DaredoveError::Kind::Corrupted);
+    EXPECT_LE(delivered, max_document_bytes);
+}
+
+TEST(DownloaderOverHttp, AFailureDoesNotWaitForAStalledTransfer) {
+    testing::FakeServer http;
+    http.respond_status("/missing", 404);
+    http.serve_stalled("/stalled", "ab", 1000);
+    TempDir dir;
+    std::vector<DownloadItem> items(2);
+    items[0].url = http.url("/stalled");
+    items[0].dest = dir / "stalled";
+    items[1].url = http.url("/missing");
+    items[1].dest = dir / "missing";
+    const HttpClient client;
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = download_all(items, client, [](std::uint64_t, std::uint64_t) {});
+    ASSERT_FALSE(result);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST_F(DownloaderTest, TwoDownloadsOfOneDestinationNeverShareAPartialFile) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "fakes/temp_dir.hpp"
@@ -112,6 +113,17 @@ TEST(JarInspection, FabricDefaultsAndIgnoredKeys) {
     const FabricMod& mod = std::get<FabricMod>(*info);
     EXPECT_FALSE(mod.name);
     EXPECT_TRUE(mod.depends.empty());
+}
+
+TEST(JarInspection, OversizedMetadataIsUnreadable) {
+    // White space compresses to almost nothing: the jar is small, the entry is not.
+    const auto with_padding = [](std::size_t padding) {
+        return make_zip({{"fabric.mod.json", std::string(padding, ' ') + kFabric}});
+    };
+    const std::vector<std::uint8_t> bomb = with_padding(max_metadata_bytes);
+    EXPECT_LT(bomb.size(), 64u * 1024);
+    EXPECT_FALSE(inspect_mod_bytes(bomb));
+    EXPECT_TRUE(inspect_mod_bytes(with_padding(max_metadata_bytes - std::strlen(kFabric))));
 }
 
 TEST(JarInspection, BytesThatAreNoArchive) {

@@ -1,0 +1,227 @@
+// The app's screens in headless Chromium over the fake bridge: play, console, crash, settings.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { calls, launch, openPage, profileOf, screenshot, storedWith, waitForCall } from './harness.mjs';
+
+let chromium;
+before(async () => {
+  chromium = await launch();
+});
+after(async () => {
+  await chromium?.close();
+});
+
+const catalogue = {
+  schema: 1,
+  serial: 1,
+  minDaredoveVersion: '0.1.0',
+  minecraft: { version: '1.21.4' },
+  fabric: { loader: '0.16.10' },
+  server: { host: 'play.brisel.example' },
+  modes: [
+    { id: 'lobby', name: 'Lobby', image: null },
+    { id: 'skyblock', name: 'Skyblock', image: null, host: 'sky.brisel.example' },
+    { id: 'survie', name: 'Survie', image: null },
+  ],
+  mods: [],
+};
+const entries = (count, from = 1) =>
+  Array.from({ length: count }, (_, i) => ({
+    id: from + i,
+    time: null,
+    level: i % 5 === 4 ? 'warn' : 'info',
+    thread: null,
+    logger: null,
+    message: `Ligne ${from + i}`,
+    throwable: null,
+  }));
+
+const app = (more = {}) => ({
+  restore_session: { value: profileOf('Steve') },
+  get_stored: { value: storedWith(['Steve'], 'Steve', true, { settings: { autoUpdate: false } }) },
+  get_catalogue: { value: catalogue },
+  system_info: { value: { totalMemoryGb: 16, autoMemoryGb: 6, java: '21.0.5', daredove: '0.3.0', store: false } },
+  list_skins: { value: { library: [], defaults: [] } },
+  ...more,
+});
+
+const emit = (page, event, payload) => page.evaluate(([e, p]) => window.fakeBridge.emit(e, p), [event, payload]);
+const fill = (page) => page.locator('.play-slab-fill').evaluate((el) => el.style.transform);
+
+describe('home', () => {
+  it('install progress drives the label, the fill and the progress line; every start control waits', async () => {
+    const page = await openPage(chromium.browser, app({ play: { hold: true } }));
+    const play = page.locator('.play-button');
+    await play.waitFor();
+    await screenshot(page, 'screen-home');
+    await play.click();
+    await page.getByText('Préparation').waitFor();
+    assert.deepEqual(await calls(page, 'play'), [{ mode: null, server: null }]);
+    const steps = [
+      [{ phase: 'java', done: 0, total: 0 }, '0 %', 'scaleX(0)', 'Installation de Java · 0/0'],
+      [{ phase: 'libraries', done: 29, total: 100 }, '29 %', 'scaleX(0.29)', 'Téléchargement de Minecraft · 29/100'],
+      [{ phase: 'assets', done: 1234, total: 2468 }, '50 %', 'scaleX(0.5)', 'Téléchargement des ressources · 1\u202f234/2\u202f468'],
+    ];
+    for (const [progress, label, transform, line] of steps) {
+      await emit(page, 'install-progress', progress);
+      await page.locator('.play-label', { hasText: label }).waitFor();
+      assert.equal(await fill(page), transform);
+      assert.equal((await page.locator('.play-progress').textContent()).trim(), line);
+    }
+    await screenshot(page, 'screen-home-installing');
+    assert.equal(await play.isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: 'Jouer à Skyblock' }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: 'Jouer à Lobby' }).isDisabled(), true);
+    await page.getByRole('group', { name: 'Survie' }).waitFor();
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
+  it('a start that fails shows its text under the button', async () => {
+    const page = await openPage(chromium.browser, app({ play: { values: [] , error: 'Aucun compte connecté.' } }));
+    await page.getByRole('button', { name: 'Jouer à Skyblock' }).click();
+    await page.getByText('Aucun compte connecté.').waitFor();
+    assert.deepEqual(await calls(page, 'play'), [{ mode: 'skyblock', server: null }]);
+    await page.context().close();
+  });
+});
+
+describe('console', () => {
+  it('follows the newest lines until scrolled up, then offers "Dernières lignes"; copy puts the lines shown', async () => {
+    const page = await openPage(chromium.browser, app());
+    // The back end's console: every entry above `after`; the test adds lines as the game would.
+    await page.evaluate((lines) => {
+      window.consoleLines = lines;
+      window.fakeBridge.answer('game_console', ({ after }) => ({
+        session: 1,
+        running: true,
+        entries: window.consoleLines.filter((entry) => entry.id > after),
+      }));
+    }, entries(200));
+    // The test origin is not a secure one, so it has no clipboard: stand in for the system's.
+    await page.evaluate(() => {
+      Object.defineProperty(navigator, 'clipboard', {
+        value: { writeText: async (text) => void (window.clipboardText = text) },
+      });
+    });
+    await page.getByRole('button', { name: 'Console' }).click();
+    const log = page.getByRole('log', { name: 'Sortie du jeu' });
+    await log.getByText('Ligne 200', { exact: true }).waitFor();
+    const distance = () => log.evaluate((el) => el.scrollHeight - el.scrollTop - el.clientHeight);
+    assert.ok((await distance()) < 24);
+    assert.equal(await page.getByRole('button', { name: 'Dernières lignes' }).count(), 0);
+    await screenshot(page, 'screen-console');
+
+    await log.evaluate((el) => {
+      el.scrollTop = el.scrollHeight - el.clientHeight - 300;
+      el.dispatchEvent(new Event('scroll'));
+    });
+    await page.getByRole('button', { name: 'Dernières lignes' }).waitFor();
+    const kept = await log.evaluate((el) => el.scrollTop);
+    await page.evaluate((line) => window.consoleLines.push(line), entries(1, 201)[0]);
+    await log.getByText('Ligne 201', { exact: true }).waitFor();
+    assert.equal(await log.evaluate((el) => el.scrollTop), kept);
+    await page.getByRole('button', { name: 'Dernières lignes' }).click();
+    await page.waitForFunction(() => {
+      const el = document.querySelector('[role="log"]');
+      return el.scrollHeight - el.scrollTop - el.clientHeight < 24;
+    });
+
+    await page.getByRole('button', { name: 'Infos' }).click();
+    await page.getByRole('button', { name: 'Copier' }).click();
+    await page.getByRole('button', { name: 'Copié' }).waitFor();
+    const expected = entries(201).filter((e) => e.level === 'warn').map((e) => e.message).join('\n');
+    assert.equal(await page.evaluate(() => window.clipboardText), expected);
+    await page.context().close();
+  });
+
+  it('after "Effacer": nothing left, counts at 0, copy and clear disabled', async () => {
+    const page = await openPage(chromium.browser, app({ game_console: { values: [{ session: 1, running: false, entries: entries(3) }, { session: 1, running: false, entries: [] }] } }));
+    await page.getByRole('button', { name: 'Console' }).click();
+    await page.getByText('Sortie de la dernière partie.').waitFor();
+    await page.getByRole('button', { name: 'Effacer' }).click();
+    await page.getByText("Rien pour l'instant.").waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Copier' }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: 'Effacer' }).isDisabled(), true);
+    assert.equal(await page.locator('.level-count').allTextContents().then((t) => t.join(' ')), '0 0 0');
+    await page.context().close();
+  });
+});
+
+describe('crash dialog', () => {
+  it('a game ended without a code shows "inconnu"; "Relancer" closes it and starts again', async () => {
+    const page = await openPage(chromium.browser, app({ game_console: { value: { session: 1, running: false, entries: entries(45) } }, play: { hold: true } }));
+    await page.locator('.play-button').waitFor();
+    await emit(page, 'game-exited', null);
+    const dialog = page.getByRole('dialog');
+    await dialog.getByText("Minecraft s'est arrêté").waitFor();
+    await dialog.getByText('Le jeu s\'est fermé avec le code inconnu.', { exact: false }).waitFor();
+    const log = await dialog.locator('pre').textContent();
+    assert.equal(log, entries(45).slice(-40).map((e) => e.message).join('\n'));
+    await screenshot(page, 'screen-crash');
+    await dialog.getByRole('button', { name: 'Relancer' }).click();
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    assert.deepEqual(await calls(page, 'play'), [{ mode: null, server: null }]);
+    await page.getByText('Préparation').waitFor();
+    await page.context().close();
+  });
+});
+
+describe('settings', () => {
+  const storage = (reclaimable) => ({
+    storage_usage: {
+      value: {
+        parts: [
+          { id: 'assets', label: 'Ressources', bytes: 812345678 },
+          { id: 'java', label: 'Java', bytes: 190000000 },
+          { id: 'worlds', label: 'Mondes', bytes: 0 },
+        ],
+        reclaimable,
+        game_dir: '/home/steve/.brisel-daredove',
+      },
+    },
+  });
+
+  it('fetches the storage when its section is shown; nothing to clean disables the button', async () => {
+    const page = await openPage(chromium.browser, app(storage(0)));
+    await page.getByRole('button', { name: 'Paramètres' }).click();
+    await page.getByRole('heading', { name: 'Générales' }).waitFor();
+    await screenshot(page, 'screen-settings');
+    assert.equal((await calls(page, 'storage_usage')).length, 0);
+    await page.getByRole('navigation', { name: 'Paramètres' }).getByRole('button', { name: 'Stockage' }).click();
+    await page.getByText('/home/steve/.brisel-daredove').waitFor();
+    assert.equal((await calls(page, 'storage_usage')).length, 1);
+    assert.equal(await page.getByRole('button', { name: 'Rien à nettoyer' }).isDisabled(), true);
+    assert.equal(await page.getByRole('img', { name: /^Ressources .*, Java / }).count(), 1);
+    assert.equal(await page.getByText('Mondes', { exact: true }).count(), 0);
+    await screenshot(page, 'screen-settings-storage');
+    await page.context().close();
+  });
+
+  it('the memory slider moves with the keyboard within its bounds, once automatic is off', async () => {
+    const page = await openPage(chromium.browser, app());
+    await page.getByRole('button', { name: 'Paramètres' }).click();
+    await page.getByRole('navigation', { name: 'Paramètres' }).getByRole('button', { name: 'Jeu' }).click();
+    const slider = page.getByRole('slider', { name: 'Mémoire allouée' });
+    assert.equal(await slider.getAttribute('aria-valuenow'), '6');
+    assert.equal(await slider.getAttribute('aria-disabled'), 'true');
+    await page.getByRole('switch', { name: 'Automatique' }).click();
+    assert.equal(await slider.getAttribute('aria-valuenow'), '4');
+    await slider.focus();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await slider.getAttribute('aria-valuenow'), '6');
+    await page.keyboard.press('End');
+    assert.equal(await slider.getAttribute('aria-valuenow'), '14');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await slider.getAttribute('aria-valuenow'), '14');
+    await page.keyboard.press('Home');
+    assert.equal(await slider.getAttribute('aria-valuenow'), '2');
+    await waitForCall(page, 'save_settings');
+    const saved = await calls(page, 'save_settings');
+    assert.equal(saved.at(-1).settings.memoryGb, 2);
+    assert.equal(saved.at(-1).settings.memoryAuto, false);
+    await screenshot(page, 'screen-settings-game');
+    await page.context().close();
+  });
+});

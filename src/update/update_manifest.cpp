@@ -1,0 +1,69 @@
+#include "update/update_manifest.hpp"
+
+namespace daredove {
+
+UpdateTarget linux_update_target() {
+#if defined(__x86_64__)
+    constexpr const char* arch = "x86_64";
+#elif defined(__aarch64__)
+    constexpr const char* arch = "aarch64";
+#else
+#error "unsupported architecture"
+#endif
+    return UpdateTarget{"linux", arch, "setup"};
+}
+
+UpdateTarget windows_update_target() { return UpdateTarget{"windows", "x86_64", "nsis"}; }
+
+std::vector<std::string> platform_keys(const UpdateTarget& target) {
+    const std::string short_key = target.os + "-" + target.arch;
+    return {short_key + "-" + target.installer_kind, short_key};
+}
+
+std::expected<PlatformEntry, std::string> installer_entry(const UpdateManifest& manifest,
+                                                          const UpdateTarget& target) {
+    if (!manifest.platforms) {
+        if (!manifest.url) {
+            return std::unexpected(
+                std::string("the `url` field was not set on the updater response"));
+        }
+        if (!manifest.signature) {
+            return std::unexpected(
+                std::string("the `signature` field was not set on the updater response"));
+        }
+        return PlatformEntry{*manifest.url, *manifest.signature};
+    }
+    const std::vector<std::string> keys = platform_keys(target);
+    for (const std::string& key : keys) {
+        if (auto found = manifest.platforms->find(key); found != manifest.platforms->end()) {
+            return found->second;
+        }
+    }
+    std::string listed = "[";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) listed += ", ";
+        listed += "\"" + keys[i] + "\"";
+    }
+    listed += "]";
+    return std::unexpected("None of the fallback platforms `" + listed +
+                           "` were found in the response `platforms` object");
+}
+
+}  // namespace daredove
+
+namespace daredove::json {
+
+bool Codec<ManifestVersion>::read(Reader& reader, ManifestVersion& value) {
+    std::string text;
+    if (!reader.read_string(text)) return false;
+    auto version = parse_release_version(text);
+    if (!version) return reader.fail("invalid semantic version `" + text + "`");
+    value.value = std::move(*version);
+    return true;
+}
+
+void Codec<ManifestVersion>::write(Writer& writer, const ManifestVersion& value) {
+    writer.string(value.value.text());
+}
+
+}  // namespace daredove::json

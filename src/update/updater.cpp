@@ -1,0 +1,143 @@
+#include "update/updater.hpp"
+
+#include "json/reader.hpp"
+
+namespace daredove {
+
+namespace {
+
+constexpr std::uint64_t kMaxManifestBytes = 1024 * 1024;
+
+bool is_https_address(std::string_view address) {
+    constexpr std::string_view kScheme = "https://";
+    return address.size() > kScheme.size() && address.substr(0, kScheme.size()) == kScheme;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// Reads the manifest at one endpoint. `sent` is false when the request could not be sent.
+struct EndpointAnswer {
+    long status = 0;
+    std::string body;
+};
+
+std::expected<EndpointAnswer, std::string> fetch_manifest(const HttpClient& client,
+                                                          const std::string& url) {
+    HttpRequest request;
+    request.url = url;
+    request.headers = {{"Accept", "application/json"}};
+    request.error_status_is_failure = false;
+    EndpointAnswer answer;
+    BodySink sink = [&answer](std::string_view piece) -> Result<void> {
+        if (answer.body.size() + piece.size() > kMaxManifestBytes) {
+            return fail(DaredoveError::network(HttpFailure{"The update manifest is too large"}));
+        }
+        answer.body.append(piece);
+        return {};
+    };
+    auto head = client.send_streamed(request, sink);
+    if (!head) return std::unexpected(head.error().payload());
+    answer.status = head->status;
+    return answer;
+}
+
+// The body's JSON syntax alone: a fault here ends the check, whatever follows.
+std::optional<std::string> json_syntax_error(std::string_view body) {
+    json::Reader reader(body);
+    if (reader.skip_value() && reader.finish()) return std::nullopt;
+    return reader.error().text();
+}
+
+}  // namespace
+
+UpdaterSettings updater_settings(std::vector<std::string> endpoints, std::string public_key,
+                                 const std::vector<std::string>& arguments) {
+    UpdaterSettings settings;
+    settings.endpoints = std::move(endpoints);
+    settings.public_key = std::move(public_key);
+    settings.current_version = DAREDOVE_VERSION;
+    settings.target = linux_update_target();
+    if (!arguments.empty()) {
+        settings.launcher_arguments.assign(arguments.begin() + 1, arguments.end());
+    }
+    settings.http.user_agent = std::string("daredove-updater/") + DAREDOVE_VERSION;
+    // A slow download is never cut: no bound on the transfer speed.
+    settings.http.limits.low_speed_bytes = 0;
+    return settings;
+}
+
+Updater::Updater(UpdaterSettings settings) : settings_(std::move(settings)) {}
+
+UpdateResult<Updater> Updater::build(UpdaterSettings settings) {
+    if (settings.endpoints.empty()) {
+        return std::unexpected(std::string("Updater does not have any endpoints set."));
+    }
+    for (const std::string& endpoint : settings.endpoints) {
+        if (!is_https_address(endpoint)) {
+            return std::unexpected("The updater endpoint `" + endpoint +
+                                   "` must use the `https` protocol.");
+        }
+    }
+    return Updater(std::move(settings));
+}
+
+std::string endpoint_address(const std::string& endpoint, const UpdaterSettings& settings) {
+    std::string address = endpoint;
+    const std::pair<std::string_view, const std::string&> placeholders[] = {
+        {"current_version", settings.current_version},
+        {"target", settings.target.os},
+        {"arch", settings.target.arch},
+        {"bundle_type", settings.target.installer_kind},
+    };
+    for (const auto& [name, value] : placeholders) {
+        replace_all(address, "{{" + std::string(name) + "}}", value);
+        replace_all(address, "%7B%7B" + std::string(name) + "%7D%7D", value);
+    }
+    return address;
+}
+
+UpdateResult<std::optional<UpdateRelease>> Updater::check() const {
+    const HttpClient client(settings_.http);
+    std::optional<std::string> last_error;
+    std::optional<UpdateManifest> manifest;
+    for (const std::string& endpoint : settings_.endpoints) {
+        auto answer = fetch_manifest(client, endpoint_address(endpoint, settings_));
+        if (!answer) {
+            last_error = std::move(answer.error());
+            continue;
+        }
+        if (answer->status < 200 || answer->status > 299) continue;
+        if (answer->status == 204) return std::nullopt;
+        if (auto syntax = json_syntax_error(answer->body)) return std::unexpected(*syntax);
+        auto read = json::read<UpdateManifest>(answer->body);
+        if (!read) {
+            last_error = read.error().text();
+            continue;
+        }
+        manifest = std::move(*read);
+        break;
+    }
+    if (!manifest) {
+        return std::unexpected(
+            last_error.value_or("Could not fetch a valid release JSON from the remote"));
+    }
+
+    const auto current = parse_release_version(settings_.current_version);
+    if (!current) {
+        return std::unexpected("invalid current version `" + settings_.current_version + "`");
+    }
+    if (compare_precedence(manifest->version.value, *current) <= 0) return std::nullopt;
+
+    auto entry = installer_entry(*manifest, settings_.target);
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    return UpdateRelease{manifest->version.value.text(), std::move(entry->url),
+                         std::move(entry->signature), std::move(manifest->notes),
+                         std::move(manifest->pub_date), settings_};
+}
+
+}  // namespace daredove

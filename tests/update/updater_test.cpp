@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "fakes/fake_update_server.hpp"
+#include "fakes/temp_dir.hpp"
+#include "update/updater.hpp"
+
+namespace daredove {
+namespace {
+
+using testing::FakeUpdateServer;
+using testing::TempDir;
+
+class UpdateCheck : public ::testing::Test {
+  protected:
+    UpdaterSettings settings() const {
+        UpdaterSettings settings;
+        settings.endpoints = {server.manifest_url()};
+        settings.public_key = "unused";
+        settings.current_version = "0.3.0";
+        settings.target = UpdateTarget{"linux", "x86_64", "setup"};
+        settings.launcher_arguments = {"--minimized"};
+        settings.http.user_agent = "daredove-updater/0.3.0";
+        settings.http.trusted_certificates = server.certificate();
+        return settings;
+    }
+
+    UpdateResult<std::optional<UpdateRelease>> check(const UpdaterSettings& with) const {
+        auto updater = Updater::build(with);
+        if (!updater) return std::unexpected(updater.error());
+        return updater->check();
+    }
+    UpdateResult<std::optional<UpdateRelease>> check() const { return check(settings()); }
+
+    // The found version, "none" without an update, or the failure's text.
+    std::string outcome(std::string manifest, int status = 200) {
+        server.answer_manifest(status, std::move(manifest));
+        auto found = check();
+        if (!found) return "error: " + found.error();
+        return *found ? (*found)->version : "none";
+    }
+
+    TempDir folder;
+    FakeUpdateServer server{folder.path()};
+};
+
+TEST_F(UpdateCheck, OnlyAStrictlyGreaterVersionIsAnUpdate) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0.3.0", "none"},         {"v0.3.1", "0.3.1"},        {"0.3.1-beta.1", "0.3.1-beta.1"},
+        {"0.3.0-beta.1", "none"},  {"0.3.0+build.9", "none"},  {"0.2.9", "none"},
+        {"vv1.0.0", "1.0.0"},      {"0.10.0", "0.10.0"},
+    };
+    for (const auto& [version, expected] : cases) {
+        EXPECT_EQ(outcome(std::string(R"({"version":")") + version +
+                          R"(","url":"https://h/i","signature":"c2ln"})"),
+                  expected)
+            << version;
+    }
+}
+
+TEST_F(UpdateCheck, TheInstallerComesFromTheFirstPlatformKeyOrTheTopLevel) {
+    server.answer_manifest(200, R"({"version":"0.3.1","notes":"n","pub_date":"2026-12-01T10:00:00Z",
+        "platforms":{"linux-x86_64":{"url":"https://h/short","signature":"c2hvcnQ="},
+                     "linux-x86_64-setup":{"url":"https://h/long","signature":"bG9uZw=="},
+                     "windows-x86_64-nsis":{"url":"https://h/win","signature":"d2lu"}},
+        "url":"https://h/top","signature":"dG9w"})");
+    auto found = check();
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->download_url, "https://h/long");
+    EXPECT_EQ((*found)->signature, "bG9uZw==");
+    EXPECT_EQ((*found)->notes, "n");
+    EXPECT_EQ((*found)->settings.launcher_arguments, std::vector<std::string>{"--minimized"});
+
+    server.answer_manifest(200, R"({"version":"0.3.1",
+        "platforms":{"linux-x86_64":{"url":"https://h/short","signature":"c2hvcnQ="}}})");
+    found = check();
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->download_url, "https://h/short");
+
+    server.answer_manifest(200, R"({"version":"0.3.1","url":"https://h/top","signature":"dG9w"})");
+    found = check();
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->download_url, "https://h/top");
+    EXPECT_EQ((*found)->signature, "dG9w");
+}
+
+TEST_F(UpdateCheck, AManifestWithoutAnInstallerForThisPlatformFails) {
+    EXPECT_EQ(outcome(R"({"version":"0.3.1",
+        "platforms":{"windows-x86_64":{"url":"https://h/w","signature":"d2lu"}}})"),
+              "error: None of the fallback platforms `[\"linux-x86_64-setup\", \"linux-x86_64\"]` "
+              "were found in the response `platforms` object");
+    EXPECT_EQ(outcome(R"({"version":"0.3.1","signature":"c2ln"})"),
+              "error: the `url` field was not set on the updater response");
+    EXPECT_EQ(outcome(R"({"version":"0.3.1","url":"https://h/i"})"),
+              "error: the `signature` field was not set on the updater response");
+    // No update: nothing else of the manifest matters.
+    EXPECT_EQ(outcome(R"({"version":"0.3.0"})"), "none");
+}
+
+TEST_F(UpdateCheck, TheWindowsBuildUsesItsOwnKeys) {
+    EXPECT_EQ(platform_keys(windows_update_target()),
+              (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
+    UpdateManifest manifest;
+    manifest.platforms = std::map<std::string, PlatformEntry>{
+        {"windows-x86_64", {"https://h/short", "s"}}, {"windows-x86_64-nsis", {"https://h/nsis", "n"}}};
+    EXPECT_EQ(installer_entry(manifest, windows_update_target())->url, "https://h/nsis");
+    manifest.platforms->erase("windows-x86_64-nsis");
+    EXPECT_EQ(installer_entry(manifest, windows_update_target())->url, "https://h/short");
+}
+
+TEST_F(UpdateCheck, ManifestFaultsAreTheReadersTexts) {
+    EXPECT_EQ(outcome(R"({"version":"0.3"})"),
+              "error: invalid semantic version `0.3` at line 1 column 16");
+    EXPECT_EQ(outcome(R"({"version":3})"),
+              "error: invalid type: integer `3`, expected a string at line 1 column 12");
+    EXPECT_EQ(outcome(R"({"url":"https://h/i"})"),
+              "error: missing field `version` at line 1 column 21");
+    EXPECT_EQ(outcome(R"({"version":"0.3.1","platforms":{"x":{"url":"https://h"}}})"),
+              "error: missing field `signature` at line 1 column 55");
+    // Not JSON at all.
+    EXPECT_EQ(outcome("<html>").substr(0, 7), "error: ");
+}
+
+TEST_F(UpdateCheck, StatusesEndOrSkipTheEndpoint) {
+    EXPECT_EQ(outcome("", 204), "none");
+    EXPECT_EQ(outcome("{}", 404), "error: Could not fetch a valid release JSON from the remote");
+    EXPECT_EQ(outcome(R"({"version":"0.3.1","url":"https://h/i","signature":"c2ln"})", 500),
+              "error: Could not fetch a valid release JSON from the remote");
+}
+
+TEST_F(UpdateCheck, TheNextEndpointIsTriedAfterAFailure) {
+    server.server().serve("/elsewhere.json",
+                          R"({"version":"0.3.2","url":"https://h/i","signature":"c2ln"})",
+                          "application/json");
+    const std::string good = server.url("/elsewhere.json");
+    UpdaterSettings with = settings();
+
+    // A status outside 2xx is skipped and forgotten; a manifest ends the loop.
+    server.answer_manifest(404, "");
+    with.endpoints = {server.manifest_url(), good, server.url("/never.json")};
+    auto found = check(with);
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->version, "0.3.2");
+
+    // A manifest that cannot be read is remembered and the next endpoint is tried.
+    server.answer_manifest(200, R"({"version":"x"})");
+    with.endpoints = {server.manifest_url(), good};
+    found = check(with);
+    ASSERT_TRUE(found && *found);
+    with.endpoints = {server.manifest_url()};
+    EXPECT_EQ(check(with).error(), "invalid semantic version `x` at line 1 column 14");
+
+    // A body that is not JSON ends the check at once.
+    server.answer_manifest(200, "not json");
+    with.endpoints = {server.manifest_url(), good};
+    EXPECT_FALSE(check(with));
+
+    // A request that cannot be made (an untrusted certificate) is the last error when no
+    // later endpoint gives a manifest.
+    TempDir other_folder;
+    FakeUpdateServer untrusted(other_folder.path());
+    untrusted.answer_manifest(200, R"({"version":"0.3.2","url":"https://h/i","signature":"c2ln"})");
+    server.answer_manifest(404, "");
+    with.endpoints = {untrusted.manifest_url(), server.manifest_url()};
+    found = check(with);
+    ASSERT_FALSE(found);
+    EXPECT_NE(found.error(), "Could not fetch a valid release JSON from the remote");
+    EXPECT_FALSE(found.error().empty());
+    with.endpoints = {untrusted.manifest_url(), good};
+    EXPECT_TRUE(check(with));
+    EXPECT_EQ(server.server().request_count("/never.json"), 0u);
+}
+
+TEST_F(UpdateCheck, TheRequestAsksForJsonWithTheUpdatersOwnAgent) {
+    outcome("", 204);
+    const auto requests = server.server().requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("Accept"), "application/json");
+    EXPECT_EQ(requests[0].header("User-Agent"), "daredove-updater/0.3.0");
+}
+
+TEST_F(UpdateCheck, OnlyHttpsEndpointsAreAccepted) {
+    UpdaterSettings with = settings();
+    with.endpoints = {};
+    EXPECT_EQ(Updater::build(with).error(), "Updater does not have any endpoints set.");
+    with.endpoints = {"http://127.0.0.1:1/latest.json"};
+    EXPECT_EQ(Updater::build(with).error(),
+              "The updater endpoint `http://127.0.0.1:1/latest.json` must use the `https` "
+              "protocol.");
+    const UpdaterSettings production = updater_settings(
+        {"https://content.example/daredove/prod/latest.json"}, "key", {"/usr/bin/x", "--minimized"});
+    EXPECT_TRUE(Updater::build(production));
+    EXPECT_EQ(production.launcher_arguments, std::vector<std::string>{"--minimized"});
+    EXPECT_EQ(production.http.limits.low_speed_bytes, 0);
+    EXPECT_EQ(production.current_version, "0.3.0");
+}
+
+TEST_F(UpdateCheck, EndpointPlaceholdersAreFilledIn) {
+    EXPECT_EQ(endpoint_address(
+                  "https://h/{{target}}/{{arch}}/%7B%7Bbundle_type%7D%7D/{{current_version}}",
+                  settings()),
+              "https://h/linux/x86_64/setup/0.3.0");
+}
+
+}  // namespace
+}  // namespace daredove

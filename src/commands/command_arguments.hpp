@@ -94,16 +94,7 @@ constexpr auto json_record(json::Of<HostArgs>) {
     return json::record("HostArgs", json::required("host", &HostArgs::host));
 }
 
-struct ApplySkinArgs {
-    std::string texture;
-    std::string model;
-    std::optional<std::string> cape;
-};
-constexpr auto json_record(json::Of<ApplySkinArgs>) {
-    return json::record("ApplySkinArgs", json::required("texture", &ApplySkinArgs::texture),
-                        json::required("model", &ApplySkinArgs::model),
-                        json::optional("cape", &ApplySkinArgs::cape));
-}
+// (ApplySkinArgs is declared beside the skin change, in skins/skin_change.hpp.)
 
 // search_modrinth
 struct SearchArgs {

@@ -47,6 +47,8 @@ constexpr CommandRow kCommands[] = {
     in_task<&storage_usage_command>("storage_usage", Runs::local_task, {Takes::state}),
     in_task<&clean_storage_command>("clean_storage", Runs::local_task, {Takes::state}),
     in_task<&list_skins_command>("list_skins", Runs::network_task, {Takes::state}),
+    only_when(in_task<&apply_skin_command>("apply_skin", Runs::network_task, {Takes::state}),
+              &has_vault),
     in_task<&list_personal_mods_command>("list_personal_mods", Runs::network_task, {Takes::state}),
     in_task<&update_personal_mod_command>("update_personal_mod", Runs::network_task,
                                           {Takes::state}),

@@ -4,6 +4,7 @@
 
 #include "commands/command_arguments.hpp"
 #include "commands/command_table.hpp"
+#include "skins/skin_change.hpp"
 
 namespace daredove {
 namespace {

@@ -60,6 +60,8 @@ class PrivateBus {
                          const_cast<char**>(argv), const_cast<char**>(env)) != 0) {
             pid_ = -1;
         }
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
         ::close(pipe_fds[1]);
         std::string line;
         char c;

@@ -46,7 +46,7 @@ export async function openPage(browser, scenario, options = {}) {
   const context = await browser.newContext({
     viewport: { width: 1100, height: 680 },
     reducedMotion: options.reducedMotion ?? 'no-preference',
-    colorScheme: 'dark',
+    colorScheme: options.colorScheme ?? 'dark',
   });
   await context.route('**/*', (route) => {
     const url = new URL(route.request().url());
@@ -69,6 +69,41 @@ export async function openPage(browser, scenario, options = {}) {
   await page.goto(`${ORIGIN}/`);
   page.errors = errors;
   return page;
+}
+
+/** The pixels of a PNG (a screenshot), decoded by the page: { width, height, data } with RGBA bytes. */
+export function pixelsOf(page, png) {
+  return page.evaluate(async (base64) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${base64}`;
+    await image.decode();
+    const scratch = document.createElement('canvas');
+    scratch.width = image.width;
+    scratch.height = image.height;
+    const context = scratch.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const { data } = context.getImageData(0, 0, image.width, image.height);
+    return { width: image.width, height: image.height, data: [...data] };
+  }, png.toString('base64'));
+}
+
+/** The [r, g, b] of one pixel of `pixelsOf`'s answer. */
+export function pixelAt({ width, data }, x, y) {
+  const at = 4 * (Math.floor(y) * width + Math.floor(x));
+  return data.slice(at, at + 3);
+}
+
+/** The contrast ratio of two sRGB colours, from 1 to 21. */
+export function contrast(a, b) {
+  const luminance = (rgb) => {
+    const [r, g, b] = rgb.map((v) => {
+      const c = v / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (high + 0.05) / (low + 0.05);
 }
 
 export async function screenshot(page, name) {

@@ -163,6 +163,25 @@ describe('stages', () => {
     await page.context().close();
   });
 
+  it('removing the active account keeps the menu open, showing the account that took its place', async () => {
+    const page = await openPage(chromium.browser, signedIn());
+    await page.getByTitle('Comptes').click();
+    const panel = page.locator('[data-slot="popover-content"]');
+    await panel.waitFor();
+    await page.evaluate((after) => {
+      window.fakeBridge.answer('remove_account', () => ({ uuid: 'uuid-Alex', name: 'Alex', skin: null, capes: [] }));
+      window.fakeBridge.answer('get_stored', () => after);
+    }, storedWith(['Alex'], 'Alex', true));
+    await panel.getByRole('button', { name: 'Retirer Steve' }).click();
+    await waitForCall(page, 'get_stored', 2);
+    await page.locator('.account-trigger-name', { hasText: 'Alex' }).waitFor();
+    assert.equal(await panel.isVisible(), true);
+    assert.deepEqual(await panel.locator('.menu-row-name').allTextContents(), ['Alex']);
+    assert.equal(await panel.getByText('Actif').count(), 1);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
   it('app: failures show in the error alert, one at a time, until closed', async () => {
     const page = await openPage(chromium.browser, {
       ...signedIn(),

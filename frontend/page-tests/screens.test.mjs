@@ -1,7 +1,7 @@
 // The app's screens in headless Chromium over the fake bridge: play, console, crash, settings.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { calls, launch, openPage, profileOf, screenshot, storedWith, waitForCall } from './harness.mjs';
+import { calls, contrast, launch, openPage, pixelAt, pixelsOf, profileOf, screenshot, storedWith, waitForCall } from './harness.mjs';
 
 let chromium;
 before(async () => {
@@ -196,6 +196,30 @@ describe('settings', () => {
     assert.equal(await page.getByText('Mondes', { exact: true }).count(), 0);
     await screenshot(page, 'screen-settings-storage');
     await page.context().close();
+  });
+
+  // WebKitGTK states no dark preference by default: the off switch must be seen under both.
+  it('an off switch stands out 3:1 from its track and its card, with or without a dark system preference', async () => {
+    for (const colorScheme of ['light', 'dark']) {
+      const page = await openPage(chromium.browser, app(), { colorScheme });
+      await page.getByRole('button', { name: 'Paramètres' }).click();
+      const off = page.locator('[data-slot="switch"][data-state="unchecked"]:not([disabled])').first();
+      await off.waitFor();
+      const box = await off.boundingBox();
+      const thumb = await off.locator('[data-slot="switch-thumb"]').boundingBox();
+      const margin = 6;
+      const shot = await page.screenshot({ clip: { x: box.x - margin, y: box.y, width: box.width + 2 * margin, height: box.height } });
+      const picture = await pixelsOf(page, shot);
+      const middle = box.height / 2;
+      const thumbColour = pixelAt(picture, thumb.x - box.x + margin + thumb.width / 2, middle);
+      const trackColour = pixelAt(picture, margin + box.width - 5, middle);
+      const cardColour = pixelAt(picture, 2, middle);
+      const against = `${colorScheme}: thumb ${thumbColour}, track ${trackColour}, card ${cardColour}`;
+      assert.ok(contrast(thumbColour, trackColour) >= 3, against);
+      assert.ok(Math.max(contrast(trackColour, cardColour), contrast(thumbColour, cardColour)) >= 3, against);
+      await screenshot(page, `screen-settings-switches-${colorScheme}`);
+      await page.context().close();
+    }
   });
 
   it('the memory slider moves with the keyboard within its bounds, once automatic is off', async () => {

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { calls, launch, openPage, screenshot, storedWith, waitForCall } from './harness.mjs';
+import { calls, launch, openPage, pixelsOf, screenshot, storedWith, waitForCall } from './harness.mjs';
 import { dataUrl, encodePng } from './png.mjs';
 
 let chromium;
@@ -197,31 +197,20 @@ describe('3D preview', () => {
   /** Share of the preview's pixels the model covers, how much redder than grey they are, and its outline. */
   async function picture(page) {
     const canvas = page.locator('.skins-stage canvas[aria-label="Aperçu 3D de ton skin"]');
-    const png = (await canvas.screenshot()).toString('base64');
-    return page.evaluate(async (data) => {
-      const image = new Image();
-      image.src = `data:image/png;base64,${data}`;
-      await image.decode();
-      const scratch = document.createElement('canvas');
-      scratch.width = image.width;
-      scratch.height = image.height;
-      const context = scratch.getContext('2d');
-      context.drawImage(image, 0, 0);
-      const pixels = context.getImageData(0, 0, image.width, image.height).data;
-      // The page behind the canvas is dark; the grey model is not.
-      let drawn = 0;
-      let red = 0;
-      let mask = '';
-      for (let at = 0; at < pixels.length; at += 4) {
-        const [r, g, b] = [pixels[at], pixels[at + 1], pixels[at + 2]];
-        const lit = r + g + b > 180;
-        if ((at / 4) % 4 === 0) mask += lit ? '1' : '0';
-        if (!lit) continue;
-        drawn++;
-        red += r - (g + b) / 2;
-      }
-      return { drawn: drawn / (pixels.length / 4), red: red / Math.max(drawn, 1), mask };
-    }, png);
+    const { data: pixels } = await pixelsOf(page, await canvas.screenshot());
+    // The page behind the canvas is dark; the grey model is not.
+    let drawn = 0;
+    let red = 0;
+    let mask = '';
+    for (let at = 0; at < pixels.length; at += 4) {
+      const [r, g, b] = [pixels[at], pixels[at + 1], pixels[at + 2]];
+      const lit = r + g + b > 180;
+      if ((at / 4) % 4 === 0) mask += lit ? '1' : '0';
+      if (!lit) continue;
+      drawn++;
+      red += r - (g + b) / 2;
+    }
+    return { drawn: drawn / (pixels.length / 4), red: red / Math.max(drawn, 1), mask };
   }
 
   it('shows the player in software WebGL, turns on a drag and flinches red on a click', async () => {

@@ -3,6 +3,7 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it } from 'vitest';
 import { Dialog } from '../src/ui/Dialog';
+import { Popover } from '../src/ui/Popover';
 import { SegmentedChoice } from '../src/ui/SegmentedChoice';
 import { Switch } from '../src/ui/Switch';
 
@@ -52,5 +53,24 @@ describe('shared controls', () => {
     act(() => (root.querySelector('[data-slot="dialog-overlay"]') as HTMLElement).click());
     expect(asked).toBe(3);
     expect(root.querySelector('.dialog-close')?.textContent).toBe('Fermer');
+  });
+
+  it('popover and dialog mark each of their parts with its slot', () => {
+    mount(
+      <div>
+        <Popover open onOpenChange={() => {}} trigger={(wire) => <button {...wire}>Comptes</button>}>
+          <p>liste</p>
+        </Popover>
+        <Dialog open title="Titre" description="Texte" footer={<button>OK</button>} onClose={() => {}} />
+      </div>,
+    );
+    const slot = (name: string) => root.querySelectorAll(`[data-slot="${name}"]`);
+    for (const name of ['popover', 'popover-trigger', 'popover-content', 'dialog', 'dialog-portal', 'dialog-overlay',
+      'dialog-content', 'dialog-header', 'dialog-footer', 'dialog-title', 'dialog-description']) {
+      expect(slot(name).length, name).toBe(1);
+    }
+    expect(slot('popover-trigger')[0].textContent).toBe('Comptes');
+    expect(slot('popover')[0].contains(slot('popover-trigger')[0])).toBe(true);
+    expect(slot('dialog')[0].contains(slot('dialog-content')[0])).toBe(true);
   });
 });

@@ -12,6 +12,8 @@
 #include "fakes/memory_secret_store.hpp"
 #include "crypto/digest.hpp"
 #include "fakes/pending_answer.hpp"
+#include "crypto/base64.hpp"
+#include "fakes/fake_auth_services.hpp"
 #include "fakes/fake_minecraft.hpp"
 #include "fakes/fake_modrinth.hpp"
 #include "fakes/fake_server.hpp"
@@ -153,6 +155,19 @@ TEST_F(Dispatcher, ArgumentErrors) {
     // A JSON object where the jar's bytes are expected is taken and refused as no mod.
     EXPECT_EQ(call("add_personal_mod", Json::object())->error(),
               "«  » n'est pas un mod Minecraft (.jar).");
+}
+
+TEST_F(Dispatcher, OnlyTheUploadTakesARawBody) {
+    for (const std::string name :
+         {"get_stored", "finish_onboarding", "system_info", "storage_usage", "clean_storage"}) {
+        auto answer = std::make_shared<PendingAnswer>();
+        bridge.handle_raw(name, {}, {1}, {"main", "main", true}, answer->sink());
+        EXPECT_EQ(answer->error(), "command " + name + " does not take a raw body");
+    }
+    EXPECT_FALSE(stored().onboarded);
+    auto unknown = std::make_shared<PendingAnswer>();
+    bridge.handle_raw("nope", {}, {1}, {"main", "main", true}, unknown->sink());
+    EXPECT_EQ(unknown->error(), "Command nope not found");
 }
 
 TEST_F(Dispatcher, StoreCommands) {
@@ -490,6 +505,46 @@ TEST_F(Dispatcher, AccountCommandsRunOnlyWithAVaultAndCheckTheirUuid) {
     }
     EXPECT_TRUE(secrets.entries().empty());
     EXPECT_FALSE(states.current().snapshot());
+}
+
+TEST_F(Dispatcher, ApplySkinChangesTheSignedInProfileOnceAVaultIsThere) {
+    std::string png(90, 'x');
+    const char head[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x40\0\0\0\x40";
+    std::copy(head, head + 24, png.begin());
+    const Json args = {{"texture", "data:image/png;base64," + base64_encode(png)},
+                       {"model", "slim"},
+                       {"cape", nullptr}};
+    EXPECT_EQ(call("apply_skin", args)->error(), "Command apply_skin not found");
+
+    testing::MemorySecretStore secrets;
+    Vault vault(secrets);
+    services.vault = &vault;
+    testing::FakeAuthServices minecraft;
+    services.endpoints = minecraft.endpoints();
+    EXPECT_EQ(call("apply_skin", args)->error(), "Aucun compte connecté.");
+    EXPECT_EQ(call("apply_skin", Json{{"texture", "t"}})->error(),
+              "invalid args `model` for command `apply_skin`: command apply_skin missing "
+              "required key model");
+
+    Session session;
+    session.profile.uuid = testing::kFakeProfileUuid;
+    session.profile.name = "Brisel";
+    session.minecraft_token = minecraft.minecraft.access_token;
+    session.expires_at = 1'900'000'000;
+    states.current().replace(session);
+    const Json answer = Json::parse(call("apply_skin", args)->json());
+    EXPECT_EQ(answer["uuid"], testing::kFakeProfileUuid) << answer;
+    EXPECT_EQ(answer["skin"]["url"], "https://textures.test/new") << answer;
+    EXPECT_EQ(answer["skin"]["model"], "slim") << answer;
+
+    ASSERT_EQ(minecraft.minecraft.skin_uploads().size(), 1u);
+    EXPECT_EQ(minecraft.minecraft.skin_uploads()[0].get_file_value("file").content, png);
+    // The store and the current session follow the new profile.
+    const Stored after = stored();
+    ASSERT_EQ(after.accounts.size(), 1u);
+    EXPECT_EQ(after.accounts[0].uuid, testing::kFakeProfileUuid);
+    EXPECT_EQ(after.accounts[0].skin_url, "https://textures.test/new");
+    EXPECT_EQ(states.current().snapshot()->profile.skin->url, "https://textures.test/new");
 }
 
 TEST_F(Dispatcher, SelfUpdateCommandsRefuseInTheirOrder) {

@@ -1,5 +1,7 @@
 #include "fakes/fake_auth_services.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <thread>
 
 #include "auth/form.hpp"
@@ -215,6 +217,57 @@ FakeMinecraftServices::FakeMinecraftServices(FakeServer& server, const FakeXboxU
                       }
                       send_json(response, 200, profile());
                   });
+    add_profile_change_routes(server);
+}
+
+void FakeMinecraftServices::add_profile_change_routes(FakeServer& server) {
+    server.on_post(
+        FakeServer::exact("/minecraft/profile/skins"),
+        [this](const httplib::Request& request, httplib::Response& response) {
+            change_profile(request, response, skin_reply, [&](nlohmann::json& profile) {
+                skin_uploads_.push_back(request);
+                std::string variant = request.get_file_value("variant").content;
+                std::ranges::transform(variant, variant.begin(), [](unsigned char c) {
+                    return static_cast<char>(std::toupper(c));
+                });
+                profile["skins"] = nlohmann::json::array(
+                    {{{"state", "ACTIVE"}, {"url", uploaded_skin_url}, {"variant", variant}}});
+            });
+        });
+    const auto show_only = [](nlohmann::json& profile, const std::string& cape_id) {
+        for (nlohmann::json& cape : profile["capes"]) {
+            cape["state"] = cape.value("id", std::string()) == cape_id ? "ACTIVE" : "INACTIVE";
+        }
+    };
+    server.on_put(FakeServer::exact("/minecraft/profile/capes/active"),
+                  [this, show_only](const httplib::Request& request, httplib::Response& response) {
+                      const std::string cape_id = parsed_body(request).value("capeId", std::string());
+                      change_profile(request, response, cape_reply,
+                                     [&](nlohmann::json& profile) { show_only(profile, cape_id); });
+                  });
+    server.on_delete(FakeServer::exact("/minecraft/profile/capes/active"),
+                     [this, show_only](const httplib::Request& request, httplib::Response& response) {
+                         change_profile(request, response, cape_reply,
+                                        [&](nlohmann::json& profile) { show_only(profile, ""); });
+                     });
+}
+
+void FakeMinecraftServices::change_profile(const httplib::Request& request,
+                                           httplib::Response& response, const ReplySlot& reply,
+                                           const std::function<void(nlohmann::json&)>& change) {
+    if (reply.answer(response)) return;
+    if (!authorized(request)) {
+        response.status = 401;
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    change(profile_);
+    send_json(response, 200, profile_);
+}
+
+std::vector<httplib::Request> FakeMinecraftServices::skin_uploads() const {
+    std::lock_guard lock(mutex_);
+    return skin_uploads_;
 }
 
 nlohmann::json FakeMinecraftServices::profile() const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -99,6 +100,13 @@ class FakeMinecraftServices {
     std::uint64_t expires_in = 86400;
     ReplySlot login_reply;
     ReplySlot profile_reply;
+    // The profile changes. An upload (multipart "file" and "variant") makes
+    // `uploaded_skin_url` the active skin; a cape request shows one of the profile's capes or
+    // hides them all. Each answers the profile as it now is.
+    ReplySlot skin_reply;
+    ReplySlot cape_reply;
+    std::string uploaded_skin_url = "http://textures.test/new";
+    std::vector<httplib::Request> skin_uploads() const;
 
     // The profile document; its `id` is 32 hexadecimal digits.
     nlohmann::json profile() const;
@@ -107,8 +115,14 @@ class FakeMinecraftServices {
     bool authorized(const httplib::Request& request) const;
 
   private:
+    void add_profile_change_routes(FakeServer& server);
+    // Answers the profile after `change` edited it, for an authorized request.
+    void change_profile(const httplib::Request& request, httplib::Response& response,
+                        const ReplySlot& reply, const std::function<void(nlohmann::json&)>& change);
+
     mutable std::mutex mutex_;
     nlohmann::json profile_;
+    std::vector<httplib::Request> skin_uploads_;
 };
 
 // The four fakes on one loopback server.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "crypto/base64.hpp"
+#include "fakes/fake_auth_services.hpp"
 #include "fakes/fake_server.hpp"
 #include "fakes/loopback_endpoints.hpp"
 #include "fakes/memory_secret_store.hpp"
@@ -27,8 +28,8 @@ std::string png_bytes(char fill = 'x') {
     return bytes;
 }
 
-// A profile document as the Minecraft services write it.
-Json profile_document(const std::string& skin_url, const std::string& active_cape) {
+// A profile with two capes, as the Minecraft services write it.
+Json profile_document(const std::string& active_cape) {
     Json capes = Json::array();
     for (const char* id : {"cape-1", "cape-2"}) {
         capes.push_back({{"id", id},
@@ -38,32 +39,18 @@ Json profile_document(const std::string& skin_url, const std::string& active_cap
     }
     return {{"id", kUuid},
             {"name", "Joueur"},
-            {"skins", Json::array({{{"state", "ACTIVE"}, {"url", skin_url}, {"variant", "SLIM"}}})},
+            {"skins", Json::array({{{"state", "ACTIVE"}, {"url", "http://textures.test/old"},
+                                    {"variant", "CLASSIC"}}})},
             {"capes", capes}};
 }
 
-// The profile endpoints of the Minecraft services and the texture host, on one loopback server.
+// The Minecraft services, whose profile wears `active_cape`, and the texture host, on one
+// loopback server.
 class ProfileFake {
   public:
-    ProfileFake() {
-        server.on_post(FakeServer::exact("/minecraft/profile/skins"),
-                       [this](const httplib::Request& request, httplib::Response& response) {
-                           std::lock_guard guard(mutex_);
-                           uploads.push_back(request);
-                           answer(response, upload_status, profile_document("http://textures.test/new", active));
-                       });
-        server.on_put(FakeServer::exact("/minecraft/profile/capes/active"),
-                      [this](const httplib::Request& request, httplib::Response& response) {
-                          std::lock_guard guard(mutex_);
-                          active = Json::parse(request.body).at("capeId");
-                          answer(response, cape_status, profile_document("http://textures.test/new", active));
-                      });
-        server.on_delete(FakeServer::exact("/minecraft/profile/capes/active"),
-                         [this](const httplib::Request&, httplib::Response& response) {
-                             std::lock_guard guard(mutex_);
-                             active.clear();
-                             answer(response, cape_status, profile_document("http://textures.test/new", active));
-                         });
+    explicit ProfileFake(const std::string& active_cape = "cape-1") {
+        services.minecraft.access_token = "jeton-secret";
+        services.minecraft.set_profile(profile_document(active_cape));
         server.serve("/texture/abc", png_bytes('t'), "image/png");
         server.respond_status("/texture/missing", 404);
     }
@@ -75,18 +62,12 @@ class ProfileFake {
         return out;
     }
 
-    FakeServer server;
-    int upload_status = 200;
-    int cape_status = 200;
-    std::string active = "cape-1";
-    std::vector<httplib::Request> uploads;
+    std::vector<httplib::Request> uploads() const { return services.minecraft.skin_uploads(); }
 
-  private:
-    static void answer(httplib::Response& response, int status, const Json& document) {
-        response.status = status;
-        response.set_content(status == 200 ? document.dump() : R"({"error":"non"})", "application/json");
-    }
-    std::mutex mutex_;
+    static testing::FakeReply refusal(int status) { return {status, R"({"error":"non"})"}; }
+
+    testing::FakeAuthServices services;
+    FakeServer& server = services.server;
 };
 
 class ApplySkin : public ::testing::Test {
@@ -143,8 +124,9 @@ TEST_F(ApplySkin, UploadsTheImageAsAMultipartFormWithTheBearerToken) {
     ASSERT_TRUE(profile) << profile.error();
 
     EXPECT_EQ(fake.calls(), (std::vector<std::string>{"POST /minecraft/profile/skins"}));
-    ASSERT_EQ(fake.uploads.size(), 1u);
-    const httplib::Request& upload = fake.uploads[0];
+    const std::vector<httplib::Request> uploads = fake.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    const httplib::Request& upload = uploads[0];
     EXPECT_EQ(upload.get_header_value("Authorization"), "Bearer jeton-secret");
     EXPECT_EQ(upload.get_file_value("variant").content, "slim");
     EXPECT_EQ(upload.get_file_value("file").filename, "skin.png");
@@ -184,8 +166,7 @@ TEST_F(ApplySkin, CapeDecisionTable) {
         {"cape-1", false, {upload, "PUT " + cape_request}, "cape-1"},
     };
     for (const Case& c : cases) {
-        ProfileFake cape_fake;
-        cape_fake.active = c.cape_active_before ? "cape-1" : "";
+        ProfileFake cape_fake(c.cape_active_before ? "cape-1" : "");
         endpoints = testing::loopback_endpoints(cape_fake.server.base_url());
         Session session = *current.snapshot();
         session.profile.capes[0].active = c.cape_active_before;
@@ -210,7 +191,7 @@ TEST_F(ApplySkin, TexturesComeFromTheTextureHostOnly) {
     ASSERT_TRUE(fetched) << fetched.error();
     EXPECT_EQ(fake.calls(),
               (std::vector<std::string>{"GET /texture/abc", "POST /minecraft/profile/skins"}));
-    EXPECT_EQ(fake.uploads[0].get_file_value("file").content, png_bytes('t'));
+    EXPECT_EQ(fake.uploads().at(0).get_file_value("file").content, png_bytes('t'));
 
     const std::string not_a_skin = SkinError::not_a_skin().message();
     const std::size_t before = fake.calls().size();
@@ -236,7 +217,7 @@ TEST_F(ApplySkin, RefusalsLeaveTheLauncherAsItWas) {
         {403, "Minecraft a refusé le skin (HTTP 403)."},
     };
     for (const Case& c : cases) {
-        fake.upload_status = c.status;
+        fake.services.minecraft.skin_reply.set(ProfileFake::refusal(c.status));
         EXPECT_EQ(apply(data_url(), "cape-1").error(), c.text);
         EXPECT_EQ(current.snapshot(), before);
         EXPECT_FALSE(stored_skin_url());
@@ -245,7 +226,7 @@ TEST_F(ApplySkin, RefusalsLeaveTheLauncherAsItWas) {
 }
 
 TEST_F(ApplySkin, ACapeFailureAfterTheUploadStillRecordsTheNewSkin) {
-    fake.cape_status = 403;
+    fake.services.minecraft.cape_reply.set(ProfileFake::refusal(403));
     EXPECT_EQ(apply(data_url(), "cape-2").error(), "Minecraft a refusé le skin (HTTP 403).");
 
     // The upload's answer is what the profile now is: new skin, the old cape.

@@ -104,7 +104,6 @@ export function AppShell({ page }: { page: Page }) {
         account={
           profile && (
             <AccountMenu
-              key={profile.uuid}
               profile={profile}
               skin={headTexture(profile, stored)}
               accounts={accounts}

@@ -36,38 +36,40 @@ export function Dialog({ open, onClose, title, description, children, footer, fr
   }, [open]);
   if (!open) return null;
   return (
-    <div data-slot="dialog-portal" class="dialog-portal">
-      <div data-slot="dialog-overlay" class="dialog-overlay" onClick={onClose} />
-      <div
-        ref={content}
-        role="dialog"
-        aria-modal="true"
-        tabIndex={-1}
-        data-slot="dialog-content"
-        class={`dialog-content ${framed ? 'framed mc-frame' : ''} ${rest.class ?? ''}`}
-      >
-        <div data-slot="dialog-header" class="dialog-header">
-          <h2 data-slot="dialog-title" class="dialog-title font-display">
-            {title}
-          </h2>
-          {description && (
-            <div data-slot="dialog-description" class="dialog-description">
-              {description}
+    <div data-slot="dialog" class="dialog-root">
+      <div data-slot="dialog-portal" class="dialog-portal">
+        <div data-slot="dialog-overlay" class="dialog-overlay" onClick={onClose} />
+        <div
+          ref={content}
+          role="dialog"
+          aria-modal="true"
+          tabIndex={-1}
+          data-slot="dialog-content"
+          class={`dialog-content ${framed ? 'framed mc-frame' : ''} ${rest.class ?? ''}`}
+        >
+          <div data-slot="dialog-header" class="dialog-header">
+            <h2 data-slot="dialog-title" class="dialog-title font-display">
+              {title}
+            </h2>
+            {description && (
+              <div data-slot="dialog-description" class="dialog-description">
+                {description}
+              </div>
+            )}
+          </div>
+          {children}
+          {footer && (
+            <div data-slot="dialog-footer" class="dialog-footer">
+              {footer}
             </div>
           )}
+          {showClose && (
+            <Button variant="ghost" size="icon-sm" class="dialog-close" onClick={onClose}>
+              <X size={16} />
+              <span class="sr-only">Fermer</span>
+            </Button>
+          )}
         </div>
-        {children}
-        {footer && (
-          <div data-slot="dialog-footer" class="dialog-footer">
-            {footer}
-          </div>
-        )}
-        {showClose && (
-          <Button variant="ghost" size="icon-sm" class="dialog-close" onClick={onClose}>
-            <X size={16} />
-            <span class="sr-only">Fermer</span>
-          </Button>
-        )}
       </div>
     </div>
   );

@@ -50,6 +50,7 @@ export function Popover(props: PopoverProps) {
   return (
     <div class="popover-root" data-slot="popover" ref={root}>
       {props.trigger({
+        'data-slot': 'popover-trigger',
         'aria-expanded': open,
         'aria-haspopup': 'dialog',
         'data-state': open ? 'open' : 'closed',

@@ -25,7 +25,8 @@ for (const [command, script] of Object.entries(scenario)) {
       ? script.values.map((value) => ({ value }))
       : null;
   bridge.answer(command, () => {
-    const outcome = queue ? (queue.length > 1 ? queue.shift()! : queue[0]) : script;
+    if (script.error !== undefined) throw script.error;
+    const outcome = queue && queue.length > 0 ? (queue.length > 1 ? queue.shift()! : queue[0]) : script;
     if (outcome.error !== undefined) throw outcome.error;
     return outcome.value ?? null;
   });

@@ -7,8 +7,10 @@ export default defineConfig({
   build: {
     outDir: process.env.DAREDOVE_PAGE_OUT ?? 'dist',
     emptyOutDir: true,
-    // One script module; small files (the Lilita One extended subset) are inlined by the default limit.
+    // One script module, and the 3D preview's (three.js and skinview3d, about 520 kB) loaded when a
+    // preview is shown; small files (the Lilita One extended subset) are inlined by the default limit.
     modulePreload: false,
+    chunkSizeWarningLimit: 600,
   },
   test: {
     include: ['tests/**/*.test.ts', 'tests/**/*.test.tsx'],

@@ -14,5 +14,6 @@ export default defineConfig({
     outDir: process.env.DAREDOVE_PAGE_TEST_OUT ?? 'page-test-dist',
     emptyOutDir: true,
     modulePreload: false,
+    chunkSizeWarningLimit: 600,
   },
 });

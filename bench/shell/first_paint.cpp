@@ -87,13 +87,19 @@ void stop_group(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// Whether a mapped top-level window of at least 800 x 500 shows every colour of the look in its share.
-bool page_painted(Display* display, const std::vector<Share>& look) {
+// The sampled colours of each mapped top-level window of at least 800 x 500: how many samples
+// each colour has, and the total.
+struct WindowColours {
+    int width = 0, height = 0, samples = 0;
+    std::map<unsigned long, int> counts;
+};
+
+std::vector<WindowColours> window_colours(Display* display) {
+    std::vector<WindowColours> windows;
     Window root = DefaultRootWindow(display), parent, *children = nullptr;
     unsigned count = 0;
-    bool painted = false;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
-    for (unsigned i = 0; i < count && !painted; ++i) {
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return windows;
+    for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable ||
             a.width < 800 || a.height < 500) {
@@ -101,21 +107,47 @@ bool page_painted(Display* display, const std::vector<Share>& look) {
         }
         XImage* image = XGetImage(display, root, a.x, a.y, a.width, a.height, AllPlanes, ZPixmap);
         if (!image) continue;
-        std::vector<int> hits(look.size());
-        int samples = 0;
+        WindowColours w{a.width, a.height, 0, {}};
         for (int y = 0; y < a.height; y += 10) {
             for (int x = 0; x < a.width; x += 10) {
-                ++samples;
-                const unsigned long pixel = XGetPixel(image, x, y) & 0xffffff;
-                for (std::size_t i = 0; i < look.size(); ++i) hits[i] += pixel == look[i].colour;
+                ++w.samples;
+                ++w.counts[XGetPixel(image, x, y) & 0xffffff];
             }
         }
         XDestroyImage(image);
-        painted = samples > 0 && !look.empty();
-        for (std::size_t i = 0; i < look.size(); ++i) painted = painted && hits[i] * 100 >= look[i].percent * samples;
+        windows.push_back(std::move(w));
     }
     if (children) XFree(children);
-    return painted;
+    return windows;
+}
+
+// Whether a window shows every colour of the look in its share.
+bool page_painted(const std::vector<WindowColours>& windows, const std::vector<Share>& look) {
+    for (const WindowColours& w : windows) {
+        bool painted = w.samples > 0 && !look.empty();
+        for (const Share& share : look) {
+            auto found = w.counts.find(share.colour);
+            const int hits = found == w.counts.end() ? 0 : found->second;
+            painted = painted && hits * 100 >= share.percent * w.samples;
+        }
+        if (painted) return true;
+    }
+    return false;
+}
+
+// What the windows showed instead, to fix a look that never matches.
+void describe(const std::vector<WindowColours>& windows) {
+    if (windows.empty()) std::fprintf(stderr, "  no window of at least 800 x 500\n");
+    for (const WindowColours& w : windows) {
+        std::vector<std::pair<int, unsigned long>> ranked;
+        for (const auto& [colour, hits] : w.counts) ranked.emplace_back(hits, colour);
+        std::sort(ranked.rbegin(), ranked.rend());
+        std::fprintf(stderr, "  window %d x %d:", w.width, w.height);
+        for (std::size_t i = 0; i < ranked.size() && i < 6; ++i) {
+            std::fprintf(stderr, " %06lx:%d%%", ranked[i].second, ranked[i].first * 100 / w.samples);
+        }
+        std::fprintf(stderr, "\n");
+    }
 }
 
 std::vector<pid_t> process_tree(pid_t root) {
@@ -200,8 +232,10 @@ int main(int argc, char** argv) {
         auto start = Clock::now();
         pid_t app = spawn(command);
         std::optional<double> painted;
+        std::vector<WindowColours> seen;
         while (Clock::now() - start < std::chrono::seconds(60)) {
-            if (page_painted(display, look)) {
+            seen = window_colours(display);
+            if (page_painted(seen, look)) {
                 painted = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 break;
             }
@@ -213,6 +247,7 @@ int main(int argc, char** argv) {
         stop_group(app);
         if (!painted) {
             std::fprintf(stderr, "run %d: no page painted\n", run + 1);
+            describe(seen);
             continue;
         }
         paint_ms.push_back(*painted);

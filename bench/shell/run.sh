@@ -31,9 +31,12 @@ export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/conf
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" BRISEL_MANIFEST_DIR="$work/catalogue"
 mkdir -p "$HOME" "$BRISEL_MANIFEST_DIR" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# A basic password store: with the private session bus, Chromium would otherwise wait on the
+# keyring's "new keyring" prompt and never draw the page; no translation bubble over the French page.
 chromium_app() {
     "$work/first_paint" "$runs" "$idle" "$1" chromium --no-sandbox --disable-gpu --no-first-run \
         --disable-background-networking --disable-component-update --disable-sync \
+        --password-store=basic --lang=fr --disable-features=Translate \
         --user-data-dir="$work/chromium" --window-size=1100,680 --app="$2"
 }
 

@@ -1,48 +1,8 @@
 import './preview.css';
 import { useEffect, useRef } from 'preact/hooks';
-import { IdleAnimation, SkinViewer } from 'skinview3d';
-import { attachHitReaction } from '../../logic/hitReaction';
-import type { SkinLook } from '../../logic/skinLook';
+import type { SkinViewerOptions } from './skinViewer';
 
-interface SkinPreview3DProps {
-  look: SkinLook;
-  width: number;
-  height: number;
-  /** Idle animation and hit motion; the system's reduced-motion preference still wins. */
-  animate?: boolean;
-}
-
-function prefersReducedMotion(): boolean {
-  return typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
-}
-
-/** Builds the viewer on the canvas and installs the hit reaction; answers what tears both down. */
-export function startSkinViewer(canvas: HTMLCanvasElement, props: Required<SkinPreview3DProps>): () => void {
-  const { look, width, height, animate } = props;
-  const viewer = new SkinViewer({
-    canvas,
-    width,
-    height,
-    skin: look.texture,
-    model: look.model === 'slim' ? 'slim' : 'default',
-    cape: look.cape ? look.cape.texture : undefined,
-    zoom: 0.82,
-    fov: 40,
-  });
-  viewer.controls.enableZoom = false;
-  viewer.controls.enablePan = false;
-  viewer.controls.minPolarAngle = Math.PI / 2;
-  viewer.controls.maxPolarAngle = Math.PI / 2;
-  const motion = animate && !prefersReducedMotion();
-  // Setting an animation resets the player's pose: turn it afterwards.
-  if (motion) viewer.animation = new IdleAnimation();
-  viewer.playerObject.rotation.y = -0.45;
-  const detach = attachHitReaction(viewer, canvas, motion);
-  return () => {
-    detach();
-    viewer.dispose();
-  };
-}
+type SkinPreview3DProps = Omit<SkinViewerOptions, 'animate'> & Partial<Pick<SkinViewerOptions, 'animate'>>;
 
 /** The player in 3D: drag to turn, click to make it flinch. An empty texture draws nothing. */
 export function SkinPreview3D({ look, width, height, animate = true }: SkinPreview3DProps) {
@@ -50,7 +10,19 @@ export function SkinPreview3D({ look, width, height, animate = true }: SkinPrevi
   const capeTexture = look.cape?.texture ?? null;
   useEffect(() => {
     if (!canvas.current || !look.texture) return;
-    return startSkinViewer(canvas.current, { look, width, height, animate });
+    const target = canvas.current;
+    let stop: (() => void) | undefined;
+    let removed = false;
+    // three.js and skinview3d come with the first preview shown, not with the first screen.
+    import('./skinViewer')
+      .then(({ startSkinViewer }) => {
+        if (!removed) stop = startSkinViewer(target, { look, width, height, animate });
+      })
+      .catch(() => {}); // without its module, the preview stays an empty canvas
+    return () => {
+      removed = true;
+      stop?.();
+    };
   }, [look.texture, look.model, capeTexture, width, height, animate]);
 
   if (!look.texture) {

@@ -297,7 +297,7 @@ describe('Modrinth search dialog', () => {
     assert.deepEqual(await calls(page, 'install_modrinth_mod'), [{ project: 'p1' }, { project: 'p2' }]);
 
     // Closing and reopening keeps the query and the hits, and searches again.
-    await page.keyboard.press('Escape');
+    await field.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     await page.getByRole('button', { name: 'Rechercher un mod' }).click();
     assert.equal(await field.inputValue(), 'cartes');

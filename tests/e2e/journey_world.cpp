@@ -148,6 +148,21 @@ void JourneyWorld::close_launcher() {
     wait_until([&] { return !desktop.find_window("Brisel Daredove"); }, 20s);
 }
 
+bool JourneyWorld::sign_in_and_reach_home() {
+    const auto step = [&](bool done, const std::string& what) {
+        if (!done) last_problem = what + ": " + driver->last_error() + "\n" + driver->page_text();
+        return done;
+    };
+    return step(driver->wait_for_text("Connecte-toi pour jouer", 30s), "no sign-in screen") &&
+           step(driver->click_when_ready("//button[contains(., 'Se connecter avec Microsoft')]", 20s),
+                "no sign-in button") &&
+           step(driver->wait_for_text(profile_name(), 60s), "the sign-in did not end") &&
+           step(driver->click_when_ready("//button[contains(., 'Continuer')]", 20s), "no Continuer") &&
+           step(driver->click_when_ready("//button[contains(., 'Commencer')]", 20s), "no Commencer") &&
+           step(driver->wait_for_element("//button[contains(@class, 'play-button')]", 30s),
+                "no play button");
+}
+
 void JourneyWorld::screenshot(const std::string& name) {
     wait_until(
         [&] {

@@ -34,6 +34,9 @@ public:
     // Starts the launcher as the player does; the driver's error text when it cannot.
     std::optional<std::string> start_launcher();
     void close_launcher();
+    // From the first screen to home: the sign-in through the desktop's browser and the two
+    // onboarding steps. False (and `last_problem`) when a step does not come.
+    bool sign_in_and_reach_home();
     // Saves a screenshot (once the window shows more than a blank page).
     void screenshot(const std::string& name);
 

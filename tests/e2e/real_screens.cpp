@@ -1,6 +1,7 @@
 // The home and settings screens of the real program, drawn from what its own back end answers
-// (the store, the machine's memory, the disk space of the data folder), in the private desktop
-// of the end-to-end journey. Screenshots go to the test's artifacts.
+// (the store, the machine's memory, the disk space of the data folder, the profile's skin in the
+// 3D preview), in the private desktop of the end-to-end journey. Screenshots go to the test's
+// artifacts.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -54,6 +55,34 @@ protected:
         return window && world.desktop.count_pixels(*window, 0).distinct > 64;
     }
 
+    // How many pixels of the element's box, as the X server shows it, have the hue of the
+    // player's skin (lit or shaded).
+    long skin_pixels_in(const std::string& selector) {
+        const auto window = world.desktop.find_window("Brisel Daredove");
+        const auto box = world.driver->execute(
+            "const element = document.querySelector(arguments[0]);"
+            "if (!element) return null;"
+            "const r = element.getBoundingClientRect();"
+            "return [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)];",
+            {selector});
+        if (!window || !box.is_array() || box[2] <= 0 || box[3] <= 0) return 0;
+        Display* display = world.desktop.display();
+        XImage* image = XGetImage(display, DefaultRootWindow(display), window->x + box[0].get<int>(),
+                                  window->y + box[1].get<int>(), box[2].get<unsigned>(),
+                                  box[3].get<unsigned>(), AllPlanes, ZPixmap);
+        if (!image) return 0;
+        long count = 0;
+        for (int y = 0; y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+                const int red = (pixel >> 16) & 0xff, green = (pixel >> 8) & 0xff, blue = pixel & 0xff;
+                if (red > green + 60 && blue > green + 40) ++count;
+            }
+        }
+        XDestroyImage(image);
+        return count;
+    }
+
     long pixels_near(std::uint32_t colour) {
         const auto window = world.desktop.find_window("Brisel Daredove");
         return window ? world.desktop.count_pixels(*window, colour).matching : 0;
@@ -82,6 +111,10 @@ TEST_F(RealScreens, HomeAndSettingsShowWhatTheBackEndAnswers) {
     // The window shows home once the gold of the play button is painted.
     EXPECT_TRUE(testing::wait_until([&] { return pixels_near(0xffd457) > 1000; }, 20s))
         << "no play button painted: " << pixels_near(0xffd457) << " gold pixels";
+    // The hero's 3D preview draws the profile's skin, fetched from the textures host.
+    const std::string figure = ".hero-figure canvas";
+    EXPECT_TRUE(testing::wait_until([&] { return skin_pixels_in(figure) > 2000; }, 20s))
+        << skin_pixels_in(figure) << " pixels of the skin in the preview";
     world.screenshot("real-home.png");
     EXPECT_TRUE(window_is_drawn());
 

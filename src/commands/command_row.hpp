@@ -47,6 +47,8 @@ struct CommandRow {
     RunCommand run = nullptr;
     // When set and false, the command is not registered (a body injected by the program).
     bool (*available)(const CommandServices& services) = nullptr;
+    // The command reads the call's raw body; any other refuses one.
+    bool raw_body = false;
 };
 
 namespace detail {
@@ -87,6 +89,10 @@ void run_command(const CommandRow& row, const CommandServices& services, const A
         if (!read) return call.answerer.reject(read.error());
         args = std::move(*read);
     }
+    // A command with arguments has refused a raw body above, in its argument error.
+    if (call.raw_body() != nullptr && !row.raw_body) {
+        return call.answerer.reject(raw_body_refused_text(row.name));
+    }
     if (const std::string missing = missing_state(row, app); !missing.empty()) {
         return call.answerer.reject(missing);
     }
@@ -102,7 +108,7 @@ void run_command(const CommandRow& row, const CommandServices& services, const A
 
 constexpr CommandRow make_row(std::string_view name, Runs runs, std::initializer_list<Takes> takes,
                               RunCommand run) {
-    CommandRow row{name, runs, {}, 0, run, nullptr};
+    CommandRow row{name, runs, {}, 0, run, nullptr, false};
     for (const Takes taken : takes) row.takes[row.take_count++] = taken;
     return row;
 }
@@ -123,6 +129,12 @@ constexpr CommandRow in_task(std::string_view name, Runs runs,
 // The row, registered only while `available` says so.
 constexpr CommandRow only_when(CommandRow row, bool (*available)(const CommandServices&)) {
     row.available = available;
+    return row;
+}
+
+// The row of a command called with a raw byte body (and its headers) in place of arguments.
+constexpr CommandRow with_raw_body(CommandRow row) {
+    row.raw_body = true;
     return row;
 }
 

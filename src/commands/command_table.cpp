@@ -22,6 +22,7 @@ namespace {
 //   on_main<&body>("name", {Takes::state})                    runs at once on the main thread
 //   in_task<&body>("name", Runs::local_task, {Takes::state})  a task: file work, short waits
 //   in_task<&body>("name", Runs::network_task)                a task that waits on a service
+//   with_raw_body(on_main<&body>("name"))                     called with a raw byte body
 //
 // The body's signature names its argument record (command_row.hpp lists the forms); the
 // dispatcher reads the call into it, checks the states the row takes, runs the body where the
@@ -40,7 +41,7 @@ constexpr CommandRow kCommands[] = {
     on_main<&add_skin_command>("add_skin", {Takes::state}),
     on_main<&rename_skin_command>("rename_skin", {Takes::state}),
     on_main<&remove_skin_command>("remove_skin", {Takes::state}),
-    on_main<&add_personal_mod_command>("add_personal_mod"),
+    with_raw_body(on_main<&add_personal_mod_command>("add_personal_mod")),
     on_main<&remove_personal_mod_command>("remove_personal_mod", {Takes::state}),
     on_main<&set_personal_mod_enabled_command>("set_personal_mod_enabled", {Takes::state}),
     in_task<&save_settings_command>("save_settings", Runs::local_task, {Takes::state}),

@@ -179,6 +179,10 @@ void Bridge::run_builtin(CommandCall& call) {
     const std::string& name = call.name;
     BuiltinArgs args(call);
 
+    // The other built-in commands take arguments, and refuse a raw body in their argument error.
+    if (name.starts_with("plugin:app|") && call.raw_body() != nullptr) {
+        return call.answerer.reject(raw_body_refused_text(short_name(name)));
+    }
     if (name == "plugin:app|version") return call.answerer.resolve(json_string(identity_.version));
     if (name == "plugin:app|name") return call.answerer.resolve(json_string(identity_.name));
     if (name == "plugin:app|identifier") {

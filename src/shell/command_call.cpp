@@ -75,4 +75,8 @@ std::string command_not_found_text(std::string_view name) {
     return "Command " + std::string(name.substr(0, cut)) + "… not found";
 }
 
+std::string raw_body_refused_text(std::string_view name) {
+    return "command " + std::string(name) + " does not take a raw body";
+}
+
 }  // namespace daredove

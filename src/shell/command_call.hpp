@@ -85,4 +85,7 @@ struct CommandCall {
 // The text of a call whose name matches no command.
 std::string command_not_found_text(std::string_view name);
 
+// The text of a raw-body call to a command that takes none.
+std::string raw_body_refused_text(std::string_view name);
+
 }  // namespace daredove

@@ -157,6 +157,19 @@ TEST_F(Dispatcher, ArgumentErrors) {
               "«  » n'est pas un mod Minecraft (.jar).");
 }
 
+TEST_F(Dispatcher, OnlyTheUploadTakesARawBody) {
+    for (const std::string name :
+         {"get_stored", "finish_onboarding", "system_info", "storage_usage", "clean_storage"}) {
+        auto answer = std::make_shared<PendingAnswer>();
+        bridge.handle_raw(name, {}, {1}, {"main", "main", true}, answer->sink());
+        EXPECT_EQ(answer->error(), "command " + name + " does not take a raw body");
+    }
+    EXPECT_FALSE(stored().onboarded);
+    auto unknown = std::make_shared<PendingAnswer>();
+    bridge.handle_raw("nope", {}, {1}, {"main", "main", true}, unknown->sink());
+    EXPECT_EQ(unknown->error(), "Command nope not found");
+}
+
 TEST_F(Dispatcher, StoreCommands) {
     EXPECT_EQ(call("get_stored", Json::object())->json(),
               R"({"settings":{"startWithSystem":false,"keepInTray":true,"autoUpdate":true,)"

@@ -163,6 +163,7 @@ void FakeMojang::publish() {
         reference["sha1"] = runtime_blob.sha1;
         reference["size"] = runtime_blob.size;
     }
+    reference.update(runtime_reference_extra);
     nlohmann::ordered_json index = runtime_index_extra;
     index[platform_key][component] = {
         {{"availability", {{"group", 1}, {"progress", 100}}},

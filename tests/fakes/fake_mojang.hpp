@@ -46,6 +46,8 @@ class FakeMojang {
     // Extra keys of the runtime index beside the published platform.
     nlohmann::ordered_json runtime_index_extra = nlohmann::ordered_json::object();
     bool publish_runtime_digest = true;
+    // Keys set on the used entry's manifest reference, over the published digest and size.
+    nlohmann::ordered_json runtime_reference_extra = nlohmann::ordered_json::object();
     // Served in place of the runtime manifest whose digest the index publishes.
     std::optional<std::string> runtime_manifest_served_instead;
 

@@ -180,6 +180,10 @@ TEST_F(BridgeTest, BuiltInArgumentErrorsNameTheKey) {
     EXPECT_EQ(nlohmann::json::parse(raw.json),
               "invalid args `label` for command `minimize`: command minimize expected a value for "
               "key label but the IPC call used a bytes payload");
+    Answer version;
+    bridge.handle_raw("plugin:app|version", {}, {1}, {"main", "main", true}, sink(version));
+    EXPECT_FALSE(version.ok);
+    EXPECT_EQ(nlohmann::json::parse(version.json), "command version does not take a raw body");
 }
 
 TEST_F(BridgeTest, TheOpenerTakesOnlyWebMailAndPhoneAddresses) {

@@ -153,6 +153,8 @@ TEST(SkinLibrary, MalformedIndexes) {
         {"\xEF\xBB\xBF[" + entry + "]", 0},
         {R"([{"id":"../../daredove","name":"N","model":"slim"}])", 0},
         {R"([{"id":")" + std::string(40, 'B') + R"(","name":"N","model":"slim"}])", 0},
+        {R"([{"id":")" + std::string(41, 'b') + R"(","name":"N","model":"slim"}])", 0},
+        {R"([{"id":")" + std::string(39, 'b') + R"(","name":"N","model":"slim"}])", 0},
         {"{}", 0},
     };
     for (const Case& c : cases) {

@@ -12,7 +12,7 @@ Result<std::vector<DownloadItem>> asset_download_items(const AssetIndex& index,
     std::vector<DownloadItem> items;
     items.reserve(by_hash.size());
     for (const auto& [hash, size] : by_hash) {
-        if (!is_sha1_hex(hash)) return fail(unsafe_name(hash));
+        if (!is_sha1_hex(hash)) return fail(invalid_asset_hash(hash));
         const std::string prefix = hash.substr(0, 2);
         items.push_back(DownloadItem{size, ExpectedHash::sha1(hash),
                                      asset_base + "/" + prefix + "/" + hash,

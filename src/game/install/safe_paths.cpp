@@ -60,6 +60,11 @@ bool is_sha1_hex(std::string_view text) {
            });
 }
 
+DaredoveError invalid_asset_hash(std::string_view hash) {
+    return DaredoveError::invalid_version("empreinte d'objet « " + std::string(hash) +
+                                          " » : il faut 40 chiffres hexadécimaux en minuscules");
+}
+
 std::string percent_encode_segment(std::string_view segment) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;

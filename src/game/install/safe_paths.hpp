@@ -26,6 +26,9 @@ DaredoveError unsafe_name(std::string_view name);
 // Exactly 40 lower-case hexadecimal digits.
 bool is_sha1_hex(std::string_view text);
 
+// The error for an asset hash that is not in that form (InvalidVersion, saying what it must be).
+DaredoveError invalid_asset_hash(std::string_view hash);
+
 // One path segment of an address: every byte outside RFC 3986's "pchar" becomes %XX.
 std::string percent_encode_segment(std::string_view segment);
 

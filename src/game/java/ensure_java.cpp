@@ -16,11 +16,19 @@ DaredoveError undecodable(const DaredoveError& error) {
     return DaredoveError::network({"error decoding response body: " + error.payload()});
 }
 
+// The used entry's digest and size must read in their types, as the rest of the index does.
+Result<void> published_values_read(const RuntimeManifestRef& reference) {
+    for (const auto* fault : {&reference.sha1.fault, &reference.size.fault}) {
+        if (*fault) return fail(undecodable((*fault)->to_error()));
+    }
+    return {};
+}
+
 // The manifest checked against what the index publishes for it.
 bool matches_reference(const std::string& body, const RuntimeManifestRef& reference) {
-    if (reference.size && body.size() != *reference.size) return false;
-    if (!reference.sha1) return true;
-    return sha1_hex(body) == *reference.sha1;
+    if (reference.size.value && body.size() != *reference.size.value) return false;
+    if (!reference.sha1.value) return true;
+    return sha1_hex(body) == *reference.sha1.value;
 }
 
 }  // namespace
@@ -46,6 +54,9 @@ Result<std::filesystem::path> ensure_java(const std::filesystem::path& runtimes_
         return fail(DaredoveError::unsupported_platform(platform_key + ", " + component));
     }
 
+    if (auto read = published_values_read(entry->manifest); !read) {
+        return fail(std::move(read.error()));
+    }
     auto manifest_body = fetch_body(fetch, entry->manifest.url);
     if (!manifest_body) return fail(std::move(manifest_body.error()));
     if (!matches_reference(*manifest_body, entry->manifest)) {

@@ -2,6 +2,29 @@
 
 #include "json/record.hpp"
 
+namespace daredove::json {
+
+// Read where the value has its type; otherwise skipped, its fault kept.
+template <class T>
+struct Codec<Published<T>> {
+    static bool read(Reader& reader, Published<T>& value) {
+        Reader attempt = reader;
+        std::optional<T> read;
+        if (Codec<std::optional<T>>::read(attempt, read)) {
+            reader = std::move(attempt);
+            value.value = std::move(read);
+            return true;
+        }
+        value.fault = attempt.error();
+        return reader.skip_value();
+    }
+    static void write(Writer& writer, const Published<T>& value) {
+        Codec<std::optional<T>>::write(writer, value.value);
+    }
+};
+
+}  // namespace daredove::json
+
 namespace daredove {
 
 namespace {
@@ -14,8 +37,8 @@ struct FileDownloads {
 
 constexpr auto json_record(json::Of<RuntimeManifestRef>) {
     return json::record("ManifestRef", json::required("url", &RuntimeManifestRef::url),
-                        json::optional("sha1", &RuntimeManifestRef::sha1),
-                        json::optional("size", &RuntimeManifestRef::size));
+                        json::defaulted("sha1", &RuntimeManifestRef::sha1),
+                        json::defaulted("size", &RuntimeManifestRef::size));
 }
 
 constexpr auto json_record(json::Of<RuntimeEntry>) {

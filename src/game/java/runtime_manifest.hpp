@@ -9,15 +9,25 @@
 #include <string_view>
 #include <vector>
 
+#include "json/reader.hpp"
 #include "lib/error.hpp"
 
 namespace daredove {
 
+// A value that the index publishes beside a manifest's address. Every entry of the index is
+// read, but only the entry used must give it in its right type: elsewhere an ill-typed value
+// is ignored. The reader's fault is kept for when the entry is used.
+template <class T>
+struct Published {
+    std::optional<T> value;
+    std::optional<json::ReadError> fault;
+};
+
 struct RuntimeManifestRef {
     std::string url;
     // Where the index publishes them, the manifest is checked against these.
-    std::optional<std::string> sha1;
-    std::optional<std::uint64_t> size;
+    Published<std::string> sha1;
+    Published<std::uint64_t> size;
 };
 
 struct RuntimeEntry {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "game/download/fetch_body.hpp"
+#include "game/download/http_fetch.hpp"
 #include "game/manifest/verify.hpp"
 #include "lib/fs.hpp"
 #include "lib/paths.hpp"
@@ -91,13 +93,16 @@ Result<Copy> read_local_copy(const std::filesystem::path& folder) {
     return Copy{std::move(*document), std::move(*signature)};
 }
 
+// Both files are bounded like every document read into memory, so that a hostile server
+// cannot make us hold an endless body.
 Result<Copy> download_copy(const HttpClient& client, const Endpoints& endpoints) {
-    std::string address = catalogue_address(endpoints);
-    auto document = client.get(address);
+    const std::string address = catalogue_address(endpoints);
+    const BodyFetch fetch = body_fetch(client);
+    auto document = fetch_body(fetch, address);
     if (!document) return fail(std::move(document.error()));
-    auto signature = client.get(address + ".sig");
+    auto signature = fetch_body(fetch, address + ".sig");
     if (!signature) return fail(std::move(signature.error()));
-    return Copy{std::move(document->body), signature->text()};
+    return Copy{std::move(*document), utf8_lossy(*signature)};
 }
 
 Result<Copy> received_copy(const HttpClient& client, const Endpoints& endpoints) {

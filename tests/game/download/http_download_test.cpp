@@ -49,6 +49,26 @@ TEST_F(HttpDownloadTest, ABodyCutShortIsANetworkFailure) {
     EXPECT_EQ(result.error().kind(), DaredoveError::Kind::Network);
 }
 
+TEST_F(HttpDownloadTest, AShortBodyWithoutLengthOrDigestIsCorrupted) {
+    // Chunked, so no Content-Length: the transfer itself ends well, only the size tells.
+    server.on_get(testing::FakeServer::exact("/chunked.jar"),
+                  [](const httplib::Request&, httplib::Response& response) {
+                      response.set_chunked_content_provider(
+                          "application/octet-stream",
+                          [](std::size_t, httplib::DataSink& sink) {
+                              sink.write("abc", 3);
+                              sink.done();
+                              return true;
+                          });
+                  });
+    const auto it = item("/chunked.jar", 10, std::nullopt);
+    const auto result = download_one(client, it);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), DaredoveError::corrupted(it.url));
+    EXPECT_FALSE(std::filesystem::exists(it.dest));
+    EXPECT_FALSE(std::filesystem::exists(partial_path(it.dest)));
+}
+
 TEST_F(HttpDownloadTest, AVerifiedBodyIsPutInPlace) {
     server.serve("/file.jar", "content");
     const auto it = item("/file.jar", 7, sha1_hex("content"));

@@ -161,6 +161,9 @@ TEST(AssetIndex, OneItemPerHashInHashOrderAndOnlyHexHashes) {
         auto refused = asset_download_items(hostile, "/data/assets/objects", "http://res");
         ASSERT_FALSE(refused) << bad;
         EXPECT_EQ(refused.error().kind(), DaredoveError::Kind::InvalidVersion);
+        EXPECT_EQ(refused.error().message(),
+                  "Données de version invalides : empreinte d'objet « " + bad +
+                      " » : il faut 40 chiffres hexadécimaux en minuscules.");
     }
 }
 

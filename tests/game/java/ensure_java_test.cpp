@@ -1,5 +1,6 @@
 #include "game/java/ensure_java.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -51,6 +52,18 @@ TEST(RuntimeIndex, EveryEntryMustRead) {
     EXPECT_FALSE(
         parse_runtime_index(R"({"linux":{"c":[]},"gamecore":{"c":[{"availability":1}]}})"));
     EXPECT_FALSE(parse_runtime_index(R"([])"));
+    EXPECT_FALSE(parse_runtime_index(R"({"linux":{"c":[{"manifest":{"url":"u","size":1.}}]}})"));
+
+    // Beside the address, ill-typed values are kept as faults, not refused here.
+    auto lenient = parse_runtime_index(
+        R"({"linux":{"c":[{"manifest":{"url":"u","sha1":5,"size":"big"}}]}})");
+    ASSERT_TRUE(lenient) << lenient.error().payload();
+    const RuntimeManifestRef& reference = lenient->at("linux").at("c").front().manifest;
+    EXPECT_FALSE(reference.sha1.value);
+    ASSERT_TRUE(reference.sha1.fault);
+    EXPECT_EQ(reference.sha1.fault->text(),
+              "invalid type: integer `5`, expected a string at line 1 column 46");
+    EXPECT_TRUE(reference.size.fault);
 }
 
 struct EnsureJavaTest : ::testing::Test {
@@ -115,6 +128,32 @@ TEST_F(EnsureJavaTest, UnreadableDocumentsAreNetworkFailures) {
     auto java = run();
     ASSERT_FALSE(java);
     EXPECT_EQ(java.error().kind(), DaredoveError::Kind::Network);
+}
+
+TEST_F(EnsureJavaTest, OnlyTheUsedEntryMustGiveItsDigestAndSizeInTheirTypes) {
+    mojang.runtime_index_extra = {
+        {"gamecore", {{"c", {{{"manifest", {{"url", "u"}, {"sha1", 5}, {"size", "big"}}}}}}}},
+        {"mac-os", {{"c", {{{"manifest", {{"url", "u"}, {"sha1", nullptr}, {"size", -1}}}}}}}}};
+    mojang.publish();
+    auto java = run();
+    ASSERT_TRUE(java) << java.error().message();
+
+    for (const auto& [key, value] : std::vector<std::pair<std::string, nlohmann::ordered_json>>{
+             {"sha1", 5}, {"size", "big"}, {"size", -1}}) {
+        SCOPED_TRACE(key);
+        FakeServer fresh_server;
+        FakeMojang fresh{fresh_server};
+        fresh.runtime_reference_extra[key] = value;
+        fresh.publish();
+        const HttpClient fresh_client;
+        auto refused = ensure_java(dir / "other-runtimes", fresh.component,
+                                   body_fetch(fresh_client), [](const InstallProgress&) {},
+                                   JavaSource{fresh_server.base_url(), host_platform()});
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind(), DaredoveError::Kind::Network);
+        EXPECT_THAT(refused.error().message(), ::testing::HasSubstr("error decoding response body"));
+        EXPECT_EQ(fresh_server.request_count("/v1/packages/runtime/manifest.json"), 0u);
+    }
 }
 
 TEST_F(EnsureJavaTest, NamesLeavingTheRuntimeFolderAreRefusedAndNothingIsWrittenOutside) {

@@ -14,6 +14,7 @@
 #include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
 #include "fakes/test_keys.hpp"
+#include "game/download/fetch_body.hpp"
 #include "game/manifest/catalogue.hpp"
 #include "game/manifest/verify.hpp"
 #include "sample_catalogue.hpp"
@@ -159,6 +160,33 @@ TEST_F(FetchManifest, ServerFailuresFallBackToTheCache) {
         EXPECT_EQ(printed_with, line);
         EXPECT_EQ(read(cache_ / "manifest.json"), sample_catalogue(3));
     }
+}
+
+TEST_F(FetchManifest, ADocumentPastTheCapIsAbandonedUnverified) {
+    // Chunked, so the client learns the length only by reading.
+    testing::FakeServer hostile;
+    hostile.on_get(testing::FakeServer::exact(testing::FakeContentServer::document_path),
+                   [](const httplib::Request&, httplib::Response& response) {
+                       response.set_chunked_content_provider(
+                           "application/json", [](std::size_t offset, httplib::DataSink& sink) {
+                               const std::string piece(1 << 20, ' ');
+                               if (offset > max_document_bytes) {
+                                   sink.done();
+                                   return true;
+                               }
+                               return sink.write(piece.data(), piece.size());
+                           });
+                   });
+    const Endpoints endpoints =
+        testing::loopback_endpoints(hostile.base_url(), keys_.public_key_base64());
+    const HttpClient client = http_client(endpoints);
+    ::testing::internal::CaptureStderr();
+    auto manifest = fetch_manifest(cache_, client, endpoints);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(manifest.has_value());
+    EXPECT_EQ(manifest.error().kind(), Kind::ManifestUnavailable);
+    EXPECT_THAT(printed, HasSubstr("[manifest] téléchargement impossible, repli sur le cache : "));
+    EXPECT_EQ(hostile.request_count(testing::FakeContentServer::signature_path), 0u);
 }
 
 TEST_F(FetchManifest, UnreachableServerNamesTheClientsFailure) {

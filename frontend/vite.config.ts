@@ -1,12 +1,9 @@
 import { defineConfig } from 'vitest/config';
+import { pageDefines } from './page-defines.ts';
 
 export default defineConfig({
   base: '/',
-  // The network's site and Discord invitation, values of the build (the back end's endpoints).
-  define: {
-    __DAREDOVE_SITE__: JSON.stringify(process.env.DAREDOVE_SITE || 'https://brisel.example'),
-    __DAREDOVE_DISCORD_INVITE__: JSON.stringify(process.env.DAREDOVE_DISCORD_INVITE || 'https://discord.brisel.example'),
-  },
+  define: pageDefines,
   build: {
     outDir: process.env.DAREDOVE_PAGE_OUT ?? 'dist',
     emptyOutDir: true,

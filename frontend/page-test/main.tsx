@@ -11,17 +11,24 @@ import { createPage } from '../src/screens/page';
 import { AppShell } from '../src/ui/AppShell';
 import { FakeBridge } from '../test-support/fakeBridge';
 
-type Scripted = { value?: unknown; error?: string; values?: unknown[]; hold?: boolean };
+type Outcome = { value?: unknown; error?: string };
+/** One command's script: one answer, answers in turn (the last one repeated), or outcomes in turn. */
+type Scripted = { value?: unknown; error?: string; values?: unknown[]; outcomes?: Outcome[]; hold?: boolean };
 
 const scenario = ((window as any).pageScenario ?? {}) as Record<string, Scripted>;
 const bridge = new FakeBridge();
 for (const [command, script] of Object.entries(scenario)) {
   if (script.hold) bridge.hold(command);
-  const queue = script.values ? [...script.values] : null;
+  const queue: Outcome[] | null = script.outcomes
+    ? [...script.outcomes]
+    : script.values
+      ? script.values.map((value) => ({ value }))
+      : null;
   bridge.answer(command, () => {
     if (script.error !== undefined) throw script.error;
-    if (queue) return queue.length > 1 ? queue.shift() : queue[0];
-    return script.value ?? null;
+    const outcome = queue && queue.length > 0 ? (queue.length > 1 ? queue.shift()! : queue[0]) : script;
+    if (outcome.error !== undefined) throw outcome.error;
+    return outcome.value ?? null;
   });
 }
 (window as any).fakeBridge = bridge;

@@ -134,3 +134,17 @@ export function storedWith(names, active, onboarded = true, overrides = {}) {
 }
 
 export const profileOf = (name) => ({ uuid: `uuid-${name}`, name, skin: null, capes: [] });
+
+const fixture = (name) => JSON.parse(readFileSync(join(here, '..', 'test-support', name), 'utf8'));
+const baseCatalogue = fixture('catalogue.json');
+const baseMod = fixture('catalogue-mod.json');
+
+/** A catalogue for Minecraft 1.21.4 with the Lobby mode and no mod, unless given. */
+export function catalogueWith(over = {}) {
+  return { ...baseCatalogue, modes: [{ id: 'lobby', name: 'Lobby', image: null }], ...over };
+}
+
+/** A catalogue mod: available, not shown by default, with a short description. */
+export function catalogueMod(id, name, category, over = {}) {
+  return { ...baseMod, id, name, description: `${name} : une description courte.`, category, ...over };
+}

@@ -1,4 +1,6 @@
-import type { Profile, Settings, Stored } from '../src/bridge/records';
+import type { CatalogueMod, Manifest, Profile, Settings, Stored } from '../src/bridge/records';
+import baseCatalogue from './catalogue.json';
+import baseMod from './catalogue-mod.json';
 import defaults from './settings.json';
 
 export const defaultSettings: Settings = defaults as Settings;
@@ -25,4 +27,14 @@ export function withAccounts(names: string[], active: string | null, onboarded =
     accounts: names.map((name) => ({ uuid: `uuid-${name}`, name, skinUrl: null })),
     activeAccount: active ? `uuid-${active}` : null,
   });
+}
+
+/** A catalogue for Minecraft 1.21.4 with no mode and no mod, unless given. */
+export function manifest(over: Partial<Manifest> = {}): Manifest {
+  return { ...(baseCatalogue as Manifest), ...over };
+}
+
+/** A catalogue mod: available, not shown by default, in the performance section. */
+export function catalogueMod(id: string, over: Partial<CatalogueMod> = {}): CatalogueMod {
+  return { ...(baseMod as Omit<CatalogueMod, 'id' | 'name'>), id, name: id.toUpperCase(), ...over };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { CatalogueMod, Manifest } from '../src/bridge/records';
+import type { CatalogueMod } from '../src/bridge/records';
 import {
   enabledModNames,
   hintText,
@@ -14,7 +14,7 @@ import {
   versionLine,
   versionList,
 } from '../src/screens/home/homeModel';
-import { defaultSettings } from '../test-support/fixtures';
+import { defaultSettings, manifest } from '../test-support/fixtures';
 
 const NBSP = '\u00a0';
 
@@ -35,19 +35,7 @@ function mod(id: string, over: Partial<CatalogueMod> = {}): CatalogueMod {
   };
 }
 
-function catalogue(over: Partial<Manifest> = {}): Manifest {
-  return {
-    schema: 1,
-    serial: 1,
-    minDaredoveVersion: '0.1.0',
-    minecraft: { version: '1.21.4' },
-    fabric: { loader: '0.16.10' },
-    server: { host: 'play.example' },
-    modes: [],
-    mods: [],
-    ...over,
-  };
-}
+const catalogue = manifest;
 
 describe('enabled mods and the mods summary', () => {
   const mods = [

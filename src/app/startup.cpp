@@ -82,6 +82,10 @@ int run(const std::vector<std::string>& arguments, ShellPlatform& platform,
     auto guard = SingleInstance::acquire(*folder, context.identifier, this_launch);
     if (!guard) stop("[shell] l'application ne peut pas démarrer : " + guard.error().message());
     if (guard->role() == SingleInstance::Role::HandedOver) return 0;
+    if (guard->role() == SingleInstance::Role::Unresponsive) {
+        stop("[shell] " + context.product_name +
+             " est déjà ouvert mais ne répond pas : ce lancement s'arrête.");
+    }
 
     auto app = platform.build(context);
     if (!app) stop("[shell] l'application ne peut pas démarrer : " + app.error());
@@ -91,14 +95,13 @@ int run(const std::vector<std::string>& arguments, ShellPlatform& platform,
     (*app)->set_dispatch([handle, invoke_handler](CommandCall& call) {
         return invoke_handler ? invoke_handler(handle, call) : false;
     });
-    if (guard->role() == SingleInstance::Role::Primary) {
-        SingleInstance* primary = &*guard;
-        (*app)->watch_readable(primary->listen_fd(), [handle, primary] {
-            if (auto hand_over = primary->accept_hand_over()) {
-                on_second_instance(handle, hand_over->arguments, hand_over->working_folder);
-            }
+    // Later launches are read on the guard's own thread, so that no peer can hold up the
+    // window; what they hand over is taken on the main thread.
+    guard->serve_hand_overs([handle](HandOver hand_over) {
+        handle.shell().run_on_main([handle, hand_over = std::move(hand_over)] {
+            on_second_instance(handle, hand_over.arguments, hand_over.working_folder);
         });
-    }
+    });
 
     int code = (*app)->run([&]() -> ShellResult<void> {
         if (!setup) return {};

@@ -22,8 +22,6 @@ public:
     virtual Shell& shell() = 0;
     // Every call of the page that is not a built-in command goes here. Main thread.
     virtual void set_dispatch(Bridge::Dispatch dispatch) = 0;
-    // Calls `on_readable` on the main thread whenever the descriptor has data.
-    virtual void watch_readable(int fd, std::function<void()> on_readable) = 0;
     // Creates the context's windows (hidden), calls `setup` once, then runs the event loop
     // until an exit is requested; returns the exit code. A failing setup stops the program.
     virtual int run(const std::function<ShellResult<void>()>& setup) = 0;

@@ -1,24 +1,29 @@
 #include "shell/single_instance.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <system_error>
 #include <utility>
 
 namespace daredove {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::size_t max_hand_over_bytes = 64 * 1024;
+constexpr std::chrono::milliseconds connect_retry{50};
 
 DaredoveError errno_error() { return DaredoveError::io(IoFailure::from_errno(errno)); }
 
@@ -37,37 +42,119 @@ bool fill_address(const std::filesystem::path& path, sockaddr_un& address) {
     return true;
 }
 
-bool send_all(int fd, std::string_view data) {
+// Waits until `fd` is ready for `events` or the deadline passes; false at the deadline.
+bool wait_until(int fd, short events, Clock::time_point deadline) {
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd waiting{fd, events, 0};
+        const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
+bool send_all(int fd, std::string_view data, Clock::time_point deadline) {
     while (!data.empty()) {
         ssize_t sent = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR) continue;
-            return false;
+            if (errno != EAGAIN || !wait_until(fd, POLLOUT, deadline)) return false;
+            continue;
         }
         data.remove_prefix(static_cast<std::size_t>(sent));
     }
     return true;
 }
 
-// Connects to the running instance and sends the hand-over; false when nobody listens.
-bool hand_over_to(const std::filesystem::path& socket_path, const HandOver& launch) {
+// Reads one hand-over from a connected peer, up to its NUL byte, within the deadline and the
+// size cap.
+std::optional<HandOver> read_hand_over(int fd, Clock::time_point deadline) {
+    std::string text;
+    char buffer[4096];
+    while (text.size() < max_hand_over_bytes) {
+        if (!wait_until(fd, POLLIN, deadline)) return std::nullopt;
+        const std::size_t room = std::min(sizeof buffer, max_hand_over_bytes - text.size());
+        ssize_t got = recv(fd, buffer, room, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) return std::nullopt;
+        const std::size_t before = text.size();
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (auto end = text.find('\0', before); end != std::string::npos) {
+            return decode_hand_over(std::string_view(text).substr(0, end));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<HandOver> accept_one(int listen_fd, std::chrono::milliseconds read_time) {
+    if (listen_fd < 0) return std::nullopt;
+    int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<HandOver> result;
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid()) {
+        result = read_hand_over(fd, Clock::now() + read_time);
+    }
+    close(fd);  // the later launch waits for this end
+    return result;
+}
+
+enum class Reach { HandedOver, NobodyListens, NoAnswer };
+
+// Connects to the running instance, sends the hand-over and waits until it has been read (the
+// running instance closes its end), each step within its deadline.
+Reach hand_over_to(const std::filesystem::path& socket_path, const HandOver& launch,
+                   const HandOverTimings& timings) {
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point connect_deadline = start + timings.connect;
+    const Clock::time_point deadline = start + timings.whole;
     sockaddr_un address{};
-    if (!fill_address(socket_path, address)) return false;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              send_all(fd, encode_hand_over(launch));
-    if (ok) {
-        // Wait until the running instance has read the text and closed its end.
+    if (!fill_address(socket_path, address)) return Reach::NobodyListens;
+    // A full queue of pending connections means somebody listens but does not accept.
+    bool listening = false;
+    int fd = -1;
+    while (true) {
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return Reach::NobodyListens;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+        const int error = errno;
+        if (error == EINPROGRESS && wait_until(fd, POLLOUT, connect_deadline)) {
+            int status = 0;
+            socklen_t length = sizeof status;
+            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &status, &length) == 0 && status == 0) break;
+        }
+        close(fd);
+        fd = -1;
+        listening = listening || error == EAGAIN || error == EINPROGRESS;
+        // The holder binds its socket right after taking the lock: give it a moment.
+        if (Clock::now() + connect_retry >= connect_deadline) {
+            return listening ? Reach::NoAnswer : Reach::NobodyListens;
+        }
+        std::this_thread::sleep_for(connect_retry);
+    }
+    bool read = false;
+    if (send_all(fd, encode_hand_over(launch), deadline)) {
         shutdown(fd, SHUT_WR);
         char ignored;
-        timeval timeout{2, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        while (recv(fd, &ignored, 1, 0) > 0) {
+        while (wait_until(fd, POLLIN, deadline)) {
+            const ssize_t got = recv(fd, &ignored, 1, 0);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            read = got == 0;
+            break;
         }
     }
     close(fd);
-    return ok;
+    return read ? Reach::HandedOver : Reach::NoAnswer;
+}
+
+// Under the lock, whatever stands at the socket path is stale: a socket or file left by a
+// crash, or even a folder.
+void remove_stale(const std::filesystem::path& socket_path) {
+    if (unlink(socket_path.c_str()) == 0 || errno != EISDIR) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(socket_path, ignored);
 }
 
 }  // namespace
@@ -119,16 +206,30 @@ Result<std::filesystem::path> single_instance_folder() {
 }
 
 SingleInstance::SingleInstance(Role role, int lock_fd, int listen_fd,
-                               std::filesystem::path socket_path)
-    : role_(role), lock_fd_(lock_fd), listen_fd_(listen_fd), socket_path_(std::move(socket_path)) {}
+                               std::filesystem::path socket_path,
+                               std::chrono::milliseconds read_time)
+    : role_(role),
+      lock_fd_(lock_fd),
+      listen_fd_(listen_fd),
+      socket_path_(std::move(socket_path)),
+      read_time_(read_time) {}
 
 SingleInstance::SingleInstance(SingleInstance&& other) noexcept
     : role_(other.role_),
       lock_fd_(std::exchange(other.lock_fd_, -1)),
       listen_fd_(std::exchange(other.listen_fd_, -1)),
-      socket_path_(std::move(other.socket_path_)) {}
+      socket_path_(std::move(other.socket_path_)),
+      read_time_(other.read_time_),
+      stop_fd_(std::exchange(other.stop_fd_, -1)),
+      server_(std::move(other.server_)) {}
 
 SingleInstance::~SingleInstance() {
+    if (server_.joinable()) {
+        const std::uint64_t one = 1;
+        (void)!write(stop_fd_, &one, sizeof one);
+        server_.join();
+    }
+    if (stop_fd_ >= 0) close(stop_fd_);
     if (listen_fd_ >= 0) {
         close(listen_fd_);
         unlink(socket_path_.c_str());
@@ -138,7 +239,8 @@ SingleInstance::~SingleInstance() {
 
 Result<SingleInstance> SingleInstance::acquire(const std::filesystem::path& folder,
                                                const std::string& identifier,
-                                               const HandOver& this_launch) {
+                                               const HandOver& this_launch,
+                                               const HandOverTimings& timings) {
     const std::filesystem::path lock_path = folder / (identifier + "-sim.lock");
     const std::filesystem::path socket_path = folder / (identifier + "-sic.sock");
 
@@ -148,14 +250,14 @@ Result<SingleInstance> SingleInstance::acquire(const std::filesystem::path& fold
     if (flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
         close(lock_fd);
         if (errno != EWOULDBLOCK) return fail(errno_error());
-        // The holder binds its socket right after taking the lock: give it a moment.
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            if (hand_over_to(socket_path, this_launch)) {
-                return SingleInstance(Role::HandedOver, -1, -1, {});
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        switch (hand_over_to(socket_path, this_launch, timings)) {
+            case Reach::HandedOver:
+                return SingleInstance(Role::HandedOver, -1, -1, {}, timings.read);
+            case Reach::NobodyListens:
+                return SingleInstance(Role::Alone, -1, -1, {}, timings.read);
+            case Reach::NoAnswer:
+                return SingleInstance(Role::Unresponsive, -1, -1, {}, timings.read);
         }
-        return SingleInstance(Role::Alone, -1, -1, {});
     }
 
     sockaddr_un address{};
@@ -163,8 +265,7 @@ Result<SingleInstance> SingleInstance::acquire(const std::filesystem::path& fold
         close(lock_fd);
         return fail(DaredoveError::io(IoFailure::custom("chemin de socket trop long")));
     }
-    // Under the lock, any socket file left is stale.
-    unlink(socket_path.c_str());
+    remove_stale(socket_path);
     int listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listen_fd < 0 ||
         bind(listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -175,35 +276,32 @@ Result<SingleInstance> SingleInstance::acquire(const std::filesystem::path& fold
         return fail(error);
     }
     chmod(socket_path.c_str(), 0600);
-    return SingleInstance(Role::Primary, lock_fd, listen_fd, socket_path);
+    return SingleInstance(Role::Primary, lock_fd, listen_fd, socket_path, timings.read);
 }
 
 std::optional<HandOver> SingleInstance::accept_hand_over() {
-    if (listen_fd_ < 0) return std::nullopt;
-    int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    return accept_one(listen_fd_, read_time_);
+}
 
-    std::optional<HandOver> result;
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid()) {
-        timeval timeout{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        std::string text;
-        char buffer[4096];
-        while (text.size() < max_hand_over_bytes) {
-            ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            text.append(buffer, static_cast<std::size_t>(got));
-            if (text.find('\0') != std::string::npos) break;
+void SingleInstance::serve_hand_overs(std::function<void(HandOver)> on_hand_over) {
+    if (listen_fd_ < 0 || server_.joinable()) return;
+    stop_fd_ = eventfd(0, EFD_CLOEXEC);
+    if (stop_fd_ < 0) return;
+    // The thread holds copies only: the guard may move while it runs.
+    server_ = std::thread([listen_fd = listen_fd_, stop_fd = stop_fd_, read_time = read_time_,
+                           on_hand_over = std::move(on_hand_over)] {
+        while (true) {
+            pollfd waiting[2] = {{listen_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+            if (poll(waiting, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (waiting[1].revents != 0) return;
+            if (auto hand_over = accept_one(listen_fd, read_time)) {
+                on_hand_over(std::move(*hand_over));
+            }
         }
-        if (auto end = text.find('\0'); end != std::string::npos) {
-            result = decode_hand_over(std::string_view(text).substr(0, end));
-        }
-    }
-    close(fd);
-    return result;
+    });
 }
 
 }  // namespace daredove

@@ -4,9 +4,12 @@
 // first), then one NUL byte.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/error.hpp"
@@ -27,6 +30,16 @@ HandOver decode_hand_over(std::string_view text);
 // checked.
 Result<std::filesystem::path> single_instance_folder();
 
+// How long each side of a hand-over may wait for the other.
+struct HandOverTimings {
+    // A later launch: how long it tries to reach the running instance's socket...
+    std::chrono::milliseconds connect{std::chrono::seconds(1)};
+    // ...and how long the whole hand-over may take, until the running instance has read it.
+    std::chrono::milliseconds whole{std::chrono::seconds(5)};
+    // The running instance: how long one connection may take to send its text.
+    std::chrono::milliseconds read{std::chrono::seconds(2)};
+};
+
 class SingleInstance {
 public:
     enum class Role {
@@ -36,33 +49,42 @@ public:
         HandedOver,
         // Another instance holds the lock but takes no hand-over; start anyway.
         Alone,
+        // Another instance listens but did not take the hand-over in time (frozen or busy).
+        Unresponsive,
     };
 
-    // Takes the lock or hands the launch over.
+    // Takes the lock or hands the launch over, within the timings' bounds.
     static Result<SingleInstance> acquire(const std::filesystem::path& folder,
                                           const std::string& identifier,
-                                          const HandOver& this_launch);
+                                          const HandOver& this_launch,
+                                          const HandOverTimings& timings = {});
 
     SingleInstance(SingleInstance&& other) noexcept;
     SingleInstance& operator=(SingleInstance&&) = delete;
     ~SingleInstance();
 
     Role role() const { return role_; }
-    // The listening socket of the primary instance (-1 otherwise); readable when a later
-    // launch connects.
-    int listen_fd() const { return listen_fd_; }
-
-    // Accepts one pending connection and reads its hand-over. Nothing when the peer is another
-    // user, or sent no complete hand-over in time.
+    // Accepts one pending connection, if any, and reads its hand-over: at most 64 KiB within
+    // the read time. Nothing when no launch waits, the peer is another user, or it sent no
+    // complete hand-over in time.
     std::optional<HandOver> accept_hand_over();
 
+    // The primary instance: serves later launches on a thread of its own until the guard ends,
+    // one connection after the other; `on_hand_over` is called on that thread.
+    void serve_hand_overs(std::function<void(HandOver)> on_hand_over);
+
 private:
-    SingleInstance(Role role, int lock_fd, int listen_fd, std::filesystem::path socket_path);
+    SingleInstance(Role role, int lock_fd, int listen_fd, std::filesystem::path socket_path,
+                   std::chrono::milliseconds read_time);
 
     Role role_;
     int lock_fd_;
     int listen_fd_;
     std::filesystem::path socket_path_;
+    std::chrono::milliseconds read_time_;
+    // Written to stop the serving thread.
+    int stop_fd_ = -1;
+    std::thread server_;
 };
 
 }  // namespace daredove

@@ -1,11 +1,22 @@
 #include "shell/single_instance.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "fakes/temp_dir.hpp"
+#include "fakes/trickling_peer.hpp"
 
 namespace daredove {
 namespace {
@@ -41,6 +52,115 @@ TEST(SingleInstance, ASecondLaunchIsHandedToTheFirst) {
     ASSERT_TRUE(received);
     EXPECT_EQ(received->working_folder, "/b");
     EXPECT_EQ(received->arguments, (std::vector<std::string>{"daredove", "--minimized"}));
+}
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::filesystem::path socket_of(const testing::TempDir& dir) { return dir / "zo.test-sic.sock"; }
+
+TEST(SingleInstance, AHandOverIsReadWithinOneDeadlineWhateverThePeerSends) {
+    testing::TempDir dir;
+    const HandOverTimings timings{milliseconds(200), milliseconds(1000), milliseconds(150)};
+    auto first = SingleInstance::acquire(dir.path(), "zo.test", {"/a", {}}, timings);
+    ASSERT_TRUE(first);
+    {
+        testing::TricklingPeer trickler(socket_of(dir), milliseconds(20));
+        const auto start = Clock::now();
+        EXPECT_FALSE(first->accept_hand_over());
+        EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    }
+    // More than the cap, without its end: refused at the cap.
+    const int flood = testing::connect_unix_socket(socket_of(dir));
+    const std::string bytes(70 * 1024, 'x');
+    std::thread sender([&] { send(flood, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
+    EXPECT_FALSE(first->accept_hand_over());
+    close(flood);
+    sender.join();
+}
+
+TEST(SingleInstance, LaterLaunchesAreServedOffTheCallersThread) {
+    testing::TempDir dir;
+    const HandOverTimings timings{milliseconds(200), milliseconds(2000), milliseconds(150)};
+    auto first = SingleInstance::acquire(dir.path(), "zo.test", {"/a", {}}, timings);
+    ASSERT_TRUE(first);
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<HandOver> received;
+    std::thread::id reader;
+    first->serve_hand_overs([&](HandOver hand_over) {
+        std::lock_guard lock(mutex);
+        reader = std::this_thread::get_id();
+        received.push_back(std::move(hand_over));
+        arrived.notify_all();
+    });
+    // A peer that never finishes holds up only the next launch, and only until its deadline.
+    testing::TricklingPeer trickler(socket_of(dir), milliseconds(20));
+    std::this_thread::sleep_for(milliseconds(20));
+    auto second = SingleInstance::acquire(dir.path(), "zo.test", {"/b", {"daredove"}}, timings);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->role(), SingleInstance::Role::HandedOver);
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return !received.empty(); }));
+    EXPECT_EQ(received.front().working_folder, "/b");
+    EXPECT_NE(reader, std::this_thread::get_id());
+}
+
+TEST(SingleInstance, ALaunchThatCannotHandOverEndsWithinItsDeadlines) {
+    testing::TempDir dir;
+    const HandOverTimings timings{milliseconds(200), milliseconds(400), milliseconds(150)};
+    // The running instance is frozen: it never accepts. A launch gets into its queue, and
+    // waits for an answer until its whole deadline...
+    auto frozen = SingleInstance::acquire(dir.path(), "zo.test", {"/a", {}}, timings);
+    ASSERT_TRUE(frozen);
+    auto start = Clock::now();
+    auto queued = SingleInstance::acquire(dir.path(), "zo.test", {"/b", {}}, timings);
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(queued->role(), SingleInstance::Role::Unresponsive);
+    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+
+    // ...and once the queue is full, it cannot even connect: until its connect deadline.
+    std::vector<int> waiting;
+    for (int i = 0; i < 64; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket_of(dir).c_str(), sizeof address.sun_path - 1);
+        const bool queued_up =
+            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        waiting.push_back(fd);
+        if (!queued_up) break;
+    }
+    start = Clock::now();
+    auto refused = SingleInstance::acquire(dir.path(), "zo.test", {"/b", {}}, timings);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->role(), SingleInstance::Role::Unresponsive);
+    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    for (const int fd : waiting) close(fd);
+
+    // A lock held by a process that does not listen: this launch starts on its own.
+    testing::TempDir other;
+    const int lock = open((other / "zo.test-sim.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    auto alone = SingleInstance::acquire(other.path(), "zo.test", {"/b", {}}, timings);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->role(), SingleInstance::Role::Alone);
+    close(lock);
+}
+
+TEST(SingleInstance, WhateverIsLeftAtTheSocketPathIsReplaced) {
+    for (const bool folder : {false, true}) {
+        testing::TempDir dir;
+        if (folder) {
+            std::filesystem::create_directories(socket_of(dir) / "inside");
+        } else {
+            std::ofstream(socket_of(dir)) << "stale";
+        }
+        auto first = SingleInstance::acquire(dir.path(), "zo.test", {"/a", {}});
+        ASSERT_TRUE(first) << first.error().message();
+        EXPECT_EQ(first->role(), SingleInstance::Role::Primary);
+        EXPECT_TRUE(std::filesystem::is_socket(socket_of(dir)));
+    }
 }
 
 TEST(SingleInstance, TheLockIsFreeAgainOnceThePrimaryEnds) {

@@ -149,7 +149,8 @@ export interface PersonalMod {
   name: string;
   version: string | null;
   filename: string;
-  source: null;
+  /** Shown in place of the file name when given. */
+  source: string | null;
   projectId: string | null;
   enabled: boolean;
   status: PersonalModStatus;
@@ -183,7 +184,7 @@ export interface ProjectPage {
   issuesUrl: string | null;
   wikiUrl: string | null;
   discordUrl: string | null;
-  gallery: { url: string; rawUrl: string; title: string }[];
+  gallery: { url: string; rawUrl: string | null; title: string | null }[];
 }
 
 export interface ServerStatus {

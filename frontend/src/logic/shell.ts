@@ -230,6 +230,11 @@ export class ShellController extends StateHolder<ShellState> {
     this.set({ settingsSection });
   }
 
+  /** The mods screen's list shown; kept while other tabs are shown. */
+  setModsView(modsView: 'catalogue' | 'personal'): void {
+    this.set({ modsView });
+  }
+
   manageAccounts(): void {
     this.set({ tab: 'settings', settingsSection: 'general' });
   }

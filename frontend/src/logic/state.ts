@@ -21,7 +21,7 @@ export interface ShellState {
   error: string | null;
   tab: Tab;
   settingsSection: string;
-  modsView: string;
+  modsView: 'catalogue' | 'personal';
   catalogue: Manifest | null;
   systemInfo: SystemInfo | null;
   skins: SkinListing;

@@ -1,5 +1,5 @@
 import { X } from 'lucide-preact';
-import type { ComponentChildren } from 'preact';
+import type { ComponentChildren, RefObject } from 'preact';
 import { useEffect, useRef } from 'preact/hooks';
 import { Button } from './Button';
 
@@ -15,14 +15,16 @@ interface DialogProps {
   framed?: boolean;
   showClose?: boolean;
   class?: string;
+  /** Takes the focus when the dialog opens, in place of the dialog itself. */
+  initialFocus?: RefObject<HTMLElement>;
 }
 
-export function Dialog({ open, onClose, title, description, children, footer, framed, showClose = true, ...rest }: DialogProps) {
+export function Dialog({ open, onClose, title, description, children, footer, framed, showClose = true, initialFocus, ...rest }: DialogProps) {
   const content = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!open) return;
     const previous = document.activeElement as HTMLElement | null;
-    content.current?.focus();
+    (initialFocus?.current ?? content.current)?.focus();
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') onClose();
     };

@@ -1,6 +1,5 @@
 #include "shell/gtk/gtk_shell_app.hpp"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include "shell/gtk/embedded.hpp"
@@ -25,17 +24,6 @@ GtkShellApp::~GtkShellApp() { events_.set_page_sink(nullptr); }
 
 void GtkShellApp::set_dispatch(Bridge::Dispatch dispatch) {
     bridge_.set_dispatch(std::move(dispatch));
-}
-
-void GtkShellApp::watch_readable(int fd, std::function<void()> on_readable) {
-    auto* callback = new std::function<void()>(std::move(on_readable));
-    g_unix_fd_add_full(
-        G_PRIORITY_DEFAULT, fd, G_IO_IN,
-        [](gint, GIOCondition, gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_CONTINUE;
-        },
-        callback, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 int GtkShellApp::run(const std::function<ShellResult<void>()>& setup) {

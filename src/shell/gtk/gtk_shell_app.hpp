@@ -26,7 +26,6 @@ public:
     // ShellApp
     Shell& shell() override { return *this; }
     void set_dispatch(Bridge::Dispatch dispatch) override;
-    void watch_readable(int fd, std::function<void()> on_readable) override;
     int run(const std::function<ShellResult<void>()>& setup) override;
 
     // Shell

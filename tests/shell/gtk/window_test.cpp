@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "desktop_session.hpp"
+#include "fakes/trickling_peer.hpp"
 #include "fake_tray_host.hpp"
 
 namespace daredove {
@@ -76,6 +77,11 @@ TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
     EXPECT_FALSE(hidden && hidden->viewable);
     ASSERT_FALSE(DesktopSession::exit_code(first, 0ms)) << "the launcher ended";
 
+    // A local peer that sends a byte every half second and never ends holds up neither the
+    // window nor the next launch.
+    testing::TricklingPeer trickler(session.home() / "run" / "zo.dedidozoded.azoderar-sic.sock",
+                                    500ms);
+    ASSERT_TRUE(trickler.connected());
     pid_t second = session.launch(DAREDOVE_EXE, {"whatever", "--minimized"});
     EXPECT_EQ(DesktopSession::exit_code(second, 20s), 0);
     auto window = wait_for_window(true);

@@ -1,0 +1,100 @@
+// Puts a project description into the page. The back end already sanitises it; the page still
+// never hands it to innerHTML: it is parsed in an inert document (no script runs, no picture
+// loads there), and only allowed elements and attributes are copied into the live one, so a
+// description that got past the back end cannot run anything here either.
+
+const ALLOWED_ELEMENTS = new Set(
+  (
+    'a abbr acronym area article aside b bdi bdo blockquote br caption center cite code col colgroup data dd del ' +
+    'details dfn div dl dt em figcaption figure footer h1 h2 h3 h4 h5 h6 header hgroup hr i img ins kbd li map ' +
+    'mark nav ol p pre q rp rt rtc ruby s samp small span strike strong sub summary sup table tbody td th thead ' +
+    'time tr tt u ul var wbr'
+  ).split(' '),
+);
+
+/** Elements that go with everything inside them. */
+const DROPPED_WITH_CONTENT = new Set(['script', 'style', 'template', 'noscript', 'iframe', 'object', 'embed', 'svg', 'math']);
+
+const TABLE_CELL = ['align', 'char', 'charoff'];
+const ELEMENT_ATTRIBUTES: Record<string, string[]> = {
+  a: ['href', 'hreflang'],
+  bdo: ['dir'],
+  blockquote: ['cite'],
+  col: [...TABLE_CELL, 'span'],
+  colgroup: [...TABLE_CELL, 'span'],
+  del: ['cite', 'datetime'],
+  ins: ['cite', 'datetime'],
+  hr: ['align', 'size', 'width'],
+  img: ['align', 'alt', 'height', 'src', 'width'],
+  ol: ['start'],
+  q: ['cite'],
+  table: [...TABLE_CELL, 'summary'],
+  tbody: TABLE_CELL,
+  thead: TABLE_CELL,
+  tr: TABLE_CELL,
+  td: [...TABLE_CELL, 'colspan', 'headers', 'rowspan'],
+  th: [...TABLE_CELL, 'colspan', 'headers', 'rowspan', 'scope'],
+};
+
+const URL_ATTRIBUTES = new Set(['href', 'src', 'cite']);
+const LINK_SCHEMES = new Set(['http:', 'https:', 'mailto:']);
+
+function allowedAttribute(element: string, name: string): boolean {
+  return name === 'lang' || name === 'title' || (ELEMENT_ATTRIBUTES[element]?.includes(name) ?? false);
+}
+
+/** Read the way the browser reads it, so that "java\tscript:" counts as what it is. */
+function allowedUrl(value: string): boolean {
+  try {
+    return LINK_SCHEMES.has(new URL(value, 'https://description.invalid/').protocol);
+  } catch {
+    return false;
+  }
+}
+
+/** The kept copy of an element, without its children; `drop` when it goes with its content, and
+ * `unwrap` when only the element itself is dropped and its children stand in its place. */
+function shallowCopy(source: Element, into: Document): Element | 'drop' | 'unwrap' {
+  const name = source.localName;
+  if (DROPPED_WITH_CONTENT.has(name) || source.namespaceURI !== 'http://www.w3.org/1999/xhtml') return 'drop';
+  if (!ALLOWED_ELEMENTS.has(name)) return 'unwrap';
+  const copy = into.createElement(name);
+  for (const attribute of Array.from(source.attributes)) {
+    if (attribute.namespaceURI !== null || !allowedAttribute(name, attribute.name)) continue;
+    if (URL_ATTRIBUTES.has(attribute.name) && !allowedUrl(attribute.value)) continue;
+    copy.setAttribute(attribute.name, attribute.value);
+  }
+  if (name === 'a') copy.setAttribute('rel', 'noopener noreferrer');
+  if (name === 'img') copy.setAttribute('loading', 'lazy');
+  return copy;
+}
+
+/** The description as live nodes of `into`, built from an inert parse of `html`. The walk keeps
+ * its own stack, so a deeply nested description cannot exhaust the call stack; it goes in
+ * document order, so an unwrapped element's children land where it stood. */
+export function descriptionNodes(html: string, into: Document = document): DocumentFragment {
+  const inert = new DOMParser().parseFromString(`<!doctype html><body>${html}`, 'text/html');
+  const root = into.createDocumentFragment();
+  const pending: { source: Node; parent: Node }[] = [];
+  const queueChildren = (source: Node, parent: Node) => {
+    for (let child = source.lastChild; child; child = child.previousSibling) pending.push({ source: child, parent });
+  };
+  queueChildren(inert.body, root);
+  while (pending.length > 0) {
+    const { source, parent } = pending.pop()!;
+    if (source.nodeType === Node.TEXT_NODE) {
+      parent.appendChild(into.createTextNode(source.textContent ?? ''));
+      continue;
+    }
+    if (source.nodeType !== Node.ELEMENT_NODE) continue;
+    const copy = shallowCopy(source as Element, into);
+    if (copy === 'drop') continue;
+    if (copy === 'unwrap') {
+      queueChildren(source, parent);
+      continue;
+    }
+    parent.appendChild(copy);
+    queueChildren(source, copy);
+  }
+  return root;
+}

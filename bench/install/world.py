@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the installation benchmark's synthetic game version: a web root to serve and the list
-of every file an installation fetches (address, relative path, SHA-1, size)."""
+of every file an installation fetches (address, relative path, SHA-1, size).
+  world.py OUT_DIR BASE_URL [JAVA_PROGRAM]
+With JAVA_PROGRAM, the runtime's "bin/java" is that program, so that the version can be played."""
 import hashlib
 import json
 import math
@@ -14,7 +16,21 @@ COMPONENT = "java-runtime-bench"
 RUNTIME_INDEX = "v1/products/java-runtime/2ec0cc96c44e5a76b9c8b7c39df7210883d12871/all.json"
 
 
-def main(out_dir, base_url):
+# The game's command line as recent version files write it.
+ARGUMENTS = {
+    "game": ["--username", "${auth_player_name}", "--version", "${version_name}",
+             "--gameDir", "${game_directory}", "--assetsDir", "${assets_root}",
+             "--assetIndex", "${assets_index_name}", "--uuid", "${auth_uuid}",
+             "--accessToken", "${auth_access_token}", "--versionType", "${version_type}",
+             {"rules": [{"action": "allow", "features": {"has_quick_plays_support": True}}],
+              "value": ["--quickPlayPath", "${quickPlayPath}"]},
+             {"rules": [{"action": "allow", "features": {"is_quick_play_multiplayer": True}}],
+              "value": ["--quickPlayMultiplayer", "${quickPlayMultiplayer}"]}],
+    "jvm": ["-Djava.library.path=${natives_directory}", "-cp", "${classpath}"],
+}
+
+
+def main(out_dir, base_url, java_program=None):
     rng = random.Random(20261216)
     www = os.path.join(out_dir, "www")
     files = []  # (url, relative destination in the data folder, sha1, size)
@@ -85,7 +101,12 @@ def main(out_dir, base_url):
         else:
             rel = "lib/part%d/file%03d.so" % (i % 20, i)
             runtime_files["lib/part%d" % (i % 20)] = {"type": "directory"}
-        entry = blob("runtime/" + rel, size, "runtimes/%s/%s" % (COMPONENT, rel))
+        if rel == "bin/java" and java_program:
+            entry = put("runtime/" + rel, open(java_program, "rb").read())
+            files.append((entry["url"], "runtimes/%s/%s" % (COMPONENT, rel), entry["sha1"],
+                          entry["size"]))
+        else:
+            entry = blob("runtime/" + rel, size, "runtimes/%s/%s" % (COMPONENT, rel))
         runtime_files[rel] = {"type": "file", "executable": rel.startswith("bin/"),
                               "downloads": {"raw": entry}}
     runtime_files["lib/libjli.so"] = {"type": "link", "target": "part2/file002.so"}
@@ -99,6 +120,7 @@ def main(out_dir, base_url):
         "id": MINECRAFT,
         "mainClass": "net.minecraft.client.main.Main",
         "type": "release",
+        "arguments": ARGUMENTS,
         "javaVersion": {"component": COMPONENT, "majorVersion": 21},
         "assetIndex": {"id": "bench", "sha1": index["sha1"], "size": index["size"],
                        "url": index["url"], "totalSize": sum(sizes)},
@@ -123,4 +145,4 @@ def main(out_dir, base_url):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(*sys.argv[1:4])

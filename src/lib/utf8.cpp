@@ -54,16 +54,23 @@ std::string utf8_lossy(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     std::size_t invalid_length = 0;
+    std::size_t valid_from = 0;  // the run of valid bytes not yet copied
     for (std::size_t at = 0; at < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         std::size_t length = valid_sequence(bytes, at, invalid_length);
         if (length == 0) {
+            text.append(bytes.substr(valid_from, at - valid_from));
             text.append("\xef\xbf\xbd");
             at += invalid_length;
+            valid_from = at;
         } else {
-            text.append(bytes.substr(at, length));
             at += length;
         }
     }
+    text.append(bytes.substr(valid_from));
     return text;
 }
 

@@ -11,6 +11,7 @@
 //   wait-for <file>         waits until the file exists
 //   hold-output <ms>        leaves a child holding both pipes open that long
 //   flood <count>           that many four-line log4j events, as fast as it can
+//   elapsed <file>          the milliseconds since the program started, into the file
 //   exit <code>             ends with that code; "kill" ends with SIGKILL
 //
 // Without a script it prints one event and ends with 0.
@@ -30,6 +31,7 @@
 namespace {
 
 std::vector<std::string> arguments;
+const auto started = std::chrono::steady_clock::now();
 
 std::string argument_after(const std::string& name) {
     for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
@@ -118,6 +120,10 @@ void run(const std::string& command, const std::string& rest) {
         }
     } else if (command == "flood") {
         flood(std::stol(rest));
+    } else if (command == "elapsed") {
+        std::ofstream(rest) << std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now() - started)
+                                   .count();
     } else if (command == "exit") {
         std::exit(std::stoi(rest));
     } else if (command == "kill") {

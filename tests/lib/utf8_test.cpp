@@ -25,6 +25,13 @@ TEST(Utf8, ValidityAndRepair) {
         {"\xe2\x82", false, "\xef\xbf\xbd"},  // cut short: one replacement
         {"\xf4\x90\x80\x80", false,
          "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // > U+10FFFF
+        // Valid runs on both sides of each fault are kept whole.
+        {"ab\xc3\xa9\xff"
+         "cd\xe2\x82\xac\xc3",
+         false,
+         "ab\xc3\xa9\xef\xbf\xbd"
+         "cd\xe2\x82\xac\xef\xbf\xbd"},
+        {"", true, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);

@@ -119,6 +119,7 @@ std::optional<std::string> log4j_attribute(std::string_view start_tag, std::stri
 
 std::string xml_unescape(std::string_view text) {
     std::string result(text);
+    if (text.find('&') == std::string_view::npos) return result;
     replace_all(result, "&lt;", "<");
     replace_all(result, "&gt;", ">");
     replace_all(result, "&quot;", "\"");

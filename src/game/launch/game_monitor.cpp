@@ -50,9 +50,12 @@ class GameMonitor : public std::enable_shared_from_this<GameMonitor> {
     }
 
   private:
+    // One read takes what a full pipe holds: smaller reads wake the game and this strand up
+    // several times as often when it writes fast.
+    using ReadBuffer = std::array<char, 65536>;
     struct Reader {
         asio::posix::stream_descriptor& pipe;
-        std::array<char, 8192>& buffer;
+        ReadBuffer& buffer;
     };
     Reader reader(GameStream stream) {
         return stream == GameStream::out ? Reader{out_, out_buffer_} : Reader{err_, err_buffer_};
@@ -149,8 +152,8 @@ class GameMonitor : public std::enable_shared_from_this<GameMonitor> {
     asio::posix::stream_descriptor exit_;
     asio::steady_timer quick_play_timer_;
     asio::steady_timer drain_timer_;
-    std::array<char, 8192> out_buffer_{};
-    std::array<char, 8192> err_buffer_{};
+    ReadBuffer out_buffer_{};
+    ReadBuffer err_buffer_{};
     bool pump_done_ = false;
     std::optional<std::optional<int>> exit_code_;  // set once the game has ended
     bool reported_ = false;

@@ -48,7 +48,8 @@ class LineSplitter {
     bool overflowed_ = false;  // the line went past what is kept; skipping to its end
 };
 
-// The game's log file: a 1 KiB buffer before each write; write failures are ignored.
+// The game's log file: a 64 KiB buffer before each write (a chatty game would otherwise cost one
+// system call a line or so); write failures are ignored.
 class GameLog {
   public:
     explicit GameLog(UniqueFd file) : file_(std::move(file)) {}
@@ -59,7 +60,7 @@ class GameLog {
     void flush();
 
   private:
-    static constexpr std::size_t buffer_size = 1024;
+    static constexpr std::size_t buffer_size = 65536;
     UniqueFd file_;
     std::string buffer_;
 };

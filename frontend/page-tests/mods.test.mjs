@@ -209,6 +209,15 @@ describe('mods screen', () => {
       assert.equal(await drag('drop', names), true);
       await page.locator('.mods-personal.dragging').waitFor({ state: 'detached' });
     };
+    // Entering a child and leaving the view for it keeps the mark; leaving the child too clears it.
+    const empty = page.locator('.mods-empty');
+    await view.evaluate((element) => element.dispatchEvent(new DragEvent('dragenter', { bubbles: true, cancelable: true })));
+    await empty.evaluate((element) => element.dispatchEvent(new DragEvent('dragenter', { bubbles: true, cancelable: true })));
+    await view.evaluate((element) => element.dispatchEvent(new DragEvent('dragleave', { bubbles: true })));
+    await page.locator('.mods-personal.dragging').waitFor();
+    await empty.evaluate((element) => element.dispatchEvent(new DragEvent('dragleave', { bubbles: true })));
+    await page.locator('.mods-personal.dragging').waitFor({ state: 'detached' });
+
     await drop(['notes.txt', 'MAJ.JAR']);
     assert.equal((await calls(page, 'add_personal_mod')).length, 0);
 
@@ -288,7 +297,7 @@ describe('Modrinth search dialog', () => {
     assert.deepEqual(await calls(page, 'install_modrinth_mod'), [{ project: 'p1' }, { project: 'p2' }]);
 
     // Closing and reopening keeps the query and the hits, and searches again.
-    await page.keyboard.press('Escape');
+    await field.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     await page.getByRole('button', { name: 'Rechercher un mod' }).click();
     assert.equal(await field.inputValue(), 'cartes');
@@ -418,14 +427,24 @@ describe('mod page', () => {
     await page.context().close();
   });
 
-  it('removing from a personal page returns to the list before the answer', async () => {
-    const page = await openPersonal(app({ modrinth_project: { value: project }, remove_personal_mod: { hold: true } }));
+  it('a personal page follows its mod through an update that renames the jar; removing returns at once', async () => {
+    const updated = personal.map((entry) =>
+      entry.id === 'old-minimap.jar' ? { ...entry, id: 'minimap-3.jar', filename: 'minimap-3.jar', version: '3.0.0', status: { kind: 'ok' } } : entry,
+    );
+    const page = await openPersonal(
+      app({ modrinth_project: { value: project }, remove_personal_mod: { hold: true }, list_personal_mods: { values: [personal, updated] } }),
+    );
     await page.getByRole('button', { name: 'Ouvrir la page de Old Minimap' }).click();
     await page.getByText('Prévu pour Minecraft 1.20.1. Une version pour 1.21.4 existe\u00a0: 3.0.0.').waitFor();
     assert.equal(await page.locator('.mod-notice').count(), 1);
+    await page.locator('.project-actions').getByRole('button', { name: 'Mettre à jour' }).click();
+    await page.locator('.mod-notice').waitFor({ state: 'detached' });
+    assert.deepEqual(await calls(page, 'update_personal_mod'), [{ id: 'old-minimap.jar' }]);
+    assert.equal(await page.locator('.project-version').textContent(), '3.0.0');
+    assert.equal(await page.getByRole('switch', { name: 'Activé' }).isDisabled(), false);
     await page.locator('.project-actions').getByRole('button', { name: 'Retirer' }).click();
     await page.getByText("Ces mods viennent de toi").waitFor();
-    assert.deepEqual(await calls(page, 'remove_personal_mod'), [{ id: 'old-minimap.jar' }]);
+    assert.deepEqual(await calls(page, 'remove_personal_mod'), [{ id: 'minimap-3.jar' }]);
     await page.context().close();
   });
 });

@@ -177,7 +177,7 @@ describe('settings', () => {
           { id: 'worlds', label: 'Mondes', bytes: 0 },
         ],
         reclaimable,
-        game_dir: '/home/steve/.brisel-daredove',
+        gameDir: '/home/steve/.brisel-daredove',
       },
     },
   });

@@ -26,7 +26,7 @@ describe('sizes', () => {
         { id: 'cache', label: 'Cache', bytes: 5 },
       ],
       reclaimable: 3,
-      game_dir: '/jeu',
+      gameDir: '/jeu',
     });
     expect(figures.parts.map((p) => [p.id, p.color])).toEqual([
       ['assets', '#52a96c'],
@@ -74,7 +74,7 @@ describe('settings screen work', () => {
   });
 
   it('fetches the storage on showing its section, and again after a clean', async () => {
-    const usage = { parts: [], reclaimable: 0, game_dir: '/jeu' };
+    const usage = { parts: [], reclaimable: 0, gameDir: '/jeu' };
     const bridge = new FakeBridge({ get_stored: () => withAccounts(['Steve'], 'Steve'), storage_usage: () => usage, clean_storage: () => 42 });
     const page = createPage(bridge, systemClock, () => {});
     await startPage(page);

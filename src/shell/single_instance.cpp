@@ -42,14 +42,15 @@ bool fill_address(const std::filesystem::path& path, sockaddr_un& address) {
     return true;
 }
 
-// Waits until `fd` is ready for `events` or the deadline passes; false at the deadline.
-bool wait_until(int fd, short events, Clock::time_point deadline) {
+// Waits until `fd` is ready for `events`; false at the deadline, or as soon as `stop_fd` (when
+// given) is readable.
+bool wait_until(int fd, short events, Clock::time_point deadline, int stop_fd = -1) {
     while (true) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return false;
-        pollfd waiting{fd, events, 0};
-        const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
-        if (ready > 0) return true;
+        pollfd waiting[2] = {{fd, events, 0}, {stop_fd, POLLIN, 0}};
+        const int ready = poll(waiting, stop_fd >= 0 ? 2 : 1, static_cast<int>(left.count()));
+        if (ready > 0) return waiting[1].revents == 0;
         if (ready < 0 && errno != EINTR) return false;
     }
 }
@@ -68,12 +69,12 @@ bool send_all(int fd, std::string_view data, Clock::time_point deadline) {
 }
 
 // Reads one hand-over from a connected peer, up to its NUL byte, within the deadline and the
-// size cap.
-std::optional<HandOver> read_hand_over(int fd, Clock::time_point deadline) {
+// size cap; given up as soon as `stop_fd` is readable.
+std::optional<HandOver> read_hand_over(int fd, Clock::time_point deadline, int stop_fd) {
     std::string text;
     char buffer[4096];
     while (text.size() < max_hand_over_bytes) {
-        if (!wait_until(fd, POLLIN, deadline)) return std::nullopt;
+        if (!wait_until(fd, POLLIN, deadline, stop_fd)) return std::nullopt;
         const std::size_t room = std::min(sizeof buffer, max_hand_over_bytes - text.size());
         ssize_t got = recv(fd, buffer, room, 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -87,7 +88,8 @@ std::optional<HandOver> read_hand_over(int fd, Clock::time_point deadline) {
     return std::nullopt;
 }
 
-std::optional<HandOver> accept_one(int listen_fd, std::chrono::milliseconds read_time) {
+std::optional<HandOver> accept_one(int listen_fd, std::chrono::milliseconds read_time,
+                                   int stop_fd) {
     if (listen_fd < 0) return std::nullopt;
     int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return std::nullopt;
@@ -95,7 +97,7 @@ std::optional<HandOver> accept_one(int listen_fd, std::chrono::milliseconds read
     ucred peer{};
     socklen_t length = sizeof peer;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid()) {
-        result = read_hand_over(fd, Clock::now() + read_time);
+        result = read_hand_over(fd, Clock::now() + read_time, stop_fd);
     }
     close(fd);  // the later launch waits for this end
     return result;
@@ -280,7 +282,7 @@ Result<SingleInstance> SingleInstance::acquire(const std::filesystem::path& fold
 }
 
 std::optional<HandOver> SingleInstance::accept_hand_over() {
-    return accept_one(listen_fd_, read_time_);
+    return accept_one(listen_fd_, read_time_, -1);
 }
 
 void SingleInstance::serve_hand_overs(std::function<void(HandOver)> on_hand_over) {
@@ -297,7 +299,7 @@ void SingleInstance::serve_hand_overs(std::function<void(HandOver)> on_hand_over
                 return;
             }
             if (waiting[1].revents != 0) return;
-            if (auto hand_over = accept_one(listen_fd, read_time)) {
+            if (auto hand_over = accept_one(listen_fd, read_time, stop_fd)) {
                 on_hand_over(std::move(*hand_over));
             }
         }

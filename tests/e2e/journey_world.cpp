@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <sstream>
@@ -53,6 +54,36 @@ std::string text_of(const std::filesystem::path& file) {
     return text.str();
 }
 
+// A 64 × 64 skin texture of one colour, as a PNG file.
+std::string solid_skin_png(std::uint32_t rgb) {
+    const auto big_endian = [](std::uint32_t value) {
+        return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        const std::string typed = type + data;
+        const auto crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                               static_cast<uInt>(typed.size()));
+        return big_endian(static_cast<std::uint32_t>(data.size())) + typed +
+               big_endian(static_cast<std::uint32_t>(crc));
+    };
+    constexpr std::uint32_t side = 64;
+    std::string rows;
+    for (std::uint32_t y = 0; y < side; ++y) {
+        rows += '\0';  // no filter
+        for (std::uint32_t x = 0; x < side; ++x) {
+            rows += big_endian(rgb << 8 | 0xff);
+        }
+    }
+    uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
+    std::string packed(packed_size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+             reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()));
+    packed.resize(packed_size);
+    const std::string header = big_endian(side) + big_endian(side) + std::string{8, 6, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+           chunk("IEND", "");
+}
+
 std::filesystem::path artifact(const std::string& name) {
     return std::filesystem::path(DAREDOVE_ARTIFACTS) / name;
 }
@@ -64,6 +95,7 @@ JourneyWorld::JourneyWorld() : game(java_wrapper()) {
     desktop.set_env("BRISEL_MANIFEST_DIR", std::nullopt);
     install_default_browser();
     install_tiny_game();
+    serve_the_players_skin();
     serve_the_library_that_may_be_corrupted();
     game.publish();
     write_endpoints_file(endpoints_file_, endpoints());
@@ -84,7 +116,21 @@ Endpoints JourneyWorld::endpoints() const {
     endpoints.microsoft_client_id = services.microsoft_client_id;
     endpoints.xbox_relying_party = services.xbox_relying_party;
     endpoints.minecraft_relying_party = services.minecraft_relying_party;
+    endpoints.mojang_textures = textures.base_url();
     return endpoints;
+}
+
+// The page draws the texture in WebGL, so its host allows other origins to read it.
+void JourneyWorld::serve_the_players_skin() {
+    textures.on_get(FakeServer::exact("/texture/brisel"),
+                    [png = solid_skin_png(skin_colour)](const httplib::Request&,
+                                                        httplib::Response& response) {
+                        response.set_header("Access-Control-Allow-Origin", "*");
+                        response.set_content(png, "image/png");
+                    });
+    nlohmann::json profile = auth.minecraft.profile();
+    profile["skins"][0]["url"] = textures.url("/texture/brisel");
+    auth.minecraft.set_profile(profile);
 }
 
 // The browser of the player's desktop: a small program registered as the default handler of
@@ -138,7 +184,8 @@ std::optional<std::string> JourneyWorld::start_launcher() {
     if (!last_problem.empty()) return last_problem;
     driver = std::make_unique<WebDriver>(driver_port_);
     if (!driver->wait_ready(30s)) return "WebKitWebDriver never answered";
-    return driver->start(DAREDOVE_E2E_EXE, {"--endpoints", endpoints_file_.string()});
+    return driver->start(DAREDOVE_E2E_EXE, {"--endpoints", endpoints_file_.string()},
+                         {{"127.0.0.1", textures_tls.certificate.string()}});
 }
 
 void JourneyWorld::close_launcher() {
@@ -146,6 +193,21 @@ void JourneyWorld::close_launcher() {
     driver.reset();
     // The program ends once its window is gone; give it the time to release its instance lock.
     wait_until([&] { return !desktop.find_window("Brisel Daredove"); }, 20s);
+}
+
+bool JourneyWorld::sign_in_and_reach_home() {
+    const auto step = [&](bool done, const std::string& what) {
+        if (!done) last_problem = what + ": " + driver->last_error() + "\n" + driver->page_text();
+        return done;
+    };
+    return step(driver->wait_for_text("Connecte-toi pour jouer", 30s), "no sign-in screen") &&
+           step(driver->click_when_ready("//button[contains(., 'Se connecter avec Microsoft')]", 20s),
+                "no sign-in button") &&
+           step(driver->wait_for_text(profile_name(), 60s), "the sign-in did not end") &&
+           step(driver->click_when_ready("//button[contains(., 'Continuer')]", 20s), "no Continuer") &&
+           step(driver->click_when_ready("//button[contains(., 'Commencer')]", 20s), "no Commencer") &&
+           step(driver->wait_for_element("//button[contains(@class, 'play-button')]", 30s),
+                "no play button");
 }
 
 void JourneyWorld::screenshot(const std::string& name) {

@@ -17,6 +17,7 @@
 #include "e2e/webdriver.hpp"
 #include "fakes/fake_auth_services.hpp"
 #include "fakes/launch_world.hpp"
+#include "fakes/self_signed.hpp"
 #include "lib/paths.hpp"
 #include "shell/gtk/desktop_session.hpp"
 
@@ -34,6 +35,9 @@ public:
     // Starts the launcher as the player does; the driver's error text when it cannot.
     std::optional<std::string> start_launcher();
     void close_launcher();
+    // From the first screen to home: the sign-in through the desktop's browser and the two
+    // onboarding steps. False (and `last_problem`) when a step does not come.
+    bool sign_in_and_reach_home();
     // Saves a screenshot (once the window shows more than a blank page).
     void screenshot(const std::string& name);
 
@@ -65,9 +69,15 @@ public:
     // The files where no secret may ever be written, by name.
     std::vector<std::pair<std::string, std::string>> files_a_secret_must_not_reach() const;
 
+    // The colour of every texel of the player's skin, as 0xRRGGBB.
+    static constexpr std::uint32_t skin_colour = 0xe628c8;
+
     DesktopSession desktop;
     LaunchWorld game;
     FakeAuthServices auth;
+    // The skin textures host, over TLS as the real one: the profile's skin lives there.
+    TlsFiles textures_tls = make_self_signed_certificate(desktop.home());
+    FakeServer textures{textures_tls};
     Paths paths = paths_under(desktop.home());
     std::unique_ptr<WebDriver> driver;
     std::string last_problem;
@@ -76,6 +86,7 @@ public:
 private:
     void install_default_browser();
     void install_tiny_game();
+    void serve_the_players_skin();
     Endpoints endpoints() const;
 
     std::filesystem::path endpoints_file_ = desktop.home() / "endpoints.json";

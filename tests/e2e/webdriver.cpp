@@ -52,8 +52,13 @@ bool WebDriver::wait_ready(std::chrono::milliseconds limit) const {
 }
 
 std::optional<std::string> WebDriver::start(const std::string& program,
-                                            const std::vector<std::string>& arguments) {
+                                            const std::vector<std::string>& arguments,
+                                            const std::vector<TrustedCertificate>& certificates) {
     Json options = {{"binary", program}, {"args", arguments}};
+    for (const TrustedCertificate& trusted : certificates) {
+        options["certificates"].push_back(
+            {{"host", trusted.host}, {"certificateFile", trusted.certificate_file}});
+    }
     Json capabilities = {{"alwaysMatch", {{"webkitgtk:browserOptions", options}}}};
     Json value = call("POST", "/session", {{"capabilities", capabilities}},
                       std::chrono::seconds(120));

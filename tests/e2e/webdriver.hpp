@@ -22,10 +22,17 @@ public:
 
     // Waits until the driver answers its status call.
     bool wait_ready(std::chrono::milliseconds limit) const;
+    // A certificate the web view accepts for one host, as a test's own TLS server presents it.
+    struct TrustedCertificate {
+        std::string host;
+        std::string certificate_file;
+    };
+
     // Starts the browser program with its arguments and attaches to its web view. The text of
     // the driver's error when it fails.
     std::optional<std::string> start(const std::string& program,
-                                     const std::vector<std::string>& arguments);
+                                     const std::vector<std::string>& arguments,
+                                     const std::vector<TrustedCertificate>& certificates = {});
     // Ends the session; the driver then ends the program.
     void stop();
     bool started() const { return !session_.empty(); }

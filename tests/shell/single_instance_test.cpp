@@ -106,6 +106,22 @@ TEST(SingleInstance, LaterLaunchesAreServedOffTheCallersThread) {
     EXPECT_NE(reader, std::this_thread::get_id());
 }
 
+TEST(SingleInstance, TheGuardEndsAtOnceEvenWhileAPeerIsBeingRead) {
+    testing::TempDir dir;
+    const HandOverTimings timings{milliseconds(200), milliseconds(1000), std::chrono::seconds(30)};
+    auto first = SingleInstance::acquire(dir.path(), "zo.test", {"/a", {}}, timings);
+    ASSERT_TRUE(first);
+    first->serve_hand_overs([](HandOver) {});
+    testing::TricklingPeer trickler(socket_of(dir), milliseconds(20));
+    std::this_thread::sleep_for(milliseconds(50));
+    const auto start = Clock::now();
+    { SingleInstance released = std::move(*first); }
+    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    auto again = SingleInstance::acquire(dir.path(), "zo.test", {"/b", {}}, timings);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->role(), SingleInstance::Role::Primary);
+}
+
 TEST(SingleInstance, ALaunchThatCannotHandOverEndsWithinItsDeadlines) {
     testing::TempDir dir;
     const HandOverTimings timings{milliseconds(200), milliseconds(400), milliseconds(150)};

@@ -96,7 +96,7 @@ export interface StoragePart {
 export interface StorageUsage {
   parts: StoragePart[];
   reclaimable: number;
-  game_dir: string;
+  gameDir: string;
 }
 
 export interface ConsoleEntry {

@@ -1,8 +1,10 @@
 // The real program in a private desktop: its window, its page and bridge, a second launch, the
 // tray and the ways it ends.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "desktop_session.hpp"
 #include "fakes/trickling_peer.hpp"
@@ -99,6 +101,22 @@ TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
         30s))
         << "blank page";
     session.screenshot(std::filesystem::path(DAREDOVE_ARTIFACTS) / "window.png");
+}
+
+TEST_F(WindowTest, ALaunchWhileTheFirstIsFrozenEndsWithinItsDeadlinesAndSaysSo) {
+    pid_t first = session.launch(DAREDOVE_PLACEHOLDER_EXE);
+    const auto socket = session.home() / "run" / "zo.dedidozoded.azoderar-sic.sock";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(socket); }, 10s));
+    ASSERT_EQ(kill(first, SIGSTOP), 0);
+    pid_t second = session.launch(DAREDOVE_PLACEHOLDER_EXE);
+    const auto code = DesktopSession::exit_code(second, 20s);
+    kill(first, SIGCONT);
+    EXPECT_EQ(code, 1);
+    std::stringstream printed;
+    printed << std::ifstream(session.home() / "app-1.log").rdbuf();
+    EXPECT_NE(printed.str().find("[shell] Brisel Daredove est déjà ouvert mais ne répond pas"),
+              std::string::npos)
+        << printed.str();
 }
 
 TEST_F(WindowTest, WithKeepInTrayOffClosingEndsTheLauncher) {

@@ -1,6 +1,6 @@
 import { ArrowLeft, Download, ExternalLink, RotateCcw } from 'lucide-preact';
 import type { ComponentChildren } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import type { ProjectPage } from '../../bridge/records';
 import { MODRINTH_SITE } from '../../logic/site';
 import { errorText } from '../../logic/state';
@@ -90,10 +90,9 @@ export function ModrinthPage(props: ModrinthPageProps) {
   const state = useProjectPage(props.project, props.load, retries);
   const page = state.kind === 'ready' ? state.page : null;
   const summary = props.summary !== undefined ? props.summary : (page?.description ?? '');
-  const top = useRef<HTMLDivElement>(null);
 
   return (
-    <div class="project-page" ref={top}>
+    <div class="project-page">
       <button type="button" class="project-back" onClick={props.onBack}>
         <ArrowLeft size={16} />
         Mods

@@ -91,6 +91,8 @@ export function ModrinthSearchDialog({ open, onOpenChange, minecraftVersion, ins
               placeholder="Minimap, zoom, HUD…"
               value={state.query}
               onInput={(event) => search.setQuery(event.currentTarget.value)}
+              // Escape closes the dialog and keeps the query, rather than clearing the field.
+              onKeyDown={(event) => event.key === 'Escape' && event.preventDefault()}
             />
           </label>
         </>

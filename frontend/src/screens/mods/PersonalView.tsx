@@ -14,20 +14,30 @@ export interface PersonalActions {
   onAddFiles(files: File[]): void;
 }
 
-/** Dragging over the view is shown; the drop takes the files named "….jar". */
+/**
+ * Dragging over the view is shown; the drop takes the files named "….jar". Entering and leaving
+ * the view's children fire too, so the view counts them and is left when the count is back to 0.
+ */
 function useJarDrop(onAddFiles: (files: File[]) => void) {
   const [dragging, setDragging] = useState(false);
+  const depth = useRef(0);
   const handlers = {
+    onDragEnter: (event: DragEvent) => {
+      event.preventDefault();
+      depth.current += 1;
+      setDragging(true);
+    },
     onDragOver: (event: DragEvent) => {
       event.preventDefault();
       setDragging(true);
     },
-    onDragLeave: (event: DragEvent) => {
-      const into = event.relatedTarget as Node | null;
-      if (!into || !(event.currentTarget as Node).contains(into)) setDragging(false);
+    onDragLeave: () => {
+      depth.current = Math.max(0, depth.current - 1);
+      if (depth.current === 0) setDragging(false);
     },
     onDrop: (event: DragEvent) => {
       event.preventDefault();
+      depth.current = 0;
       setDragging(false);
       const jars = droppedJars(Array.from(event.dataTransfer?.files ?? []));
       if (jars.length > 0) onAddFiles(jars);

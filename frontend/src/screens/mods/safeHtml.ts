@@ -70,8 +70,8 @@ function shallowCopy(source: Element, into: Document): Element | 'drop' | 'unwra
 }
 
 /** The description as live nodes of `into`, built from an inert parse of `html`. The walk keeps
- * its own stack, so a deeply nested description cannot exhaust the call stack; it goes in
- * document order, so an unwrapped element's children land where it stood. */
+ * its own stack and goes in document order, so an unwrapped element's children land where it
+ * stood. */
 export function descriptionNodes(html: string, into: Document = document): DocumentFragment {
   const inert = new DOMParser().parseFromString(`<!doctype html><body>${html}`, 'text/html');
   const root = into.createDocumentFragment();

@@ -55,7 +55,7 @@ export function storageFigures(usage: StorageUsage | null): StorageFigures {
     parts,
     total: parts.reduce((sum, part) => sum + part.bytes, 0),
     reclaimable: usage?.reclaimable ?? 0,
-    gameDir: usage?.game_dir ?? '',
+    gameDir: usage?.gameDir ?? '',
   };
 }
 

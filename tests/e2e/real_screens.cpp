@@ -1,0 +1,151 @@
+// The home and settings screens of the real program, drawn from what its own back end answers
+// (the store, the machine's memory, the disk space of the data folder, the profile's skin in the
+// 3D preview), in the private desktop of the end-to-end journey. Screenshots go to the test's
+// artifacts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "commands/system_info.hpp"
+#include "e2e/journey_world.hpp"
+#include "platform/memory.hpp"
+
+namespace daredove {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::JourneyWorld;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+void write_bytes(const std::filesystem::path& file, std::size_t size) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << std::string(size, 'b');
+}
+
+std::string attribute(testing::WebDriver& page, const std::string& selector,
+                      const std::string& name) {
+    const auto value = page.execute(
+        "const element = document.querySelector(arguments[0]);"
+        "return element ? element.getAttribute(arguments[1]) : null;",
+        {selector, name});
+    return value.is_string() ? value.get<std::string>() : std::string("(none)");
+}
+
+class RealScreens : public ::testing::Test {
+protected:
+    void TearDown() override { world.close_launcher(); }
+
+    // A data folder with the player's choices and some of the game's files in it.
+    void prepare_data_folder() {
+        std::filesystem::create_directories(world.paths.root);
+        std::ofstream(world.paths.root / "daredove.json")
+            << R"({"settings": {"memoryAuto": false, "memoryGb": 3}, "onboarded": false})";
+        write_bytes(world.paths.assets / "objects/ab/ab0000", 3 * kMiB / 2);
+        write_bytes(world.paths.game / "screenshots/2026-12-01_20.15.00.png", 3 * kMiB);
+        const auto old_log = world.paths.game / "logs/2026-10-01-1.log.gz";
+        write_bytes(old_log, 512 * 1024);
+        std::filesystem::last_write_time(
+            old_log, std::filesystem::file_time_type::clock::now() - std::chrono::days(40));
+    }
+
+    // Whether the window, seen from the X server, shows more than a blank page.
+    bool window_is_drawn() {
+        const auto window = world.desktop.find_window("Brisel Daredove");
+        return window && world.desktop.count_pixels(*window, 0).distinct > 64;
+    }
+
+    // How many pixels of the element's box, as the X server shows it, have the hue of the
+    // player's skin (lit or shaded).
+    long skin_pixels_in(const std::string& selector) {
+        const auto window = world.desktop.find_window("Brisel Daredove");
+        const auto box = world.driver->execute(
+            "const element = document.querySelector(arguments[0]);"
+            "if (!element) return null;"
+            "const r = element.getBoundingClientRect();"
+            "return [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)];",
+            {selector});
+        if (!window || !box.is_array() || box[2] <= 0 || box[3] <= 0) return 0;
+        Display* display = world.desktop.display();
+        XImage* image = XGetImage(display, DefaultRootWindow(display), window->x + box[0].get<int>(),
+                                  window->y + box[1].get<int>(), box[2].get<unsigned>(),
+                                  box[3].get<unsigned>(), AllPlanes, ZPixmap);
+        if (!image) return 0;
+        long count = 0;
+        for (int y = 0; y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+                const int red = (pixel >> 16) & 0xff, green = (pixel >> 8) & 0xff, blue = pixel & 0xff;
+                if (red > green + 60 && blue > green + 40) ++count;
+            }
+        }
+        XDestroyImage(image);
+        return count;
+    }
+
+    long pixels_near(std::uint32_t colour) {
+        const auto window = world.desktop.find_window("Brisel Daredove");
+        return window ? world.desktop.count_pixels(*window, colour).matching : 0;
+    }
+
+    JourneyWorld world;
+};
+
+TEST_F(RealScreens, HomeAndSettingsShowWhatTheBackEndAnswers) {
+    ASSERT_TRUE(world.desktop.ready()) << "no private display or bus";
+    prepare_data_folder();
+    const auto error = world.start_launcher();
+    ASSERT_FALSE(error) << *error;
+    ASSERT_TRUE(world.sign_in_and_reach_home()) << world.last_problem;
+    auto& page = *world.driver;
+
+    // Home: the signed-in account, the catalogue's modes, the play button.
+    EXPECT_TRUE(testing::wait_until(
+        [&] { return page.page_text().find("C'est prêt") == std::string::npos; }, 10s))
+        << "the summary stays over home: " << page.page_text();
+    for (const std::string& text : {world.profile_name(), std::string("Jouer"),
+                                   std::string("Modes de jeu"), std::string("Lobby"),
+                                   std::string("Survie")}) {
+        EXPECT_TRUE(page.wait_for_text(text, 10s)) << text << " is not on " << page.page_text();
+    }
+    // The window shows home once the gold of the play button is painted.
+    EXPECT_TRUE(testing::wait_until([&] { return pixels_near(0xffd457) > 1000; }, 20s))
+        << "no play button painted: " << pixels_near(0xffd457) << " gold pixels";
+    // The hero's 3D preview draws the profile's skin, fetched from the textures host.
+    const std::string figure = ".hero-figure canvas";
+    EXPECT_TRUE(testing::wait_until([&] { return skin_pixels_in(figure) > 2000; }, 20s))
+        << skin_pixels_in(figure) << " pixels of the skin in the preview";
+    world.screenshot("real-home.png");
+    EXPECT_TRUE(window_is_drawn());
+
+    // Settings: the store's account and memory choice, the machine's own memory.
+    ASSERT_TRUE(page.click_when_ready("//button[@aria-label='Paramètres']", 10s));
+    ASSERT_TRUE(page.wait_for_text("Compte actif", 10s)) << page.page_text();
+    EXPECT_NE(page.page_text().find(world.profile_name()), std::string::npos);
+    world.screenshot("real-settings.png");
+    EXPECT_TRUE(window_is_drawn());
+
+    const std::uint64_t total_gb = memory_figures(total_memory_mib()).total_gb;
+    ASSERT_TRUE(page.click_when_ready("//nav[@aria-label='Paramètres']//button[normalize-space()='Jeu']", 10s));
+    EXPECT_TRUE(page.wait_for_text("Ton ordinateur a " + std::to_string(total_gb) + " Go de mémoire", 10s))
+        << page.page_text();
+    const std::string slider = "[role=slider][aria-label='Mémoire allouée']";
+    EXPECT_EQ(attribute(page, slider, "aria-valuemin"), "2");
+    EXPECT_EQ(attribute(page, slider, "aria-valuemax"),
+              std::to_string(std::max<std::uint64_t>(4, total_gb - 2)));
+    EXPECT_EQ(attribute(page, slider, "aria-valuenow"), "3");
+    world.screenshot("real-settings-game.png");
+
+    // Storage: the sizes of what lies in the data folder, the old log to clean, the folder.
+    ASSERT_TRUE(page.click_when_ready("//nav[@aria-label='Paramètres']//button[normalize-space()='Stockage']", 10s));
+    EXPECT_TRUE(page.wait_for_text(world.paths.game.string(), 10s)) << page.page_text();
+    EXPECT_EQ(attribute(page, ".storage-bar", "aria-label"),
+              "Ressources du jeu 1,5 Mo, Captures d'écran 3 Mo");
+    EXPECT_NE(page.page_text().find("4,5 Mo"), std::string::npos) << page.page_text();
+    EXPECT_NE(page.page_text().find("Nettoyer (512 Ko)"), std::string::npos) << page.page_text();
+    world.screenshot("real-settings-storage.png");
+    EXPECT_TRUE(window_is_drawn());
+}
+
+}  // namespace
+}  // namespace daredove

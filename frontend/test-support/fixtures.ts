@@ -1,4 +1,4 @@
-import type { CatalogueMod, Manifest, Profile, Settings, Stored } from '../src/bridge/records';
+import type { CatalogueMod, ConsoleEntry, Manifest, Profile, Settings, Stored } from '../src/bridge/records';
 import baseCatalogue from './catalogue.json';
 import baseMod from './catalogue-mod.json';
 import defaults from './settings.json';
@@ -37,4 +37,14 @@ export function manifest(over: Partial<Manifest> = {}): Manifest {
 /** A catalogue mod: available, not shown by default, in the performance section. */
 export function catalogueMod(id: string, over: Partial<CatalogueMod> = {}): CatalogueMod {
   return { ...(baseMod as Omit<CatalogueMod, 'id' | 'name'>), id, name: id.toUpperCase(), ...over };
+}
+
+/** A console entry at level info with the message `m{id}`, unless given. */
+export function consoleEntry(id: number, over: Partial<ConsoleEntry> = {}): ConsoleEntry {
+  return { id, time: null, level: 'info', thread: null, logger: null, message: `m${id}`, throwable: null, ...over };
+}
+
+/** `count` entries numbered from `from`. */
+export function consoleEntries(from: number, count: number): ConsoleEntry[] {
+  return Array.from({ length: count }, (_, i) => consoleEntry(from + i));
 }

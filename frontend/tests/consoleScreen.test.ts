@@ -1,21 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ConsoleEntry } from '../src/bridge/records';
 import { systemClock } from '../src/logic/clock';
 import { copyText, copyTextOf, filterEntries, isNearBottom, levelCounts } from '../src/screens/console/consoleMirror';
 import { createPage, type Page } from '../src/screens/page';
 import { FakeBridge } from '../test-support/fakeBridge';
+import { consoleEntries, consoleEntry } from '../test-support/fixtures';
 
-const entry = (id: number, over: Partial<ConsoleEntry> = {}): ConsoleEntry => ({
-  id,
-  time: null,
-  level: 'info',
-  thread: null,
-  logger: null,
-  message: `m${id}`,
-  throwable: null,
-  ...over,
-});
-const entries = (from: number, count: number) => Array.from({ length: count }, (_, i) => entry(from + i));
 
 function pageOver(bridge: FakeBridge): Page {
   return createPage(bridge, systemClock, () => {});
@@ -27,10 +16,10 @@ afterEach(() => vi.useRealTimers());
 describe('console poll', () => {
   it('first poll replaces, the same session appends, a new session replaces, 10,001 keep the last 10,000', async () => {
     const answers = [
-      { session: 3, running: true, entries: entries(1, 2) },
-      { session: 3, running: true, entries: entries(3, 1) },
-      { session: 4, running: true, entries: entries(10, 2) },
-      { session: 4, running: true, entries: entries(12, 10_001) },
+      { session: 3, running: true, entries: consoleEntries(1, 2) },
+      { session: 3, running: true, entries: consoleEntries(3, 1) },
+      { session: 4, running: true, entries: consoleEntries(10, 2) },
+      { session: 4, running: true, entries: consoleEntries(12, 10_001) },
     ];
     const bridge = new FakeBridge({ game_console: () => answers.shift() });
     const { console } = pageOver(bridge);
@@ -52,7 +41,7 @@ describe('console poll', () => {
 
   it('an idle answer keeps the very same state; a change of running does not', async () => {
     const answers = [
-      { session: 1, running: true, entries: entries(1, 1) },
+      { session: 1, running: true, entries: consoleEntries(1, 1) },
       { session: 1, running: true, entries: [] },
       { session: 1, running: false, entries: [] },
     ];
@@ -70,19 +59,19 @@ describe('console poll', () => {
     const a = console.pollConsole();
     const b = console.pollConsole();
     expect(bridge.callsOf('game_console')).toHaveLength(1);
-    bridge.settle('game_console', { value: { session: 1, running: true, entries: entries(1, 3) } });
+    bridge.settle('game_console', { value: { session: 1, running: true, entries: consoleEntries(1, 3) } });
     expect(await a).toBe(await b);
 
     const c = console.pollConsole();
     await console.clearConsole();
-    bridge.settle('game_console', { value: { session: 1, running: true, entries: entries(4, 2) } });
+    bridge.settle('game_console', { value: { session: 1, running: true, entries: consoleEntries(4, 2) } });
     expect((await c).entries).toEqual([]);
     void console.pollConsole();
     expect(bridge.callsOf('game_console').at(-1)!.args).toEqual({ after: 0 });
   });
 
   it('a failed clear keeps the entries; a failed poll keeps the state', async () => {
-    const bridge = new FakeBridge({ game_console: () => ({ session: 1, running: true, entries: entries(1, 2) }) });
+    const bridge = new FakeBridge({ game_console: () => ({ session: 1, running: true, entries: consoleEntries(1, 2) }) });
     const { console } = pageOver(bridge);
     const held = await console.pollConsole();
     bridge.answer('clear_game_console', () => {
@@ -118,14 +107,14 @@ describe('line format and filter', () => {
     { over: { time, logger: 'net.minecraft', level: 'error' as const }, text: '[14:03:07] [ERROR] (net.minecraft) m1' },
     { over: { throwable: 'java.lang.Error: x\n\tat a' }, text: 'm1\njava.lang.Error: x\n\tat a' },
   ])('$text', ({ over, text }) => {
-    expect(copyText(entry(1, over))).toBe(text);
+    expect(copyText(consoleEntry(1, over))).toBe(text);
   });
 
   const list = [
-    entry(1, { message: 'Chargement du monde', time }),
-    entry(2, { level: 'warn', message: 'Lent', logger: 'Sodium' }),
-    entry(3, { level: 'error', message: 'Boum', thread: 'Worker-2' }),
-    entry(4, { level: 'error', message: 'Rien', throwable: 'NullPointerException' }),
+    consoleEntry(1, { message: 'Chargement du monde', time }),
+    consoleEntry(2, { level: 'warn', message: 'Lent', logger: 'Sodium' }),
+    consoleEntry(3, { level: 'error', message: 'Boum', thread: 'Worker-2' }),
+    consoleEntry(4, { level: 'error', message: 'Rien', throwable: 'NullPointerException' }),
   ];
   const all = new Set(['info', 'warn', 'error'] as const);
   it.each([

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { systemClock } from '../src/logic/clock';
 import { createPage, startPage, type Page } from '../src/screens/page';
 import { FakeBridge } from '../test-support/fakeBridge';
-import { profile, stored, withAccounts } from '../test-support/fixtures';
+import { consoleEntries, profile, stored, withAccounts } from '../test-support/fixtures';
 
 function bootPage(bridge: FakeBridge): { page: Page; done: Promise<void> } {
   const page = createPage(bridge, systemClock, () => {});
@@ -19,15 +19,7 @@ afterEach(() => {
 });
 
 describe('game-exited', () => {
-  const entries = Array.from({ length: 45 }, (_, i) => ({
-    id: i + 1,
-    time: null,
-    level: 'info' as const,
-    thread: null,
-    logger: null,
-    message: `ligne ${i + 1}`,
-    throwable: null,
-  }));
+  const entries = consoleEntries(1, 45).map((e) => ({ ...e, message: `ligne ${e.id}` }));
 
   it.each([
     { code: 0 },

@@ -1,7 +1,7 @@
 // The mods screen and the Modrinth browser in headless Chromium over the fake bridge.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { SETTINGS_SAVE_DELAY_MS, calls, catalogueMod, catalogueWith, launch, openPage, profileOf, screenshot, stopClock, storedWith, waitForCall } from './harness.mjs';
+import { calls, catalogueMod, catalogueWith, launch, openPage, profileOf, screenshot, stopClock, storedWith, waitForCall } from './harness.mjs';
 import { dataUrl, encodePng } from './png.mjs';
 
 let chromium;
@@ -142,11 +142,14 @@ describe('mods screen', () => {
     await page.locator('.mod-card img').first().waitFor();
     await screenshot(page, 'mods-catalogue');
 
-    await stopClock(page);
-    await page.getByRole('switch', { name: 'Iris Shaders' }).click();
-    await page.getByRole('switch', { name: 'Sodium' }).click();
+    // Two changes in one burst, whatever the machine's load: one save, with the last state.
+    const iris = await page.getByRole('switch', { name: 'Iris Shaders' }).elementHandle();
+    const sodium = await page.getByRole('switch', { name: 'Sodium' }).elementHandle();
+    await page.evaluate(([first, second]) => {
+      first.click();
+      second.click();
+    }, [iris, sodium]);
     assert.equal(await tabs.getByRole('tab', { name: /Catalogue/ }).textContent(), 'Catalogue Brisel2');
-    await page.clock.runFor(SETTINGS_SAVE_DELAY_MS);
     await waitForCall(page, 'save_settings');
     const saved = await calls(page, 'save_settings');
     assert.equal(saved.length, 1);

@@ -180,7 +180,8 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
 }
 
 std::string store_save_error_text(const DaredoveError& error) {
-    return "Impossible d'enregistrer les réglages : " + error.payload();
+    log_hidden_disk_failure(error.payload());
+    return "Impossible d'enregistrer les réglages : " + disk_failure_text(error.payload());
 }
 
 std::expected<std::string, std::string> login(const AuthServices& services, Opener& opener,

@@ -18,7 +18,9 @@ namespace daredove {
 namespace fs = std::filesystem;
 
 CommandReply store_save_failed(const DaredoveError& error) {
-    return CommandReply::error_text("Impossible d'enregistrer les réglages : " + error.payload());
+    log_hidden_disk_failure(error.payload());
+    return CommandReply::error_text("Impossible d'enregistrer les réglages : " +
+                                    disk_failure_text(error.payload()));
 }
 
 std::string state_missing_text(std::string_view argument, std::string_view command) {

@@ -1,5 +1,8 @@
 #include "lib/error.hpp"
 
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -20,6 +23,19 @@ IoFailure IoFailure::from_error_code(const std::error_code& code) {
 }
 
 namespace {
+
+// The number of a text made by IoFailure::from_errno: "... (os error N)".
+int os_error_number(std::string_view text) {
+    constexpr std::string_view kMarker = " (os error ";
+    if (!text.ends_with(')')) return 0;
+    const std::size_t at = text.rfind(kMarker);
+    if (at == std::string_view::npos) return 0;
+    const char* first = text.data() + at + kMarker.size();
+    const char* last = text.data() + text.size() - 1;
+    int number = 0;
+    const auto [end, error] = std::from_chars(first, last, number);
+    return error == std::errc{} && end == last ? number : 0;
+}
 
 const char* kind_name(DaredoveError::Kind kind) {
     using K = DaredoveError::Kind;
@@ -96,7 +112,7 @@ std::string DaredoveError::message() const {
         case Kind::Spawn: return "Java n'a pas pu démarrer : " + payload_;
         case Kind::Network: return "Erreur réseau : " + payload_;
         case Kind::Json: return "Fichier de version illisible : " + payload_;
-        case Kind::Io: return "Erreur disque : " + payload_;
+        case Kind::Io: return "Erreur disque : " + disk_failure_text(payload_);
     }
     return {};
 }
@@ -118,7 +134,28 @@ const std::string* DaredoveError::source() const {
     }
 }
 
+std::string disk_failure_text(std::string_view system_text) {
+    switch (os_error_number(system_text)) {
+        case ENOSPC: return "le disque est plein. Libère de la place, puis réessaie.";
+        case EROFS: return "le disque est en lecture seule : le launcher ne peut pas y écrire.";
+        case ENOTDIR:
+            return "un fichier se trouve là où le launcher attend un dossier. Renomme-le ou "
+                   "déplace-le, puis réessaie.";
+        case EACCES:
+            return "accès refusé : le launcher n'a pas le droit de modifier ce fichier ou ce "
+                   "dossier.";
+        default: return std::string(system_text);
+    }
+}
+
+void log_hidden_disk_failure(std::string_view system_text) {
+    if (disk_failure_text(system_text) == system_text) return;
+    std::fprintf(stderr, "[disque] %.*s\n", static_cast<int>(system_text.size()),
+                 system_text.data());
+}
+
 std::string error_to_string(const DaredoveError& error) {
+    if (error.kind() == DaredoveError::Kind::Io) log_hidden_disk_failure(error.payload());
     return nlohmann::json(error.message()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

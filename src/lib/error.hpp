@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace daredove {
@@ -114,7 +115,17 @@ inline std::unexpected<DaredoveError> fail(DaredoveError error) {
     return std::unexpected(std::move(error));
 }
 
-// The command error value: the message as a JSON string.
+// What the player reads of a failed file or system operation (the text after "Erreur disque : "):
+// a French sentence for the causes a player can act on (no space left, a read-only disk, a file
+// where a folder should be, permission denied), the system's own text for the others.
+std::string disk_failure_text(std::string_view system_text);
+
+// Writes the system's text to standard error as a "[disque]" line when disk_failure_text hides
+// it, so that the log keeps what the player's sentence leaves out.
+void log_hidden_disk_failure(std::string_view system_text);
+
+// The command error value: the message as a JSON string. An Io error's system text goes to the
+// log when the message hides it.
 std::string error_to_string(const DaredoveError& error);
 
 }  // namespace daredove

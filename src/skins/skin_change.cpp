@@ -29,8 +29,9 @@ Answer bring_up_to_date(std::optional<Session>& session, AppState& state, Vault&
         AppState::Locked stored = state.lock();
         upsert_account(*stored, account_ref_of(renewed->profile));
         if (Result<void> saved = stored.save(); !saved) {
+            log_hidden_disk_failure(saved.error().payload());
             return std::unexpected("Impossible d'enregistrer les réglages : " +
-                                   saved.error().payload());
+                                   disk_failure_text(saved.error().payload()));
         }
     }
     Profile profile = renewed->profile;

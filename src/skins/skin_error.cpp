@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/answer_writer.hpp"
+#include "lib/error.hpp"
 
 namespace daredove {
 
@@ -20,11 +21,14 @@ std::string SkinError::message() const {
         case Kind::Network:
             return "Erreur réseau : " + text_;
         case Kind::Io:
-            return "Erreur disque : " + text_;
+            return "Erreur disque : " + disk_failure_text(text_);
     }
     return {};
 }
 
-std::string skin_error_reply(const SkinError& error) { return json_string(error.message()); }
+std::string skin_error_reply(const SkinError& error) {
+    if (error.kind() == SkinError::Kind::Io) log_hidden_disk_failure(error.text());
+    return json_string(error.message());
+}
 
 }  // namespace daredove

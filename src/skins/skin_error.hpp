@@ -21,6 +21,8 @@ class SkinError {
     static SkinError io(std::string text) { return SkinError(Kind::Io, std::move(text), 0); }
 
     Kind kind() const { return kind_; }
+    // The carried text: the sign-in error's, the HTTP client's or the system's.
+    const std::string& text() const { return text_; }
     std::string message() const;
 
     friend bool operator==(const SkinError&, const SkinError&) = default;

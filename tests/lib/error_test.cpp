@@ -61,6 +61,42 @@ TEST(DaredoveError, MessagesOfEveryKind) {
     }
 }
 
+TEST(DaredoveError, DiskFailuresAPlayerCanActOnAreSaidInFrenchAndLoggedAsTheSystemSaysThem) {
+    struct Case {
+        int error_number;
+        const char* message;
+    };
+    const Case cases[] = {
+        {ENOSPC, "Erreur disque : le disque est plein. Libère de la place, puis réessaie."},
+        {EROFS,
+         "Erreur disque : le disque est en lecture seule : le launcher ne peut pas y écrire."},
+        {ENOTDIR,
+         "Erreur disque : un fichier se trouve là où le launcher attend un dossier. Renomme-le ou "
+         "déplace-le, puis réessaie."},
+        {EACCES,
+         "Erreur disque : accès refusé : le launcher n'a pas le droit de modifier ce fichier ou ce "
+         "dossier."},
+    };
+    for (const Case& c : cases) {
+        const IoFailure failure = IoFailure::from_errno(c.error_number);
+        const DaredoveError error = DaredoveError::io(failure);
+        EXPECT_EQ(error.message(), c.message);
+        EXPECT_EQ(error.payload(), failure.text);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(error_to_string(error), nlohmann::json(c.message).dump());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[disque] " + failure.text + "\n");
+    }
+
+    // Other causes keep the system's text, which the message already shows.
+    const DaredoveError other = DaredoveError::io(IoFailure::from_errno(EISDIR));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(error_to_string(other), "\"Erreur disque : Is a directory (os error 21)\"");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(disk_failure_text("unknown path"), "unknown path");
+    EXPECT_EQ(disk_failure_text("No space left (os error 28) later"),
+              "No space left (os error 28) later");
+}
+
 TEST(DaredoveError, OnlyWrappedFailuresOtherThanSpawnReportASource) {
     const IoFailure disk = IoFailure::from_errno(EACCES);
     EXPECT_EQ(DaredoveError::spawn(disk).source(), nullptr);

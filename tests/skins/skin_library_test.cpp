@@ -230,7 +230,8 @@ TEST(SkinLibrary, AFullDiskLeavesNoPartialImage) {
     testing::SmallDisk disk(64 * 1024);
     const auto added = add_skin(disk.path(), png(64, 64, 100'000, 7), "Gros", "classic");
     ASSERT_FALSE(added);
-    EXPECT_TRUE(added.error().message().starts_with("Erreur disque : ")) << added.error().message();
+    EXPECT_EQ(added.error().message(),
+              "Erreur disque : le disque est plein. Libère de la place, puis réessaie.");
     EXPECT_TRUE(testing::file_names_in(disk / "skins").empty());
 }
 

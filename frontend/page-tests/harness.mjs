@@ -41,10 +41,17 @@ export async function launch() {
   };
 }
 
-/** Opens the page at 1100 × 680 with the given scripted answers. */
+/**
+ * Opens the page at 1100 × 680 (or `options.viewport`) with the given scripted answers. The
+ * launcher's zoom is its web view's: a window `w` × `h` at zoom `z` is a page of `w / z` × `h / z`
+ * CSS pixels drawn `z` device pixels per CSS pixel (`options.zoom`).
+ */
 export async function openPage(browser, scenario, options = {}) {
+  const zoom = options.zoom ?? 1;
+  const { width, height } = options.viewport ?? { width: 1100, height: 680 };
   const context = await browser.newContext({
-    viewport: { width: 1100, height: 680 },
+    viewport: { width: Math.round(width / zoom), height: Math.round(height / zoom) },
+    deviceScaleFactor: zoom,
     reducedMotion: options.reducedMotion ?? 'no-preference',
     colorScheme: options.colorScheme ?? 'dark',
   });

@@ -140,8 +140,13 @@ describe('mods screen', () => {
     await page.locator('.mod-card img').first().waitFor();
     await screenshot(page, 'mods-catalogue');
 
-    await page.getByRole('switch', { name: 'Iris Shaders' }).click();
-    await page.getByRole('switch', { name: 'Sodium' }).click();
+    // Two changes in one burst, whatever the machine's load: one save, with the last state.
+    const iris = await page.getByRole('switch', { name: 'Iris Shaders' }).elementHandle();
+    const sodium = await page.getByRole('switch', { name: 'Sodium' }).elementHandle();
+    await page.evaluate(([first, second]) => {
+      first.click();
+      second.click();
+    }, [iris, sodium]);
     assert.equal(await tabs.getByRole('tab', { name: /Catalogue/ }).textContent(), 'Catalogue Brisel2');
     await waitForCall(page, 'save_settings');
     const saved = await calls(page, 'save_settings');

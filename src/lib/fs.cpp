@@ -175,6 +175,12 @@ class FreshTemporary {
     UniqueFd fd_;
 };
 
+fs::path temporary_stem(const fs::path& target) {
+    fs::path stem = target;
+    stem += ".tmp";
+    return stem;
+}
+
 template <typename Fill>
 Result<void> replace_through_temporary(const fs::path& target, const fs::path& temporary,
                                        const Fill& fill) {
@@ -221,11 +227,14 @@ Result<void> write_file_atomically(const fs::path& target, std::string_view byte
                                      [&](int fd) { return write_all(fd, bytes); });
 }
 
-Result<void> copy_file_atomically(const fs::path& source, const fs::path& target,
-                                  const fs::path& temporary) {
+Result<void> write_file_atomically(const fs::path& target, std::string_view bytes) {
+    return write_file_atomically(target, bytes, temporary_stem(target));
+}
+
+Result<void> copy_file_atomically(const fs::path& source, const fs::path& target) {
     UniqueFd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!from) return fail(io_error(last_error()));
-    return replace_through_temporary(target, temporary,
+    return replace_through_temporary(target, temporary_stem(target),
                                      [&](int fd) { return copy_all(from.get(), fd); });
 }
 

@@ -27,10 +27,12 @@ Result<std::string> read_file(const std::filesystem::path& path);
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                    const std::filesystem::path& temporary);
 
-// The same with a copy of the file at `source` as the new content.
+// The same with the temporary files named after the target: "<target>.tmp.<unique>".
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// As write_file_atomically, with a copy of the file at `source` as the new content.
 Result<void> copy_file_atomically(const std::filesystem::path& source,
-                                  const std::filesystem::path& target,
-                                  const std::filesystem::path& temporary);
+                                  const std::filesystem::path& target);
 
 // The last steps of the above for a file already written at `temporary` (a download's ".part"
 // file): flushes it to disk, renames it over `target` and flushes the folder.

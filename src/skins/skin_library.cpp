@@ -201,11 +201,9 @@ std::expected<SkinEntry, SkinError> add_skin(const fs::path& data_root,
     if (auto created = create_skins_folder(data_root); !created) {
         return std::unexpected(created.error());
     }
-    const fs::path image = skin_file_path(data_root, id);
-    fs::path temporary = image;
-    temporary += ".tmp";
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (Result<void> written = write_file_atomically(image, content, temporary); !written) {
+    if (Result<void> written = write_file_atomically(skin_file_path(data_root, id), content);
+        !written) {
         return std::unexpected(SkinError::io(written.error().payload()));
     }
     LoadedIndex index = load_index(data_root);

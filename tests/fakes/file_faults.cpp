@@ -23,6 +23,18 @@ std::vector<std::string> file_names_in(const std::filesystem::path& folder) {
     return names;
 }
 
+std::string incompressible_bytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        byte = static_cast<char>(state >> 56);
+    }
+    return bytes;
+}
+
 bool killed_while_writing(std::uint64_t bytes, const std::function<void()>& body) {
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");

@@ -15,6 +15,10 @@ namespace daredove::testing {
 // The names in `folder`, sorted: what a test expects to be left there.
 std::vector<std::string> file_names_in(const std::filesystem::path& folder);
 
+// `size` bytes that no compression shrinks (a fixed pseudo-random sequence), for files that must
+// take their size on disk even inside a ZIP archive.
+std::string incompressible_bytes(std::size_t size);
+
 // Runs `body` in a child process that the system kills (SIGXFSZ) as soon as it writes a file
 // past `bytes`; the files it wrote stay as the kill left them. True when the child was killed,
 // false when it ended by itself.

@@ -112,11 +112,11 @@ TEST(AtomicWrite, CopiesAFileWholeOverTheTarget) {
     const std::string bytes(200'000, 'j');
     put(dir / "source.jar", bytes);
     put(dir / "copy.jar", "old");
-    ASSERT_TRUE(copy_file_atomically(dir / "source.jar", dir / "copy.jar", dir / "copy.jar.tmp"));
+    ASSERT_TRUE(copy_file_atomically(dir / "source.jar", dir / "copy.jar"));
     EXPECT_EQ(read_file(dir / "copy.jar").value(), bytes);
     EXPECT_EQ(testing::file_names_in(dir.path()),
               (std::vector<std::string>{"copy.jar", "source.jar"}));
-    EXPECT_FALSE(copy_file_atomically(dir / "missing.jar", dir / "copy.jar", dir / "copy.jar.tmp"));
+    EXPECT_FALSE(copy_file_atomically(dir / "missing.jar", dir / "copy.jar"));
     EXPECT_EQ(read_file(dir / "copy.jar").value(), bytes);
 }
 

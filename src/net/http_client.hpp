@@ -1,6 +1,6 @@
 // The launcher's HTTP client, on libcurl. Only http and https are spoken, redirects included,
-// and a redirect never leads from https to http; certificates are always checked; the proxy comes from the environment (http_proxy,
-// https_proxy, no_proxy). A status from 400 to 599 is a failure unless the request asks to
+// and a redirect never leads from https to http; certificates are always checked; the proxy
+// comes from the environment (http_proxy, https_proxy, no_proxy). A status from 400 to 599 is a failure unless the request asks to
 // read it. Failures are `Network` errors carrying libcurl's own description.
 //
 // One client may be used from several threads at once: each exchange borrows a connection
@@ -69,6 +69,11 @@ struct HttpRequest {
     // the sink (or when the exchange ends, for an answer without a body); an error stops the
     // exchange and is returned as is.
     std::function<Result<void>(const HttpResponseHead& head)> on_head;
+    // When false, a redirect is not followed: its answer (3xx) is the answer.
+    bool follow_redirects = true;
+    // A body longer than this many bytes stops the exchange (a `Network` failure); none:
+    // unbounded.
+    std::optional<std::uint64_t> max_body_bytes;
 };
 
 // What arrived before the body: the status and the address that answered after redirects.

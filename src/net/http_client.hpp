@@ -1,7 +1,8 @@
 // The launcher's HTTP client, on libcurl. Only http and https are spoken, redirects included,
 // and a redirect never leads from https to http; certificates are always checked; the proxy
-// comes from the environment (http_proxy, https_proxy, no_proxy). A status from 400 to 599 is a failure unless the request asks to
-// read it. Failures are `Network` errors carrying libcurl's own description.
+// comes from the environment (http_proxy, https_proxy, no_proxy). A status from 400 to 599 is a
+// failure unless the request asks to read it. Failures are `Network` errors carrying libcurl's
+// own description.
 //
 // One client may be used from several threads at once: each exchange borrows a connection
 // handle of its own from the client's pool, and connections are reused across exchanges.

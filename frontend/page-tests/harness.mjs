@@ -8,6 +8,7 @@ const here = new URL('.', import.meta.url).pathname;
 export const pageRoot = process.env.DAREDOVE_PAGE_TEST_DIST ?? join(here, '..', 'page-test-dist');
 export const artifacts = process.env.DAREDOVE_ARTIFACTS ?? join(here, '..', '..', 'test-artifacts', 'frontend');
 const ORIGIN = 'http://daredove.test';
+export const STEP_TIMEOUT_MS = 120_000;
 const TYPES = {
   '.html': 'text/html',
   '.js': 'text/javascript',
@@ -41,10 +42,17 @@ export async function launch() {
   };
 }
 
-/** Opens the page at 1100 × 680 with the given scripted answers. */
+/**
+ * Opens the page at 1100 × 680 (or `options.viewport`) with the given scripted answers. The
+ * launcher's zoom is its web view's: a window `w` × `h` at zoom `z` is a page of `w / z` × `h / z`
+ * CSS pixels drawn `z` device pixels per CSS pixel (`options.zoom`).
+ */
 export async function openPage(browser, scenario, options = {}) {
+  const zoom = options.zoom ?? 1;
+  const { width, height } = options.viewport ?? { width: 1100, height: 680 };
   const context = await browser.newContext({
-    viewport: { width: 1100, height: 680 },
+    viewport: { width: Math.round(width / zoom), height: Math.round(height / zoom) },
+    deviceScaleFactor: zoom,
     reducedMotion: options.reducedMotion ?? 'no-preference',
     colorScheme: options.colorScheme ?? 'dark',
   });
@@ -60,6 +68,9 @@ export async function openPage(browser, scenario, options = {}) {
       return route.fulfill({ status: 404, body: '' });
     }
   });
+  // Every wait of a step (a locator, a function, a navigation) may take this long: generous, so
+  // that a loaded machine only makes the tests slower.
+  context.setDefaultTimeout(STEP_TIMEOUT_MS);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
@@ -109,6 +120,30 @@ export function contrast(a, b) {
 export async function screenshot(page, name) {
   await page.evaluate(() => document.fonts.ready);
   await page.screenshot({ path: join(artifacts, `${name}.png`) });
+}
+
+/** Resolves once every finite animation and transition of the page has run to its end. */
+export function animationsDone(page) {
+  return page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+        .map((animation) => animation.finished.catch(() => {})),
+    ),
+  );
+}
+
+/** The page's pause after the last change of a setting before it saves them. */
+export const SETTINGS_SAVE_DELAY_MS = 300;
+
+/**
+ * Stops the page's clock: steps that are far apart in real time on a busy machine happen at one
+ * instant for the page, whose timers then run only on `page.clock.runFor`.
+ */
+export async function stopClock(page) {
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 1000);
 }
 
 /** The commands the page has sent, with their arguments. */

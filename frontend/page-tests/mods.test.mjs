@@ -1,7 +1,7 @@
 // The mods screen and the Modrinth browser in headless Chromium over the fake bridge.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { calls, catalogueMod, catalogueWith, launch, openPage, profileOf, screenshot, storedWith, waitForCall } from './harness.mjs';
+import { calls, catalogueMod, catalogueWith, launch, openPage, profileOf, screenshot, stopClock, storedWith, waitForCall } from './harness.mjs';
 import { dataUrl, encodePng } from './png.mjs';
 
 let chromium;
@@ -16,6 +16,8 @@ const square = (r, g, b) => dataUrl(encodePng(32, 32, (x, y) => ((x >> 3) + (y >
 const wide = (r, g, b) => dataUrl(encodePng(160, 90, (x, y) => [r, (g + x) % 256, (b + y) % 256, 255]));
 
 const mod = catalogueMod;
+// The page's pause after the last key before it searches.
+const SEARCH_DELAY_MS = 300;
 
 const catalogue = catalogueWith({
   mods: [
@@ -140,8 +142,13 @@ describe('mods screen', () => {
     await page.locator('.mod-card img').first().waitFor();
     await screenshot(page, 'mods-catalogue');
 
-    await page.getByRole('switch', { name: 'Iris Shaders' }).click();
-    await page.getByRole('switch', { name: 'Sodium' }).click();
+    // Two changes in one burst, whatever the machine's load: one save, with the last state.
+    const iris = await page.getByRole('switch', { name: 'Iris Shaders' }).elementHandle();
+    const sodium = await page.getByRole('switch', { name: 'Sodium' }).elementHandle();
+    await page.evaluate(([first, second]) => {
+      first.click();
+      second.click();
+    }, [iris, sodium]);
     assert.equal(await tabs.getByRole('tab', { name: /Catalogue/ }).textContent(), 'Catalogue Brisel2');
     await waitForCall(page, 'save_settings');
     const saved = await calls(page, 'save_settings');
@@ -252,13 +259,17 @@ describe('Modrinth search dialog', () => {
     await settle(page, 'search_modrinth', { value: { hits: [], totalHits: 0 } });
     await dialog.getByText('Aucun mod trouvé pour Minecraft 1.21.4.').waitFor();
 
-    await field.pressSequentially('carte', { delay: 30 });
-    await page.waitForTimeout(150);
+    await stopClock(page);
+    await field.pressSequentially('carte');
+    await page.clock.runFor(SEARCH_DELAY_MS - 1);
     assert.equal((await searchCalls(page)).length, 1);
+    await page.clock.runFor(1);
     await waitForCall(page, 'search_modrinth', 2);
     assert.deepEqual((await searchCalls(page))[1], { query: 'carte', offset: 0 });
     await field.pressSequentially('s');
+    await page.clock.runFor(SEARCH_DELAY_MS);
     await waitForCall(page, 'search_modrinth', 3);
+    await page.clock.resume();
     // The answer to "carte" arrives after "cartes" was sent: dropped, and the search goes on.
     await settle(page, 'search_modrinth', { value: { hits: [hit(99)], totalHits: 1 } });
     await page.waitForTimeout(50);
@@ -384,7 +395,7 @@ describe('mod page', () => {
     await body.getByText("page d'aide").click({ button: 'middle' });
     await page.getByRole('button', { name: 'Page Modrinth' }).click();
     await page.getByRole('button', { name: 'Code source' }).click();
-    await page.waitForTimeout(50);
+    await waitForCall(page, 'plugin:opener|open_url', 3);
     assert.deepEqual(await openedLinks(page), [
       'https://journeymap.example/wiki',
       'https://modrinth.com/mod/journeymap',

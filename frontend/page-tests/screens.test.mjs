@@ -1,7 +1,7 @@
 // The app's screens in headless Chromium over the fake bridge: play, console, crash, settings.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { calls, contrast, launch, openPage, pixelAt, pixelsOf, profileOf, screenshot, storedWith, waitForCall } from './harness.mjs';
+import { SETTINGS_SAVE_DELAY_MS, calls, contrast, launch, openPage, pixelAt, pixelsOf, profileOf, screenshot, stopClock, storedWith, waitForCall } from './harness.mjs';
 
 let chromium;
 before(async () => {
@@ -229,6 +229,7 @@ describe('settings', () => {
     const slider = page.getByRole('slider', { name: 'Mémoire allouée' });
     assert.equal(await slider.getAttribute('aria-valuenow'), '6');
     assert.equal(await slider.getAttribute('aria-disabled'), 'true');
+    await stopClock(page);
     await page.getByRole('switch', { name: 'Automatique' }).click();
     assert.equal(await slider.getAttribute('aria-valuenow'), '4');
     await slider.focus();
@@ -241,6 +242,7 @@ describe('settings', () => {
     assert.equal(await slider.getAttribute('aria-valuenow'), '14');
     await page.keyboard.press('Home');
     assert.equal(await slider.getAttribute('aria-valuenow'), '2');
+    await page.clock.runFor(SETTINGS_SAVE_DELAY_MS);
     await waitForCall(page, 'save_settings');
     const saved = await calls(page, 'save_settings');
     assert.equal(saved.at(-1).settings.memoryGb, 2);

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { artifacts, launch, openPage, pixelAt, pixelsOf, screenshot, storedWith } from './harness.mjs';
+import { animationsDone, artifacts, launch, openPage, pixelAt, pixelsOf, screenshot, storedWith } from './harness.mjs';
 import { REAL_SKIN, REAL_SKIN_PNG, flatFrontCells, nearestFace } from './realSkin.mjs';
 
 let chromium;
@@ -74,7 +74,7 @@ describe('flat drawings of a real skin', () => {
     await page.getByTitle('Comptes').click();
     const menuHead = page.locator('[data-slot="popover-content"] .account-head').first();
     await menuHead.waitFor();
-    await page.waitForTimeout(150); // the panel's opening zoom
+    await animationsDone(page); // the panel's opening zoom
     assert.deepEqual(await headCells(page, menuHead), HEAD, 'account menu');
     await page.keyboard.press('Escape');
     await page.getByRole('button', { name: 'Paramètres' }).click();

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { calls, launch, openPage, pixelsOf, screenshot, storedWith, waitForCall } from './harness.mjs';
+import { STEP_TIMEOUT_MS, calls, launch, openPage, pixelsOf, screenshot, storedWith, waitForCall } from './harness.mjs';
 import { dataUrl, encodePng } from './png.mjs';
 
 let chromium;
@@ -222,7 +222,8 @@ describe('3D preview', () => {
     await canvas.waitFor();
     assert.equal(await canvas.evaluate((c) => getComputedStyle(c).cursor), 'grab');
     let still = await picture(page);
-    for (let tries = 0; still.drawn < 0.05 && tries < 20; tries++) {
+    // Software WebGL draws its first frame when it can: look again until it has, within a step's bound.
+    for (const end = Date.now() + STEP_TIMEOUT_MS; still.drawn < 0.05 && Date.now() < end; ) {
       await page.waitForTimeout(100);
       still = await picture(page);
     }

@@ -64,13 +64,15 @@ describe('shared controls', () => {
         <Dialog open title="Titre" description="Texte" footer={<button>OK</button>} onClose={() => {}} />
       </div>,
     );
-    const slot = (name: string) => root.querySelectorAll(`[data-slot="${name}"]`);
+    // The popover's panel is drawn at the document's root, outside the mounted tree.
+    const slot = (name: string) => document.querySelectorAll(`[data-slot="${name}"]`);
     for (const name of ['popover', 'popover-trigger', 'popover-content', 'dialog', 'dialog-portal', 'dialog-overlay',
       'dialog-content', 'dialog-header', 'dialog-footer', 'dialog-title', 'dialog-description']) {
       expect(slot(name).length, name).toBe(1);
     }
     expect(slot('popover-trigger')[0].textContent).toBe('Comptes');
     expect(slot('popover')[0].contains(slot('popover-trigger')[0])).toBe(true);
+    expect(slot('popover-content')[0].parentElement).toBe(document.body);
     expect(slot('dialog')[0].contains(slot('dialog-content')[0])).toBe(true);
   });
 });

@@ -54,12 +54,12 @@ describe('boot', () => {
     expect(shell.state.error).toBeNull();
   });
 
-  it('sends get_stored only once restore_session has settled, the rest at once', async () => {
+  it('sends get_stored together with restore_session, the rest at once; the stage waits for both', async () => {
     const bridge = new FakeBridge({ get_stored: () => stored() }).hold('restore_session');
     const { shell, done } = boot(bridge);
     await flush();
     const launcher = bridge.commands().filter((c) => !c.startsWith('plugin:'));
-    expect(launcher).toEqual(['restore_session', 'system_info', 'get_catalogue', 'list_skins']);
+    expect(launcher).toEqual(['restore_session', 'get_stored', 'system_info', 'get_catalogue', 'list_skins']);
     expect(bridge.commands()).toEqual(
       expect.arrayContaining(['plugin:window|is_maximized', 'plugin:event|listen']),
     );
@@ -68,6 +68,19 @@ describe('boot', () => {
     await done;
     expect(bridge.commands().filter((c) => c === 'get_stored')).toHaveLength(1);
     expect(shell.state.stage).toBe('onboarding-accounts');
+  });
+
+  it('reads the store again when the restore made an account active after the first read', async () => {
+    let reads = 0;
+    const bridge = new FakeBridge({
+      restore_session: () => profile('Steve'),
+      get_stored: () => (++reads === 1 ? withAccounts([], null) : withAccounts(['Steve'], 'Steve')),
+    });
+    const { shell, done } = boot(bridge);
+    await done;
+    expect(reads).toBe(2);
+    expect(shell.state.stage).toBe('app');
+    expect(shell.state.stored?.activeAccount).toBe('uuid-Steve');
   });
 
   it('shows a catalogue failure as the error text and ignores the other two', async () => {

@@ -16,10 +16,9 @@ constexpr std::string_view kMustSignInAgain = "Ce compte doit se reconnecter.";
 // The stored session with its profile read again; the stored one when anything fails.
 Session with_profile_read_again(const AuthServices& services, const Session& stored) {
     auto reread = [&]() -> AuthResult<Session> {
-        HttpRequest request;
-        request.url = services.endpoints.minecraft_services + "/minecraft/profile";
-        request.error_status_is_failure = false;
-        auto authorized = with_bearer_token(std::move(request), stored.minecraft_token);
+        auto authorized = with_bearer_token(
+            auth_get(services.endpoints.minecraft_services + "/minecraft/profile"),
+            stored.minecraft_token);
         if (!authorized) return fail(authorized.error());
         auto response = send_auth_request(services.http_client(), *authorized);
         if (!response) return fail(response.error());

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 
 #include "game/mods/jar_inspection.hpp"
 #include "game/mods/mod_file_name.hpp"
+#include "lib/fs.hpp"
 
 namespace daredove {
 
@@ -22,13 +22,9 @@ Result<void> store_uploaded_mod(const Result<fs::path>& personal_mods, std::stri
     std::error_code error;
     fs::create_directories(*personal_mods, error);
     if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
-    std::ofstream out(*personal_mods / *file_name, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
-    out.write(reinterpret_cast<const char*>(body->data()),
-              static_cast<std::streamsize>(body->size()));
-    out.flush();
-    if (!out) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
-    return {};
+    return write_file_atomically(
+        *personal_mods / *file_name,
+        std::string_view(reinterpret_cast<const char*>(body->data()), body->size()));
 }
 
 Result<void> delete_personal_mod_file(const Result<fs::path>& personal_mods, std::string_view id) {

@@ -12,7 +12,8 @@ namespace daredove {
 
 // Stores an uploaded jar as `name` in the personal-mods folder. `body` is nullptr when the call
 // carried JSON instead of bytes. Refuses with NotAMod a name that is not a plain jar file name
-// and bytes that hold no mod of any loader.
+// and bytes that hold no mod of any loader. The jar is written through a temporary file and a
+// rename: a jar of that name already there stays whole until the new one is complete.
 Result<void> store_uploaded_mod(const Result<std::filesystem::path>& personal_mods,
                                 std::string_view name, const std::vector<std::uint8_t>* body);
 

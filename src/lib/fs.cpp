@@ -1,13 +1,20 @@
 #include "lib/fs.hpp"
 
 #include <fcntl.h>
+#include <sodium.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 
+#include "lib/unique_fd.hpp"
+
 namespace daredove {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -16,27 +23,6 @@ std::error_code last_error() { return {errno, std::system_category()}; }
 DaredoveError io_error(const std::error_code& code) {
     return DaredoveError::io(IoFailure::from_error_code(code));
 }
-
-// Closes the descriptor when the scope ends, unless it was closed already.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 std::error_code write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -50,6 +36,19 @@ std::error_code write_all(int fd, std::string_view bytes) {
     return {};
 }
 
+std::error_code copy_all(int from, int to) {
+    std::array<char, 65536> buffer;
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return last_error();
+        }
+        if (got == 0) return {};
+        if (auto code = write_all(to, {buffer.data(), static_cast<std::size_t>(got)})) return code;
+    }
+}
+
 std::error_code fsync_retrying(int fd) {
     while (::fsync(fd) != 0) {
         if (errno != EINTR) return last_error();
@@ -57,28 +56,147 @@ std::error_code fsync_retrying(int fd) {
     return {};
 }
 
-std::error_code sync_folder_of(const std::filesystem::path& file) {
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) folder = ".";
-    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return last_error();
+std::error_code flock_retrying(int fd, int operation) {
+    while (::flock(fd, operation) != 0) {
+        if (errno != EINTR) return last_error();
+    }
+    return {};
+}
+
+fs::path folder_of(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+std::error_code sync_folder_of(const fs::path& file) {
+    UniqueFd fd(::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return last_error();
     const std::error_code code = fsync_retrying(fd.get());
     // Some file systems cannot flush a folder; the rename itself has happened.
     if (code && code.value() != EINVAL && code.value() != ENOTSUP) return code;
     return {};
 }
 
-std::error_code rename_and_sync(const std::filesystem::path& temporary,
-                                const std::filesystem::path& target) {
+std::error_code rename_and_sync(const fs::path& temporary, const fs::path& target) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) return last_error();
     return sync_folder_of(target);
 }
 
+// Removes a leftover temporary file unless a writer still holds it. A link there is removed
+// itself, never followed; a folder cannot be removed and is reported.
+std::error_code remove_leftover(const fs::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd && errno == ENOENT) return {};
+    if (fd) {
+        struct stat info {};
+        if (::fstat(fd.get(), &info) != 0) return last_error();
+        if (S_ISREG(info.st_mode) && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            return errno == EWOULDBLOCK ? std::error_code{} : last_error();
+        }
+    } else if (errno != ELOOP) {
+        return last_error();
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error();
+    return {};
+}
+
+// The temporary files of `stem`: the stem itself, or the stem, a dot and a suffix.
+std::error_code remove_leftovers(const fs::path& stem) {
+    const std::string name = stem.filename().string();
+    std::error_code error;
+    fs::directory_iterator it(folder_of(stem), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        if (entry != name && !(entry.starts_with(name) && entry[name.size()] == '.')) continue;
+        if (auto code = remove_leftover(it->path())) return code;
+    }
+    return error;
+}
+
+std::expected<fs::path, std::error_code> unique_name(const fs::path& stem) {
+    if (sodium_init() < 0) return std::unexpected(std::make_error_code(std::errc::not_supported));
+    std::array<unsigned char, 8> random{};
+    randombytes_buf(random.data(), random.size());
+    std::string suffix = ".";
+    for (const unsigned char byte : random) {
+        constexpr char kHex[] = "0123456789abcdef";
+        suffix += kHex[byte >> 4];
+        suffix += kHex[byte & 0x0F];
+    }
+    fs::path name = stem;
+    name += suffix;
+    return name;
+}
+
+// A fresh file of its own, held under an exclusive lock until it is renamed over its target
+// or removed, so that the removal of leftovers never takes a file a writer is still filling.
+class FreshTemporary {
+  public:
+    static std::expected<FreshTemporary, std::error_code> create(const fs::path& stem) {
+        for (;;) {
+            auto named = unique_name(stem);
+            if (!named) return std::unexpected(named.error());
+            fs::path path = std::move(*named);
+            UniqueFd fd(
+                ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (!fd && errno == EEXIST) continue;
+            if (!fd) return std::unexpected(last_error());
+            FreshTemporary file(std::move(path), std::move(fd));
+            if (auto code = flock_retrying(file.fd(), LOCK_EX)) return std::unexpected(code);
+            struct stat info {};
+            if (::fstat(file.fd(), &info) != 0) return std::unexpected(last_error());
+            // Another writer's removal of leftovers took it before the lock: start again.
+            if (info.st_nlink == 0) continue;
+            return file;
+        }
+    }
+
+    FreshTemporary(FreshTemporary&& other) noexcept
+        : path_(std::move(other.path_)), fd_(std::move(other.fd_)) {}
+    FreshTemporary& operator=(FreshTemporary&&) = delete;
+    ~FreshTemporary() {
+        if (fd_) ::unlink(path_.c_str());
+    }
+
+    int fd() const { return fd_.get(); }
+
+    // Flushes the file, renames it over `target` and flushes the folder; the lock is held until
+    // the file bears the target's name.
+    std::error_code put_in_place(const fs::path& target) {
+        if (auto code = fsync_retrying(fd_.get())) return code;
+        if (::rename(path_.c_str(), target.c_str()) != 0) return last_error();
+        fd_.reset();
+        return sync_folder_of(target);
+    }
+
+  private:
+    FreshTemporary(fs::path path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+
+    fs::path path_;
+    UniqueFd fd_;
+};
+
+fs::path temporary_stem(const fs::path& target) {
+    fs::path stem = target;
+    stem += ".tmp";
+    return stem;
+}
+
+template <typename Fill>
+Result<void> replace_through_temporary(const fs::path& target, const fs::path& temporary,
+                                       const Fill& fill) {
+    if (auto code = remove_leftovers(temporary)) return fail(io_error(code));
+    auto file = FreshTemporary::create(temporary);
+    if (!file) return fail(io_error(file.error()));
+    if (auto code = fill(file->fd())) return fail(io_error(code));
+    if (auto code = file->put_in_place(target)) return fail(io_error(code));
+    return {};
+}
+
 }  // namespace
 
-std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(last_error());
+std::expected<std::string, std::error_code> read_whole_file(const fs::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::unexpected(last_error());
     std::string bytes;
     struct stat info {};
     if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
@@ -97,28 +215,33 @@ std::expected<std::string, std::error_code> read_whole_file(const std::filesyste
     return bytes;
 }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
+Result<std::string> read_file(const fs::path& path) {
     auto bytes = read_whole_file(path);
     if (!bytes) return fail(io_error(bytes.error()));
     return std::move(*bytes);
 }
 
-Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                                   const std::filesystem::path& temporary) {
-    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return fail(io_error(last_error()));
-    if (auto code = write_all(fd.get(), bytes)) return fail(io_error(code));
-    if (auto code = fsync_retrying(fd.get())) return fail(io_error(code));
-    if (!fd.close()) return fail(io_error(last_error()));
-    if (auto code = rename_and_sync(temporary, target)) return fail(io_error(code));
-    return {};
+Result<void> write_file_atomically(const fs::path& target, std::string_view bytes,
+                                   const fs::path& temporary) {
+    return replace_through_temporary(target, temporary,
+                                     [&](int fd) { return write_all(fd, bytes); });
 }
 
-Result<void> replace_file(const std::filesystem::path& temporary,
-                          const std::filesystem::path& target) {
+Result<void> write_file_atomically(const fs::path& target, std::string_view bytes) {
+    return write_file_atomically(target, bytes, temporary_stem(target));
+}
+
+Result<void> copy_file_atomically(const fs::path& source, const fs::path& target) {
+    UniqueFd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!from) return fail(io_error(last_error()));
+    return replace_through_temporary(target, temporary_stem(target),
+                                     [&](int fd) { return copy_all(from.get(), fd); });
+}
+
+Result<void> replace_file(const fs::path& temporary, const fs::path& target) {
     {
-        Descriptor fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.get() < 0) return fail(io_error(last_error()));
+        UniqueFd fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd) return fail(io_error(last_error()));
         if (auto code = fsync_retrying(fd.get())) return fail(io_error(code));
     }
     if (auto code = rename_and_sync(temporary, target)) return fail(io_error(code));

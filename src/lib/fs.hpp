@@ -17,13 +17,22 @@ std::expected<std::string, std::error_code> read_whole_file(const std::filesyste
 // As read_whole_file, with the error as the launcher's Io error.
 Result<std::string> read_file(const std::filesystem::path& path);
 
-// Replaces `target` with `bytes` so that a crash or a power cut leaves either the old or the new
-// file, never a mix: writes the bytes to `temporary` (created or truncated; it must lie in the
-// target's folder, e.g. "daredove.json.tmp" beside "daredove.json"), flushes it to disk,
-// renames it over the target and flushes the folder. The folder must exist. On failure the
-// target is untouched and the temporary file may be left behind.
+// Replaces `target` with `bytes` so that a kill or a power cut leaves either the old or the new
+// file, never a mix: writes the bytes to a fresh temporary file beside the target, named after
+// `temporary` ("daredove.json.tmp" gives "daredove.json.tmp.<unique>"), created exclusively and
+// never through a link; flushes it to disk, renames it over the target and flushes the folder.
+// Temporary files of that name left by an earlier writer that was stopped are removed first
+// (one that no writer holds any more); a folder in their place fails the write. The folder must
+// exist. On failure the target is untouched and the temporary file is removed.
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                    const std::filesystem::path& temporary);
+
+// The same with the temporary files named after the target: "<target>.tmp.<unique>".
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// As write_file_atomically, with a copy of the file at `source` as the new content.
+Result<void> copy_file_atomically(const std::filesystem::path& source,
+                                  const std::filesystem::path& target);
 
 // The last steps of the above for a file already written at `temporary` (a download's ".part"
 // file): flushes it to disk, renames it over `target` and flushes the folder.

@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include "lib/utf8.hpp"
@@ -79,6 +81,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     try {
         if (auto head = report_head(*transfer); !head) {
             transfer->sink_error = std::move(head.error());
+            return CURL_WRITEFUNC_ERROR;
+        }
+        if (const auto& limit = transfer->request->max_body_bytes;
+            limit && length > *limit - std::min(*limit, transfer->received)) {
+            transfer->sink_error =
+                DaredoveError::network(HttpFailure{curl_easy_strerror(CURLE_FILESIZE_EXCEEDED)});
             return CURL_WRITEFUNC_ERROR;
         }
         if (auto written = (*transfer->sink)(std::string_view(data, length)); !written) {
@@ -200,7 +208,7 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
     // Downloaded addresses must never reach file: or any other scheme, not even by redirect.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -217,6 +225,12 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
         curl_easy_setopt(curl, CURLOPT_CAINFO, options.trusted_certificates->c_str());
     }
     if (request.error_status_is_failure) curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    if (request.max_body_bytes) {
+        // An announced length over the bound fails before the body; the body is counted too.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(std::min<std::uint64_t>(
+                             *request.max_body_bytes, std::numeric_limits<curl_off_t>::max())));
+    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     if (request.keep_going) {

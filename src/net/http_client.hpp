@@ -65,6 +65,11 @@ struct HttpRequest {
     // the sink (or when the exchange ends, for an answer without a body); an error stops the
     // exchange and is returned as is.
     std::function<Result<void>(const HttpResponseHead& head)> on_head;
+    // When false, a redirect is not followed: its answer (3xx) is the answer.
+    bool follow_redirects = true;
+    // A body longer than this many bytes stops the exchange (a `Network` failure); none:
+    // unbounded.
+    std::optional<std::uint64_t> max_body_bytes;
 };
 
 // What arrived before the body: the status and the address that answered after redirects.

@@ -24,7 +24,6 @@ fs::path index_path(const fs::path& data_root) { return skins_folder(data_root) 
 SkinError io_error(const std::error_code& code) {
     return SkinError::io(IoFailure::from_error_code(code).text);
 }
-SkinError io_error_from_errno() { return SkinError::io(IoFailure::from_errno(errno).text); }
 
 // Only the form the library itself writes may become a file name.
 bool is_skin_id(std::string_view id) {
@@ -202,13 +201,10 @@ std::expected<SkinEntry, SkinError> add_skin(const fs::path& data_root,
     if (auto created = create_skins_folder(data_root); !created) {
         return std::unexpected(created.error());
     }
-    {
-        std::ofstream out(skin_file_path(data_root, id), std::ios::binary | std::ios::trunc);
-        if (!out) return std::unexpected(io_error_from_errno());
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) return std::unexpected(io_error_from_errno());
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (Result<void> written = write_file_atomically(skin_file_path(data_root, id), content);
+        !written) {
+        return std::unexpected(SkinError::io(written.error().payload()));
     }
     LoadedIndex index = load_index(data_root);
     if (index.state == IndexState::Unreadable) {
@@ -228,14 +224,18 @@ std::expected<SkinEntry, SkinError> add_skin(const fs::path& data_root,
 std::expected<std::string, SkinError> rename_skin(const fs::path& data_root, std::string_view id,
                                                   std::string_view name) {
     const std::string display_name = clean_skin_name(name);
-    std::vector<IndexEntry> entries = read_skin_index(data_root);
-    const auto found = std::find_if(entries.begin(), entries.end(),
+    LoadedIndex index = load_index(data_root);
+    if (index.state == IndexState::Unreadable) {
+        return std::unexpected(SkinError::io("la liste de tes skins est illisible."));
+    }
+    const auto found = std::find_if(index.entries.begin(), index.entries.end(),
                                     [&](const IndexEntry& e) { return e.id == id; });
-    if (found != entries.end()) {
-        found->name = display_name;
-        if (auto written = write_skin_index(data_root, entries); !written) {
-            return std::unexpected(written.error());
-        }
+    if (found == index.entries.end()) {
+        return std::unexpected(SkinError::io("ce skin n'est plus dans ta bibliothèque."));
+    }
+    found->name = display_name;
+    if (auto written = write_skin_index(data_root, index.entries); !written) {
+        return std::unexpected(written.error());
     }
     return display_name;
 }

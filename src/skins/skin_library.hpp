@@ -58,10 +58,13 @@ std::string skin_id(std::span<const std::uint8_t> bytes);
 std::string clean_skin_name(std::string_view name);
 std::string png_data_url(std::span<const std::uint8_t> bytes);
 
+// The image is written through a temporary file and a rename, so the library never lists a
+// partial image, even one added again.
 std::expected<SkinEntry, SkinError> add_skin(const std::filesystem::path& data_root,
                                              std::span<const std::uint8_t> bytes,
                                              std::string_view name, std::string_view model);
-// Gives the cleaned name, also when no skin has that id.
+// Gives the cleaned name once the index holds it; Io when the index cannot be read or holds no
+// skin with that id, as nothing was renamed.
 std::expected<std::string, SkinError> rename_skin(const std::filesystem::path& data_root,
                                                   std::string_view id, std::string_view name);
 std::expected<void, SkinError> remove_skin(const std::filesystem::path& data_root,

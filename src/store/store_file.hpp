@@ -28,8 +28,8 @@ struct LoadedStore {
 
 LoadedStore load_store(const std::filesystem::path& store_file);
 
-// Writes the store whole: creates the folder if needed, writes "<name>.json.tmp" beside the
-// file, flushes it to disk and renames it over the file.
+// Writes the store whole: creates the folder if needed, writes a fresh "<name>.json.tmp.<unique>"
+// beside the file (removing those a stopped save left), flushes it and renames it over the file.
 Result<void> save_store(const Stored& stored, const std::filesystem::path& store_file);
 
 // The server recorded by the game's quick-play file: its first entry when that is a

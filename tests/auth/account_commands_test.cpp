@@ -82,6 +82,30 @@ TEST_F(Accounts, ARevokedRefreshTokenIsReportedAndChangesNothing) {
     EXPECT_EQ(vault.read_vault_secret("refresh:" + kUuid).value(), "stored-refresh");
 }
 
+TEST_F(Accounts, TheRefreshGrantFollowsNoRedirectAndItsAnswerIsBounded) {
+    fakes.server.on_post("/elsewhere", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"access_token":"a","refresh_token":"r"})", "application/json");
+    });
+    testing::FakeReply moved{307, ""};
+    moved.location = fakes.server.url("/elsewhere");
+    testing::FakeReply endless;
+    endless.endless = true;
+    const std::pair<testing::FakeReply, std::string> cases[] = {
+        {moved, "Microsoft a refusé la connexion : réponse illisible"},
+        {endless, "Erreur réseau : Maximum file size exceeded"},
+    };
+    keep(session_of(kUuid, "Brisel", now - 10), "stored-refresh");
+    for (const auto& [reply, error] : cases) {
+        SCOPED_TRACE(error);
+        fakes.microsoft.token_reply.set(reply);
+        auto answer = restore_session(services(), state, current);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), error);
+        EXPECT_EQ(vault.read_vault_secret("refresh:" + kUuid).value(), "stored-refresh");
+    }
+    EXPECT_EQ(fakes.server.request_count("/elsewhere"), 0u);
+}
+
 TEST_F(Accounts, AProfileWithoutSkinOrCapeIsReadAgainAndAFailedReadKeepsTheStoredOne) {
     keep(session_of(kUuid, "Brisel", now + 7200, false));
     fakes.minecraft.access_token = "stored-token";

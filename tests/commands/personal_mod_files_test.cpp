@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "fakes/file_faults.hpp"
 #include "fakes/temp_dir.hpp"
 #include "fakes/zip_builder.hpp"
 
@@ -49,6 +50,52 @@ TEST(PersonalModFiles, Upload) {
               "Erreur disque : unknown path");
     EXPECT_EQ(store_uploaded_mod(no_home, "a.jar", nullptr).error().message(),
               "« a.jar » n'est pas un mod Minecraft (.jar).");
+}
+
+std::vector<std::uint8_t> jar_of(std::size_t size) {
+    return testing::make_zip({{"fabric.mod.json", R"({"id":"a","version":"1"})"},
+                              {"blob.bin", testing::incompressible_bytes(size)}});
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PersonalModFiles, AnUploadThatCannotFinishLeavesTheOldJarWhole) {
+    testing::SmallDisk disk(96 * 1024);
+    const fs::path folder = disk / "personal-mods";
+    const std::vector<std::uint8_t> old = jar_of(20'000);
+    ASSERT_TRUE(store_uploaded_mod(folder, "mod.jar", &old));
+    const std::string before = contents(folder / "mod.jar");
+
+    // The disk is full before the new jar is complete.
+    const std::vector<std::uint8_t> bigger = jar_of(150'000);
+    const Result<void> full = store_uploaded_mod(folder, "mod.jar", &bigger);
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().payload(), "No space left on device (os error 28)");
+    EXPECT_EQ(contents(folder / "mod.jar"), before);
+    EXPECT_EQ(testing::file_names_in(folder), std::vector<std::string>{"mod.jar"});
+
+    // The launcher is killed before the new jar is complete.
+    const std::vector<std::uint8_t> other = jar_of(40'000);
+    ASSERT_TRUE(testing::killed_while_writing(
+        10'000, [&] { (void)store_uploaded_mod(folder, "mod.jar", &other); }));
+    EXPECT_EQ(contents(folder / "mod.jar"), before);
+}
+
+TEST(PersonalModFiles, AnUploadNeverWritesThroughALink) {
+    testing::TempDir outside;
+    testing::TempDir root;
+    const fs::path folder = root / "personal-mods";
+    fs::create_directories(folder);
+    std::ofstream(outside / "victim") << "someone else's file";
+    fs::create_symlink(outside / "victim", folder / "mod.jar");
+    const std::vector<std::uint8_t> jar = jar_of(100);
+    ASSERT_TRUE(store_uploaded_mod(folder, "mod.jar", &jar));
+    EXPECT_EQ(contents(outside / "victim"), "someone else's file");
+    EXPECT_FALSE(fs::is_symlink(folder / "mod.jar"));
+    EXPECT_EQ(contents(folder / "mod.jar"), std::string(jar.begin(), jar.end()));
 }
 
 TEST(PersonalModFiles, Delete) {

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "crypto/digest.hpp"
@@ -102,6 +103,12 @@ JourneyWorld::JourneyWorld() : game(java_wrapper()) {
     // The player's keyring, unlocked as a desktop session's login unlocks it.
     desktop.launch("sh", {"-c", "printf joueur | exec gnome-keyring-daemon --unlock "
                                 "--components=secrets --foreground"});
+    // The program's first vault call must find the keyring on the bus.
+    const pid_t keyring_up = desktop.launch(
+        "gdbus", {"wait", "--session", "--timeout", "120", "org.freedesktop.secrets"});
+    if (DesktopSession::exit_code(keyring_up, kPatience) != 0) {
+        throw std::runtime_error("the keyring did not take its bus name");
+    }
     driver_port_ = free_port();
     desktop.launch("WebKitWebDriver", {"--port=" + std::to_string(driver_port_)});
 }

@@ -1,9 +1,11 @@
 // Loopback fakes of the services of a Microsoft sign-in, each registering its routes on a
 // FakeServer: the Microsoft identity platform (authorize, token), Xbox Live user
-// authentication, XSTS and the Minecraft services (login, profile). Each checks what a real
-// service would (the PKCE verifier, the issued tokens, the bearer token) and answers a
-// consistent chain; every answer can be replaced to play a fault. `FakeAuthServices` puts all
-// four on one server.
+// authentication, XSTS and the Minecraft services (login, profile). Each takes only what the
+// real service takes: the exact form or JSON body with its Content-Type, the launcher's client
+// id and scope, Xbox Live's own site name and relying parties, the PKCE verifier, the issued
+// tokens, the bearer token; anything else is refused as the real service refuses it. They
+// answer a consistent chain; every answer can be replaced to play a fault.
+// `FakeAuthServices` puts all four on one server.
 #pragma once
 
 #include <chrono>
@@ -21,12 +23,15 @@
 
 namespace daredove::testing {
 
-// An answer that replaces a fake's own: its status and body, sent after `delay`.
+// An answer that replaces a fake's own: its status and body, sent after `delay`; with
+// `location`, that header too (a redirect); `endless`: a body that never ends.
 struct FakeReply {
     int status = 200;
     std::string body;
     std::string content_type = "application/json";
     std::chrono::milliseconds delay{0};
+    std::optional<std::string> location{};
+    bool endless = false;
 };
 
 // Holds a fake's replaceable answer, for its handler and the test at once.
@@ -41,6 +46,12 @@ class ReplySlot {
     mutable std::mutex mutex_;
     std::optional<FakeReply> reply_;
 };
+
+// The public constants the real Xbox Live services take, and the client id the fakes know.
+inline constexpr const char* kXboxSiteName = "user.auth.xboxlive.com";
+inline constexpr const char* kXboxRelyingParty = "http://auth.xboxlive.com";
+inline constexpr const char* kMinecraftRelyingParty = "rp://api.minecraftservices.com/";
+inline constexpr const char* kFakeClientId = "11111111-2222-3333-4444-555555555555";
 
 class FakeMicrosoftIdentity {
   public:
@@ -74,6 +85,9 @@ class FakeMicrosoftIdentity {
 
     friend class FakeXboxUserAuth;
     bool issued_access_token(const std::string& token) const;
+    static bool authorize_request_valid(const httplib::Request& request);
+    // Whether the token form is a grant the platform takes (called under the lock).
+    bool grant_accepted(const std::map<std::string, std::string>& form);
 };
 
 class FakeXboxUserAuth {

@@ -1,6 +1,7 @@
 #include "fakes/fake_minecraft.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -10,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -51,16 +54,35 @@ void send_all(int fd, const std::string& bytes) {
     }
 }
 
-int free_udp_port() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+bool bindable(int type, int port) {
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
-    return ntohs(address.sin_port);
+    return bound;
+}
+
+// The first port the kernel hands out to a bind on port 0.
+int lowest_ephemeral_port() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 32768;
+    range >> low;
+    return low;
+}
+
+// A port dnsmasq can take on 127.0.0.1 for both UDP and TCP. It lies below the ephemeral range,
+// so no other test's bind on port 0 takes it once it is released; two fixtures picking the same
+// one at once is left to the caller's retry.
+int free_udp_and_tcp_port(std::mt19937& random) {
+    std::uniform_int_distribution<int> pick(10000, std::max(lowest_ephemeral_port() - 1, 10001));
+    for (;;) {
+        const int port = pick(random);
+        if (bindable(SOCK_DGRAM, port) && bindable(SOCK_STREAM, port)) return port;
+    }
 }
 
 std::string read_file(const std::string& path) {
@@ -173,40 +195,73 @@ void FakeMinecraft::serve() {
 
 Dnsmasq::Dnsmasq(const std::vector<std::string>& srv_hosts) {
     char folder_template[] = "/tmp/daredove-dnsmasq-XXXXXX";
-    folder_ = ::mkdtemp(folder_template);
-    port_ = free_udp_port();
+    if (::mkdtemp(folder_template) == nullptr) throw std::runtime_error("dnsmasq: no folder");
+    folder_ = folder_template;
+    std::mt19937 random(std::random_device{}());
+    // Another fixture may take the port between our check and dnsmasq's bind: only that exact
+    // failure starts it again on another port.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        port_ = free_udp_and_tcp_port(random);
+        const std::string failure = start(srv_hosts);
+        if (failure.empty()) return;
+        if (failure.find("Address already in use") == std::string::npos || attempt == 19) {
+            stop();
+            throw std::runtime_error("dnsmasq did not start: " + failure);
+        }
+    }
+}
+
+std::string Dnsmasq::start(const std::vector<std::string>& srv_hosts) {
+    const std::string log = folder_ + "/queries.log";
+    const std::string errors = folder_ + "/errors.log";
+    std::filesystem::remove(log);
     const passwd* user = ::getpwuid(::getuid());
     std::vector<std::string> arguments = {
         "dnsmasq", "--keep-in-foreground", "--port=" + std::to_string(port_),
         "--listen-address=127.0.0.1", "--bind-interfaces", "--no-resolv", "--no-hosts",
         "--conf-file=/dev/null", "--pid-file=", "--local=/test/", "--log-queries",
-        "--log-facility=" + folder_ + "/queries.log",
+        "--log-facility=" + log,
         "--user=" + std::string(user != nullptr ? user->pw_name : "nobody")};
     for (const std::string& srv : srv_hosts) arguments.push_back("--srv-host=" + srv);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = -1;
-    if (::posix_spawnp(&pid, "dnsmasq", nullptr, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("dnsmasq cannot start");
-    }
+    const int spawned = ::posix_spawnp(&pid, "dnsmasq", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::string("cannot run dnsmasq: ") + std::strerror(spawned);
     pid_ = pid;
-    // Ready once its log says so.
-    for (int tries = 0; tries < 200; ++tries) {
-        if (read_file(folder_ + "/queries.log").find("started") != std::string::npos) return;
+    // Ready once its log says so (it binds its sockets before); a failed start ends the
+    // process with the reason on its standard error. The bound only stops a hung dnsmasq.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < give_up) {
+        if (read_file(log).find("started") != std::string::npos) return "";
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            const std::string reason = read_file(errors);
+            return reason.empty() ? "dnsmasq ended at once" : reason;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    throw std::runtime_error("dnsmasq did not start");
+    return "dnsmasq was still not ready after two minutes: " + read_file(errors);
 }
 
-Dnsmasq::~Dnsmasq() {
+void Dnsmasq::stop() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         int status = 0;
         ::waitpid(pid_, &status, 0);
+        pid_ = -1;
     }
     std::filesystem::remove_all(folder_);
 }
+
+Dnsmasq::~Dnsmasq() { stop(); }
 
 std::string Dnsmasq::server() const { return "127.0.0.1:" + std::to_string(port_); }
 

@@ -46,8 +46,9 @@ class FakeMinecraft {
     std::thread thread_;
 };
 
-// Starts dnsmasq on a free loopback port, answering only from its own records (and refusing
-// every other name), with every query written to its log.
+// Starts dnsmasq on a free loopback port (UDP and TCP), answering only from its own records (and
+// refusing every other name), with every query written to its log. Throws with dnsmasq's own
+// error when it cannot start.
 class Dnsmasq {
   public:
     // Each entry is one "--srv-host=" value; dnsmasq answers them in reverse order.
@@ -62,6 +63,10 @@ class Dnsmasq {
     bool was_queried(const std::string& name) const;
 
   private:
+    // Empty once dnsmasq is ready, else why it is not (its process then ended).
+    std::string start(const std::vector<std::string>& srv_hosts);
+    void stop();
+
     std::string folder_;
     int port_ = 0;
     int pid_ = -1;

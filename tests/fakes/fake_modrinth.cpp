@@ -11,6 +11,13 @@ FakeModrinth::FakeModrinth() {
             response.status = 503;
             return;
         }
+        if (auto turn = answers_in_turn_.find({request.method, request.path});
+            turn != answers_in_turn_.end()) {
+            std::vector<std::string>& bodies = turn->second;
+            response.set_content(bodies.front(), "application/json");
+            if (bodies.size() > 1) bodies.erase(bodies.begin());
+            return;
+        }
         const auto found = answers_.find({request.method, request.path});
         if (found == answers_.end()) {
             response.status = 404;
@@ -28,6 +35,17 @@ void FakeModrinth::answer(const std::string& method, const std::string& path, st
                           int status) {
     std::lock_guard lock(mutex_);
     answers_[{method, "/v2/" + path}] = {status, std::move(body)};
+}
+
+void FakeModrinth::answer_in_turn(const std::string& method, const std::string& path,
+                                  std::vector<std::string> bodies) {
+    std::lock_guard lock(mutex_);
+    answers_in_turn_[{method, "/v2/" + path}] = std::move(bodies);
+}
+
+std::string FakeModrinth::serve_endless_file(const std::string& name, std::size_t declared_length) {
+    server_.serve_trickled("/files/" + name, declared_length, 4096, std::chrono::milliseconds(5));
+    return server_.url("/files/" + name);
 }
 
 std::string FakeModrinth::serve_file(const std::string& name, std::string bytes) {

@@ -23,8 +23,14 @@ class FakeModrinth {
     // Answers `method` `/v2/<path>` with this body (JSON) and status.
     void answer(const std::string& method, const std::string& path, std::string body,
                 int status = 200);
+    // Answers the same request with each body in turn, the last one from then on.
+    void answer_in_turn(const std::string& method, const std::string& path,
+                        std::vector<std::string> bodies);
     // Serves `bytes` at /files/<name> and gives its address.
     std::string serve_file(const std::string& name, std::string bytes);
+    // Serves at /files/<name> a body announced as `declared_length` bytes that keeps arriving
+    // slowly and never ends; gives its address.
+    std::string serve_endless_file(const std::string& name, std::size_t declared_length);
     void go_down() { down_ = true; }
 
     // The requests to the API (not to /files/), in order, as "METHOD /v2/path?query".
@@ -35,6 +41,7 @@ class FakeModrinth {
   private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::string, std::string>, std::pair<int, std::string>> answers_;
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> answers_in_turn_;
     bool down_ = false;
     FakeServer server_;  // last: stopped before the state its handlers read goes away
 };

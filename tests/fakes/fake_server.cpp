@@ -1,5 +1,6 @@
 #include "fakes/fake_server.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace daredove::testing {
@@ -25,9 +26,8 @@ void FakeServer::start() {
     server_->set_post_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex_);
-            requests_.push_back(
-                {request.method, request.path, request.body, request.headers, response.status,
-                 request.target});
+            requests_.push_back({request.method, request.path, request.body, request.headers,
+                                 response.status, request.target});
         });
     // Enough workers for tests that hold many requests at once (a downloader's 16 and more).
     server_->new_task_queue = [] { return new httplib::ThreadPool(40); };
@@ -110,6 +110,25 @@ void FakeServer::serve_stalled(const std::string& path, std::string first_part,
                 }
                 wait_for_stop();
                 return false;
+            });
+    });
+}
+
+void FakeServer::serve_trickled(const std::string& path, std::size_t declared_length,
+                                std::size_t piece, std::chrono::milliseconds pause) {
+    server_->Get(exact(path), [this, declared_length, piece, pause](const httplib::Request&,
+                                                                    httplib::Response& response) {
+        response.set_content_provider(
+            declared_length, "application/octet-stream",
+            [this, piece, pause](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                {
+                    std::unique_lock lock(mutex_);
+                    if (stopping_changed_.wait_for(lock, pause, [this] { return stopping_; })) {
+                        return false;
+                    }
+                }
+                const std::string bytes(std::min(piece, length), 'x');
+                return sink.write(bytes.data(), bytes.size());
             });
     });
 }

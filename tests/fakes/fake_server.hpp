@@ -24,7 +24,7 @@ struct RecordedRequest {
     std::string path;
     std::string body;
     httplib::Headers headers;
-    int status = 0;  // what the server answered
+    int status = 0;      // what the server answered
     std::string target;  // the path with its query, as sent
 
     std::string header(const std::string& name) const;
@@ -59,6 +59,11 @@ class FakeServer {
     // Sends `first_part`, then sends nothing more until the server is destroyed.
     void serve_stalled(const std::string& path, std::string first_part,
                        std::size_t declared_length);
+
+    // Announces `declared_length` bytes and sends `piece` bytes after each `pause`, fast enough
+    // for any stall detection, until the client leaves or the server ends.
+    void serve_trickled(const std::string& path, std::size_t declared_length, std::size_t piece,
+                        std::chrono::milliseconds pause);
 
     // Holds the answer until `open_gate()` (or the server's end), then sends `body`: lets a
     // test see how many requests are in flight at once.

@@ -12,12 +12,15 @@ set_tests_properties(frontend_logic PROPERTIES LABELS frontend TIMEOUT 300)
 
 find_program(DAREDOVE_NODE node REQUIRED)
 file(GLOB DAREDOVE_PAGE_TESTS CONFIGURE_DEPENDS ${DAREDOVE_FRONTEND_DIR}/page-tests/*.test.mjs)
+# Each file starts its own browser and each test its own page, so the files run side by side.
+# The longest test of the run: CTest starts it first.
 add_test(NAME frontend_page
-    COMMAND ${DAREDOVE_NODE} --test --test-concurrency=1 --test-reporter=spec ${DAREDOVE_PAGE_TESTS}
+    COMMAND ${DAREDOVE_NODE} --test --test-concurrency=4 --test-reporter=spec ${DAREDOVE_PAGE_TESTS}
     WORKING_DIRECTORY ${DAREDOVE_FRONTEND_DIR})
 set_tests_properties(frontend_page PROPERTIES
     LABELS browser
-    TIMEOUT 600
+    COST 1000
+    TIMEOUT 1800
     ENVIRONMENT "DAREDOVE_PAGE_TEST_DIST=${DAREDOVE_PAGE_TEST_DIST};DAREDOVE_ARTIFACTS=${PROJECT_SOURCE_DIR}/test-artifacts/frontend")
 
 # The built page in the real program's window, in a private X server and session bus.

@@ -34,7 +34,8 @@ function startDisplay() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function waitFor(what, probe, ms = 30_000) {
+// Generous: a loaded machine only makes the test slower.
+async function waitFor(what, probe, ms = 120_000) {
   const end = Date.now() + ms;
   for (;;) {
     const value = probe();
@@ -115,14 +116,34 @@ before(async () => {
   mkdirSync(join(temp, 'home'));
 });
 
-after(() => {
-  if (app?.pid) {
+/** Ends a process group and waits until none of it is left (SIGKILL if it outstays 30 s). */
+async function endGroup(pgid) {
+  const signal = (name) => {
     try {
-      process.kill(-app.pid, 'SIGTERM');
-    } catch {}
+      process.kill(-pgid, name);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  if (!signal('SIGTERM')) return;
+  try {
+    await waitFor('the launcher to end', () => !signal(0), 30_000);
+  } catch {
+    signal('SIGKILL');
+    await waitFor('the launcher to end after SIGKILL', () => !signal(0));
   }
-  xvfb?.kill('SIGTERM');
-  rmSync(temp, { recursive: true, force: true });
+}
+
+after(async () => {
+  // The launcher, its web processes and its bus share one process group.
+  if (app?.pid) await endGroup(app.pid);
+  if (xvfb?.pid && xvfb.exitCode === null && xvfb.signalCode === null) {
+    const gone = new Promise((resolve) => xvfb.once('exit', resolve));
+    xvfb.kill('SIGTERM');
+    await gone;
+  }
+  if (temp) rmSync(temp, { recursive: true, force: true });
 });
 
 it('the built page draws in the launcher window and shows what the back end answered', async () => {

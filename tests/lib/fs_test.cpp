@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
+#include "fakes/file_faults.hpp"
 #include "fakes/temp_dir.hpp"
 
 namespace daredove {
@@ -27,6 +31,93 @@ TEST(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     put(temporary, "a much longer leftover from before");
     ASSERT_TRUE(write_file_atomically(target, "short", temporary));
     EXPECT_EQ(read_file(target).value(), "short");
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+}
+
+TEST(AtomicWrite, NeverWritesThroughALinkAtTheTemporaryName) {
+    testing::TempDir outside;
+    testing::TempDir dir;
+    put(outside / "victim", "someone else's file");
+    const auto target = dir / "daredove.json";
+    put(target, "old");
+    std::filesystem::create_symlink(outside / "victim", dir / "daredove.json.tmp");
+
+    ASSERT_TRUE(write_file_atomically(target, "new", dir / "daredove.json.tmp"));
+    EXPECT_EQ(read_file(outside / "victim").value(), "someone else's file");
+    EXPECT_FALSE(std::filesystem::is_symlink(target));
+    EXPECT_EQ(read_file(target).value(), "new");
+    EXPECT_EQ(testing::file_names_in(dir.path()), std::vector<std::string>{"daredove.json"});
+}
+
+TEST(AtomicWrite, AWriterKilledMidwayLeavesTheTargetWholeAndTheNextWriteTidiesUp) {
+    testing::TempDir dir;
+    const auto target = dir / "index.json";
+    const auto temporary = dir / "index.json.tmp";
+    put(target, "old");
+    put(dir / "index.json.tmpfile-of-someone-else", "kept");
+    const std::string bytes(10'000, 'n');
+    ASSERT_TRUE(testing::killed_while_writing(
+        4'000, [&] { (void)write_file_atomically(target, bytes, temporary); }));
+    EXPECT_EQ(read_file(target).value(), "old");
+    EXPECT_EQ(testing::file_names_in(dir.path()).size(), 3u);  // the torn temporary file is left
+
+    ASSERT_TRUE(write_file_atomically(target, "new", temporary));
+    EXPECT_EQ(read_file(target).value(), "new");
+    EXPECT_EQ(testing::file_names_in(dir.path()),
+              (std::vector<std::string>{"index.json", "index.json.tmpfile-of-someone-else"}));
+}
+
+TEST(AtomicWrite, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
+    testing::SmallDisk disk(64 * 1024);
+    const auto target = disk / "mod.jar";
+    const std::string old(20'000, 'o');
+    ASSERT_TRUE(write_file_atomically(target, old, disk / "mod.jar.tmp"));
+    const auto written =
+        write_file_atomically(target, std::string(100'000, 'n'), disk / "mod.jar.tmp");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().payload(), "No space left on device (os error 28)");
+    EXPECT_EQ(read_file(target).value(), old);
+    EXPECT_EQ(testing::file_names_in(disk.path()), std::vector<std::string>{"mod.jar"});
+}
+
+TEST(AtomicWrite, WritersAtOnceEachLeaveAWholeFile) {
+    testing::TempDir dir;
+    const auto target = dir / "daredove.json";
+    const std::vector<std::string> contents{std::string(30'000, 'a'), std::string(50'000, 'b'),
+                                            std::string(70'000, 'c'), std::string(90'000, 'd')};
+    std::vector<std::thread> writers;
+    std::vector<int> failures(contents.size(), 0);
+    for (std::size_t w = 0; w < contents.size(); ++w) {
+        writers.emplace_back([&, w] {
+            for (int round = 0; round < 100; ++round) {
+                if (!write_file_atomically(target, contents[w], dir / "daredove.json.tmp")) {
+                    ++failures[w];
+                }
+            }
+        });
+    }
+    int torn = 0;
+    for (int look = 0; look < 300; ++look) {
+        auto now = read_whole_file(target);
+        if (now && std::find(contents.begin(), contents.end(), *now) == contents.end()) ++torn;
+    }
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(failures, std::vector<int>(contents.size(), 0));
+    EXPECT_EQ(testing::file_names_in(dir.path()), std::vector<std::string>{"daredove.json"});
+}
+
+TEST(AtomicWrite, CopiesAFileWholeOverTheTarget) {
+    testing::TempDir dir;
+    const std::string bytes(200'000, 'j');
+    put(dir / "source.jar", bytes);
+    put(dir / "copy.jar", "old");
+    ASSERT_TRUE(copy_file_atomically(dir / "source.jar", dir / "copy.jar"));
+    EXPECT_EQ(read_file(dir / "copy.jar").value(), bytes);
+    EXPECT_EQ(testing::file_names_in(dir.path()),
+              (std::vector<std::string>{"copy.jar", "source.jar"}));
+    EXPECT_FALSE(copy_file_atomically(dir / "missing.jar", dir / "copy.jar"));
+    EXPECT_EQ(read_file(dir / "copy.jar").value(), bytes);
 }
 
 TEST(AtomicWrite, AFailureLeavesTheTargetUntouched) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "fakes/file_faults.hpp"
 #include "fakes/temp_dir.hpp"
 
 namespace daredove {
@@ -122,7 +124,6 @@ TEST(SkinLibrary, RenameAndRemove) {
 
     const std::string stray(40, 'a');
     write_file(skin_file_path(home.path(), stray), "png");
-    EXPECT_EQ(rename_skin(home.path(), stray, "Rien"), "Rien");
     EXPECT_TRUE(remove_skin(home.path(), stray));
     EXPECT_TRUE(fs::exists(skin_file_path(home.path(), stray)));
 
@@ -189,6 +190,63 @@ TEST(SkinLibrary, FolderThatCannotBeWritten) {
     const auto added = add_skin(home.path(), png(64, 64), "x", "classic");
     ASSERT_FALSE(added);
     EXPECT_EQ(added.error().message().rfind("Erreur disque : ", 0), 0u);
+}
+
+TEST(SkinLibrary, ARenameThatSavesNothingIsAnError) {
+    testing::TempDir home;
+    const auto added = add_skin(home.path(), png(64, 64), "Ancien", "classic");
+    ASSERT_TRUE(added);
+    const std::string index = read_file(home / "skins/index.json");
+
+    const auto unknown = rename_skin(home.path(), std::string(40, 'a'), "Rien");
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message(),
+              "Erreur disque : ce skin n'est plus dans ta bibliothèque.");
+    EXPECT_EQ(read_file(home / "skins/index.json"), index);
+
+    write_file(home / "skins/index.json", "[{\"id\":");
+    const auto unreadable = rename_skin(home.path(), added->id, "Rien");
+    ASSERT_FALSE(unreadable);
+    EXPECT_EQ(unreadable.error().message(), "Erreur disque : la liste de tes skins est illisible.");
+    EXPECT_EQ(read_file(home / "skins/index.json"), "[{\"id\":");
+}
+
+TEST(SkinLibrary, AddingAgainWhileKilledLeavesTheListedImageWhole) {
+    testing::TempDir home;
+    const std::vector<std::uint8_t> image = png(64, 64, 50'000, 7);
+    const auto added = add_skin(home.path(), image, "Mien", "classic");
+    ASSERT_TRUE(added);
+    ASSERT_TRUE(testing::killed_while_writing(
+        10'000, [&] { (void)add_skin(home.path(), image, "Mien", "classic"); }));
+    EXPECT_EQ(read_file(skin_file_path(home.path(), added->id)),
+              std::string(image.begin(), image.end()));
+
+    ASSERT_TRUE(add_skin(home.path(), image, "Mien", "slim"));
+    EXPECT_EQ(testing::file_names_in(home / "skins"),
+              (std::vector<std::string>{added->id + ".png", "index.json"}));
+}
+
+TEST(SkinLibrary, AFullDiskLeavesNoPartialImage) {
+    testing::SmallDisk disk(64 * 1024);
+    const auto added = add_skin(disk.path(), png(64, 64, 100'000, 7), "Gros", "classic");
+    ASSERT_FALSE(added);
+    EXPECT_TRUE(added.error().message().starts_with("Erreur disque : ")) << added.error().message();
+    EXPECT_TRUE(testing::file_names_in(disk / "skins").empty());
+}
+
+TEST(SkinLibrary, ALinkAtTheImagesNameIsReplacedNotWrittenThrough) {
+    testing::TempDir outside;
+    testing::TempDir home;
+    write_file(outside / "victim", "someone else's file");
+    const std::vector<std::uint8_t> image = png(64, 64);
+    fs::create_directories(home / "skins");
+    fs::create_symlink(outside / "victim", skin_file_path(home.path(), skin_id(image)));
+
+    ASSERT_TRUE(add_skin(home.path(), image, "Mien", "classic"));
+    EXPECT_EQ(read_file(outside / "victim"), "someone else's file");
+    const fs::path placed = skin_file_path(home.path(), skin_id(image));
+    EXPECT_FALSE(fs::is_symlink(placed));
+    EXPECT_EQ(read_file(placed), std::string(image.begin(), image.end()));
 }
 
 TEST(SkinEntryAnswer, CompactInOrder) {

@@ -13,6 +13,16 @@ using namespace std::chrono_literals;
 
 Deadline in(std::chrono::milliseconds time) { return std::chrono::steady_clock::now() + time; }
 
+TEST(DnsmasqFixture, ThrowsWithDnsmasqsOwnErrorWhenItCannotStart) {
+    try {
+        Dnsmasq dns({"_minecraft._tcp.bad.test,a.test,not-a-port"});
+        FAIL() << "dnsmasq started on a record it refuses";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("invalid port number"), std::string::npos)
+            << error.what();
+    }
+}
+
 TEST(SrvLookup, TakesTheLowestPriorityThenTheEarliestRecord) {
     // dnsmasq answers in reverse order: c (10), a (5, weight 1), b (5, weight 90).
     Dnsmasq dns({"_minecraft._tcp.order.test,b.test.,1002,5,90",
@@ -20,18 +30,18 @@ TEST(SrvLookup, TakesTheLowestPriorityThenTheEarliestRecord) {
                  "_minecraft._tcp.order.test,c.test,1003,10",
                  "_minecraft._tcp.dot.test,."});
     const DnsSettings settings{dns.server()};
-    EXPECT_EQ(lookup_srv_target("order.test", settings, in(2s)), (ServerAddress{"a.test", 1001}));
-    EXPECT_EQ(lookup_srv_target("dot.test", settings, in(2s))->host, "");
-    EXPECT_EQ(lookup_srv_target("missing.test", settings, in(2s)), std::nullopt);
-    EXPECT_EQ(lookup_srv_target("order.test.", settings, in(2s)), std::nullopt);  // empty label
-    EXPECT_EQ(lookup_srv_target("order.test", DnsSettings{"not a server"}, in(2s)), std::nullopt);
+    EXPECT_EQ(lookup_srv_target("order.test", settings, in(30s)), (ServerAddress{"a.test", 1001}));
+    EXPECT_EQ(lookup_srv_target("dot.test", settings, in(30s))->host, "");
+    EXPECT_EQ(lookup_srv_target("missing.test", settings, in(30s)), std::nullopt);
+    EXPECT_EQ(lookup_srv_target("order.test.", settings, in(30s)), std::nullopt);  // empty label
+    EXPECT_EQ(lookup_srv_target("order.test", DnsSettings{"not a server"}, in(30s)), std::nullopt);
 }
 
 TEST(SrvLookup, TheConnectionFollowsTheRecordWhileTheHandshakeNamesTheRequest) {
     FakeMinecraft server(FakeMinecraft::status_reply(R"({"players":{"online":1,"max":2}})"));
     Dnsmasq dns({"_minecraft._tcp.mc.test,127.0.0.1," + std::to_string(server.port()),
                  "_minecraft._tcp.dot.test,."});
-    const StatusSettings settings{2s, DnsSettings{dns.server()}};
+    const StatusSettings settings{30s, DnsSettings{dns.server()}};
 
     EXPECT_EQ(server_status("mc.test", settings), (ServerStatus{true, 1, 2, std::nullopt}));
     EXPECT_EQ(server_status("mc.test:25565", settings).online, true);
@@ -46,7 +56,7 @@ TEST(SrvLookup, TheConnectionFollowsTheRecordWhileTheHandshakeNamesTheRequest) {
 TEST(SrvLookup, AnIpAddressOrAnotherPortAsksNoRecord) {
     FakeMinecraft server(FakeMinecraft::status_reply("{}"));
     Dnsmasq dns({"_minecraft._tcp.mc.test,127.0.0.1," + std::to_string(server.port())});
-    const StatusSettings settings{2s, DnsSettings{dns.server()}};
+    const StatusSettings settings{30s, DnsSettings{dns.server()}};
     const std::string port = std::to_string(server.port());
 
     EXPECT_TRUE(server_status("127.0.0.1:" + port, settings).online);
@@ -55,7 +65,7 @@ TEST(SrvLookup, AnIpAddressOrAnotherPortAsksNoRecord) {
     EXPECT_FALSE(server_status("[::1]", settings).online);
     EXPECT_TRUE(server_status("mc.test", settings).online);  // asked, so the log is written up to here
 
-    for (int tries = 0; tries < 100 && !dns.was_queried("_minecraft._tcp.mc.test"); ++tries) {
+    for (int tries = 0; tries < 6000 && !dns.was_queried("_minecraft._tcp.mc.test"); ++tries) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(dns.was_queried("_minecraft._tcp.mc.test"));

@@ -1,6 +1,6 @@
 import type { Unlisten } from '../bridge/events';
 import type { DaredoveApi } from '../bridge/api';
-import type { Profile, Settings, SkinListing } from '../bridge/records';
+import type { Profile, Settings, SkinListing, Stored } from '../bridge/records';
 import type { PageWebview, PageWindow } from '../bridge/window';
 import type { Clock } from './clock';
 import { StateHolder } from './holder';
@@ -12,6 +12,8 @@ import {
   type ShellState,
   type Tab,
 } from './state';
+
+type HeldSession = { profile: Profile | null; failure: string | null };
 
 export interface ShellDeps {
   api: DaredoveApi;
@@ -56,27 +58,34 @@ export class ShellController extends StateHolder<ShellState> {
       (profile) => ({ profile, failure: null as string | null }),
       (error: unknown) => ({ profile: null as Profile | null, failure: errorText(error) }),
     );
+    // The store does not depend on the session: both are read at once, and the stage waits for both.
+    const stored = this.readStore();
     api.systemInfo().then((systemInfo) => this.set({ systemInfo }), () => {});
-    api.getCatalogue().then(
-      (catalogue) => this.set({ catalogue }),
-      (error: unknown) => this.set({ error: errorText(error) }),
-    );
+    void this.reloadCatalogue();
     api.listSkins().then((skins) => skins && this.set({ skins }), () => {});
 
     this.watchWindow();
 
-    return restored.then((held) => this.readStoreAtBoot(held));
+    this.restored = restored;
+    return this.settleBoot(restored, stored);
   }
 
-  private held: { profile: Profile | null; failure: string | null } | null = null;
+  private restored: Promise<HeldSession> | null = null;
 
-  private async readStoreAtBoot(held: { profile: Profile | null; failure: string | null }) {
-    this.held = held;
-    let stored;
-    try {
-      stored = await this.deps.api.getStored();
-    } catch (error) {
-      this.set({ bootError: errorText(error) });
+  private readStore(): Promise<Stored | { failure: string }> {
+    return this.deps.api.getStored().then(
+      (stored) => stored,
+      (error: unknown) => ({ failure: errorText(error) }),
+    );
+  }
+
+  private async settleBoot(restored: Promise<HeldSession>, read: Promise<Stored | { failure: string }>) {
+    const [held, first] = await Promise.all([restored, read]);
+    // A restore that brought in an account (an older install's sign-in) made it active after the read.
+    const stale = held.profile !== null && !('failure' in first) && first.activeAccount === null;
+    const stored = stale ? await this.readStore() : first;
+    if ('failure' in stored) {
+      this.set({ bootError: stored.failure });
       return;
     }
     const onboarded = stored.onboarded;
@@ -93,9 +102,27 @@ export class ShellController extends StateHolder<ShellState> {
 
   /** Reads the store again after a failed read at start. */
   retryBoot(): Promise<void> {
-    if (this.state.stage !== 'loading' || !this.held) return Promise.resolve();
+    if (this.state.stage !== 'loading' || !this.restored) return Promise.resolve();
     this.set({ bootError: null });
-    return this.readStoreAtBoot(this.held);
+    return this.settleBoot(this.restored, this.readStore());
+  }
+
+  /**
+   * Asks for the catalogue: at start, when the player tries again and after a game has started, so
+   * a home left empty by an outage fills in once the content server is back. A failure is the error
+   * text; a success takes that text away.
+   */
+  reloadCatalogue(): Promise<void> {
+    return this.deps.api.getCatalogue().then(
+      (catalogue) => {
+        const { error, catalogueFailure } = this.state;
+        this.set({ catalogue, catalogueFailure: null, ...(error !== null && error === catalogueFailure ? { error: null } : {}) });
+      },
+      (error: unknown) => {
+        const text = errorText(error);
+        this.set({ error: text, catalogueFailure: text });
+      },
+    );
   }
 
   private watchWindow(): void {

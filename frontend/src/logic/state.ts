@@ -19,6 +19,8 @@ export interface ShellState {
   profile: Profile | null;
   login: LoginState;
   error: string | null;
+  /** The text of the last failed catalogue request, until one succeeds; the alert offers a retry while it shows it. */
+  catalogueFailure: string | null;
   tab: Tab;
   settingsSection: string;
   modsView: 'catalogue' | 'personal';
@@ -38,6 +40,7 @@ export const initialState: ShellState = {
   profile: null,
   login: { kind: 'idle' },
   error: null,
+  catalogueFailure: null,
   tab: 'home',
   settingsSection: 'general',
   modsView: 'catalogue',

@@ -133,7 +133,13 @@ export function AppShell({ page }: { page: Page }) {
         {offer && (
           <UpdateToast offer={offer} onInstall={() => void page.update.install()} onDismiss={() => page.update.dismiss()} />
         )}
-        {state.error !== null && <ErrorAlert text={state.error} onClose={() => shell.clearError()} />}
+        {state.error !== null && (
+          <ErrorAlert
+            text={state.error}
+            onClose={() => shell.clearError()}
+            onRetry={state.error === state.catalogueFailure ? () => void shell.reloadCatalogue() : undefined}
+          />
+        )}
       </div>
     </div>
   );

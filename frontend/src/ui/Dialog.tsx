@@ -2,6 +2,7 @@ import { X } from 'lucide-preact';
 import type { ComponentChildren, RefObject } from 'preact';
 import { useEffect, useRef } from 'preact/hooks';
 import { Button } from './Button';
+import { holdFocusIn } from './modalFocus';
 
 interface DialogProps {
   open: boolean;
@@ -20,10 +21,12 @@ interface DialogProps {
 }
 
 export function Dialog({ open, onClose, title, description, children, footer, framed, showClose = true, initialFocus, ...rest }: DialogProps) {
+  const layer = useRef<HTMLDivElement>(null);
   const content = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!open) return;
     const previous = document.activeElement as HTMLElement | null;
+    const release = layer.current && content.current ? holdFocusIn(layer.current, content.current) : () => {};
     (initialFocus?.current ?? content.current)?.focus();
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') onClose();
@@ -31,12 +34,13 @@ export function Dialog({ open, onClose, title, description, children, footer, fr
     document.addEventListener('keydown', onKey);
     return () => {
       document.removeEventListener('keydown', onKey);
+      release();
       previous?.focus?.();
     };
   }, [open]);
   if (!open) return null;
   return (
-    <div data-slot="dialog" class="dialog-root">
+    <div data-slot="dialog" class="dialog-root" ref={layer}>
       <div data-slot="dialog-portal" class="dialog-portal">
         <div data-slot="dialog-overlay" class="dialog-overlay" onClick={onClose} />
         <div

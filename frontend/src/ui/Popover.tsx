@@ -1,5 +1,7 @@
 import type { ComponentChildren, JSX } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { createPortal } from 'preact/compat';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { placePanel } from './placePanel';
 
 interface PopoverProps {
   open: boolean;
@@ -17,8 +19,10 @@ interface PopoverProps {
 }
 
 /**
- * A trigger and a floating panel below it. A click outside or Escape closes it; closing plays the
- * exit animation before the panel leaves the page.
+ * A trigger and a floating panel below it (above it when the window has no room below). The panel
+ * is drawn at the document's root, so no clipping ancestor of the trigger cuts it, and kept inside
+ * the window. A click outside or Escape closes it; closing plays the exit animation before the
+ * panel leaves the page.
  */
 export function Popover(props: PopoverProps) {
   const { open, onOpenChange, align = 'center', sideOffset = 4 } = props;
@@ -30,11 +34,32 @@ export function Popover(props: PopoverProps) {
     if (open) setShown(true);
   }, [open]);
 
+  // Placed before it is first drawn, then kept beside its trigger while the page moves under it
+  // (the hero band grows when the news arrives, the window is resized).
+  useLayoutEffect(() => {
+    if (!shown) return;
+    let last = '';
+    let frame = 0;
+    const follow = () => {
+      const trigger = root.current?.getBoundingClientRect();
+      const box = panel.current;
+      if (trigger && box) {
+        const where = `${trigger.left},${trigger.top},${trigger.right},${trigger.bottom},${box.offsetWidth},${box.offsetHeight},${innerWidth},${innerHeight}`;
+        if (where !== last) placePanel(box, trigger, align, sideOffset);
+        last = where;
+      }
+      frame = requestAnimationFrame(follow);
+    };
+    follow();
+    return () => cancelAnimationFrame(frame);
+  }, [shown, align, sideOffset]);
+
   useEffect(() => {
     if (!open) return;
     if (props.focusPanel) panel.current?.focus();
+    const inside = (node: Node) => Boolean(root.current?.contains(node) || panel.current?.contains(node));
     const onPointer = (event: PointerEvent) => {
-      if (root.current && !root.current.contains(event.target as Node)) onOpenChange(false);
+      if (!inside(event.target as Node)) onOpenChange(false);
     };
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') onOpenChange(false);
@@ -56,24 +81,26 @@ export function Popover(props: PopoverProps) {
         'data-state': open ? 'open' : 'closed',
         onClick: () => onOpenChange(!open),
       } as JSX.HTMLAttributes<HTMLButtonElement>)}
-      {shown && (
-        <div
-          ref={panel}
-          role="dialog"
-          aria-label={props.label}
-          tabIndex={-1}
-          data-slot="popover-content"
-          data-state={open ? 'open' : 'closed'}
-          data-align={align}
-          class={`popover-content ${props.class ?? ''}`}
-          style={{ ...props.style, top: `calc(100% + ${sideOffset}px)` }}
-          onAnimationEnd={() => {
-            if (!open) setShown(false);
-          }}
-        >
-          {props.children}
-        </div>
-      )}
+      {shown &&
+        createPortal(
+          <div
+            ref={panel}
+            role="dialog"
+            aria-label={props.label}
+            tabIndex={-1}
+            data-slot="popover-content"
+            data-state={open ? 'open' : 'closed'}
+            data-align={align}
+            class={`popover-content ${props.class ?? ''}`}
+            style={props.style}
+            onAnimationEnd={() => {
+              if (!open) setShown(false);
+            }}
+          >
+            {props.children}
+          </div>,
+          document.body,
+        )}
     </div>
   );
 }

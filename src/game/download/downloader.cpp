@@ -37,6 +37,16 @@ Result<bool> already_in_place(const DownloadItem& item) {
     return in_place;
 }
 
+// The last steps of a complete body; on failure the caller removes the partial file.
+Result<void> put_in_place(PartialFile& partial, const DownloadItem& item, bool verified) {
+    if (auto flushed = partial.flush(); !flushed) return flushed;
+    if (!verified) return fail(DaredoveError::corrupted(item.url));
+    if (item.executable) {
+        if (auto marked = partial.make_executable(); !marked) return marked;
+    }
+    return partial.rename_onto(item.dest);
+}
+
 Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item,
                      const std::atomic<bool>& cancelled) {
     if (item.dest.has_parent_path()) {
@@ -86,19 +96,12 @@ Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item,
     if (too_long) return fail(DaredoveError::corrupted(item.url));
     if (!fetched) return fetched;
     if (!partial && !open_partial()) return fail(std::move(*write_error));
-    if (auto flushed = partial->flush(); !flushed) return flushed;
-
     const bool size_ok = !item.size || received == *item.size;
     const bool digest_ok =
         size_ok && (!hasher || file_hasher_matches(*hasher, item.expected_hash->hex));
-    if (!size_ok || !digest_ok) {
-        partial->remove();
-        return fail(DaredoveError::corrupted(item.url));
-    }
-    if (item.executable) {
-        if (auto marked = partial->make_executable(); !marked) return marked;
-    }
-    return partial->rename_onto(item.dest);
+    auto placed = put_in_place(*partial, item, digest_ok);
+    if (!placed) partial->remove();
+    return placed;
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 namespace daredove {
 
-BodyFetch body_fetch(const HttpClient& client) {
-    return [&client](const std::string& url, const PieceSink& sink) -> Result<void> {
+BodyFetch body_fetch(const HttpClient& client,
+                     std::optional<std::chrono::milliseconds> time_limit) {
+    return [&client, time_limit](const std::string& url, const PieceSink& sink) -> Result<void> {
         HttpRequest request;
         request.url = url;
+        request.timeout = time_limit;
         request.keep_going = [&sink] { return sink({}); };
         auto head = client.send_streamed(request, [&sink](std::string_view piece) -> Result<void> {
             if (!sink(piece)) return fail(DaredoveError::network({"transfer abandoned"}));

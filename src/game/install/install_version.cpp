@@ -92,6 +92,14 @@ Result<InstalledVersion> install_game_version(const InstallFolders& folders, con
     }
     auto vanilla = read_version_json(*vanilla_path);
     if (!vanilla) return fail(std::move(vanilla.error()));
+    // Versions before 1.13 write one "minecraftArguments" text instead of these lists: the
+    // game could not be started from them, so nothing more is downloaded for it.
+    if (vanilla->arguments.game.empty() && vanilla->arguments.jvm.empty()) {
+        return fail(DaredoveError::invalid_version(
+            "la version " + vanilla->id +
+            " est écrite dans l'ancien format (sans « arguments »), que le launcher ne sait "
+            "pas lancer"));
+    }
     installed.vanilla = std::move(*vanilla);
 
     // 2. The Fabric profile: its id puts the loader first, its address the game version.

@@ -110,6 +110,13 @@ Placeholders launch_placeholders(const LaunchArgumentInputs& in) {
     };
 }
 
+Placeholders with_version_file_names(Placeholders table) {
+    table.emplace_back("launcher_name", daredove_launcher_name);
+    table.emplace_back("launcher_version", daredove_version);
+    table.emplace_back("user_type", "msa");
+    return table;
+}
+
 Result<std::vector<std::string>> build_launch_arguments(const LaunchArgumentInputs& in) {
     const VersionJson& vanilla = in.installed.vanilla;
     const VersionJson& fabric = in.installed.fabric;
@@ -117,7 +124,7 @@ Result<std::vector<std::string>> build_launch_arguments(const LaunchArgumentInpu
         fabric.main_class ? fabric.main_class : vanilla.main_class;
     if (!main_class) return fail(DaredoveError::invalid_version("classe principale absente"));
 
-    const Placeholders placeholders = launch_placeholders(in);
+    const Placeholders placeholders = with_version_file_names(launch_placeholders(in));
     const std::uint64_t heap = in.request.memory_mib.value_or(auto_memory_mib(in.total_memory_mib));
     std::vector<std::string> args = filled({"-Xmx" + std::to_string(heap) + "M"}, placeholders);
     append(args, filled(in.request.java_args, placeholders));

@@ -1,7 +1,9 @@
 // The game's complete Java command line: heap size, the player's extra options, the logging
 // configuration, the version files' Java and game arguments (rules evaluated with the two
 // quick-play features on), the main class and "--fullscreen", with the launcher's sixteen
-// placeholders ("${auth_player_name}", "${classpath}", …) filled in.
+// placeholders ("${auth_player_name}", "${classpath}", …) filled in, and the three names that
+// Mojang's own version files write for the launcher and the account ("${launcher_name}",
+// "${launcher_version}", "${user_type}").
 //
 // Placeholders are filled in one pass over each original argument: a value that itself holds
 // "${…}" (a player name, a folder, an argument from the catalogue) is copied as it is, so the
@@ -69,6 +71,11 @@ struct LaunchArgumentInputs {
 
 // The sixteen placeholders of a launch, in substitution order.
 Placeholders launch_placeholders(const LaunchArgumentInputs& inputs);
+
+// The table followed by the names Mojang's version files use: "launcher_name" and
+// "launcher_version" (the values of "daredove_name" and "daredove_version") and "user_type"
+// ("msa", the game's name for a Microsoft account).
+Placeholders with_version_file_names(Placeholders table);
 
 // The argument list; InvalidVersion "classe principale absente" when neither version file names
 // a main class.

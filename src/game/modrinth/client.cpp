@@ -99,9 +99,16 @@ namespace detail {
 
 Result<std::string> fetch_body(const Client& client, HttpRequest request) {
     request.timeout = client.timeout;
-    auto answer = client.http.send(request);
-    if (!answer) return fail(std::move(answer.error()));
-    return std::move(answer->body);
+    std::string body;
+    auto answered = client.http.send_streamed(request, [&](std::string_view piece) -> Result<void> {
+        if (body.size() + piece.size() > client.answer_limit) {
+            return fail(DaredoveError::network(HttpFailure{"réponse trop longue"}));
+        }
+        body.append(piece);
+        return {};
+    });
+    if (!answered) return fail(std::move(answered.error()));
+    return body;
 }
 
 DaredoveError undecodable(const json::ReadError& error) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,11 @@
 namespace daredove::modrinth {
 
 inline constexpr std::chrono::milliseconds request_timeout{std::chrono::seconds(10)};
+// Far above any real answer (a long version list or description is a few hundred KiB): a longer
+// body is abandoned as soon as it passes this, a `Network` failure.
+inline constexpr std::size_t max_answer_bytes = 16u << 20;
+// The whole download of one mod file; the API's own requests keep `request_timeout`.
+inline constexpr std::chrono::milliseconds file_download_timeout{std::chrono::minutes(10)};
 
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -26,6 +32,8 @@ struct Client {
     const HttpClient& http;
     std::string api;
     std::chrono::milliseconds timeout = request_timeout;
+    std::chrono::milliseconds download_timeout = file_download_timeout;
+    std::size_t answer_limit = max_answer_bytes;
 
     Client(const HttpClient& client, const Endpoints& endpoints)
         : http(client), api(endpoints.modrinth_api) {}

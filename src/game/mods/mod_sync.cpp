@@ -12,6 +12,7 @@
 #include "game/mods/jar_inspection.hpp"
 #include "game/mods/mod_file_name.hpp"
 #include "game/mods/version_constraints.hpp"
+#include "lib/fs.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {
@@ -77,10 +78,11 @@ Result<void> copy_personal_jars(const ModSyncInputs& in, const std::set<std::str
                          name.c_str());
             continue;
         }
-        std::error_code error;
-        fs::copy_file(jar, in.mods_folder / jar.filename(), fs::copy_options::overwrite_existing,
-                      error);
-        if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+        // Through a temporary name: the game, or one started by another launcher, only ever
+        // finds whole jars in the folder.
+        if (auto copied = copy_file_atomically(jar, in.mods_folder / jar.filename()); !copied) {
+            return copied;
+        }
     }
     return {};
 }

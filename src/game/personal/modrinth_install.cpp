@@ -1,8 +1,11 @@
 #include "game/personal/modrinth_install.hpp"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <string>
 
+#include "game/download/downloader.hpp"
 #include "game/download/http_fetch.hpp"
 #include "game/modrinth/versions.hpp"
 #include "game/mods/jar_inspection.hpp"
@@ -28,29 +31,47 @@ const modrinth::Version& chosen_version(const std::vector<modrinth::Version>& ve
     return release != versions.end() ? *release : versions.front();
 }
 
-// The projects whose files already lie in the folder, by one lookup of their digests.
-Result<std::set<std::string>> present_projects(const modrinth::Client& client,
-                                               const std::filesystem::path& personal_mods) {
+// The projects whose files already lie in the folder, by one lookup of their digests, each with
+// the dependencies of the versions the player has.
+using PresentProjects = std::map<std::string, std::vector<modrinth::Dependency>>;
+
+Result<PresentProjects> present_projects(const modrinth::Client& client,
+                                         const std::filesystem::path& personal_mods) {
     std::vector<std::string> digests;
     for (const auto& jar : list_jar_files(personal_mods)) {
         if (auto digest = file_sha512_hex(jar)) digests.push_back(std::move(*digest));
     }
-    std::set<std::string> present;
+    PresentProjects present;
     if (digests.empty()) return present;
     auto known = modrinth::lookup_versions_by_hash(client, digests);
     if (!known) return fail(std::move(known.error()));
-    for (const auto& [digest, version] : *known) present.insert(version.project_id);
+    for (auto& [digest, version] : *known) {
+        auto& needs = present[version.project_id];
+        needs.insert(needs.end(), version.dependencies.begin(), version.dependencies.end());
+    }
     return present;
+}
+
+DaredoveError too_many_projects(std::string_view project) {
+    return DaredoveError::invalid_version("plus de " + std::to_string(max_installed_projects) +
+                                          " mods à installer pour « " + std::string(project) +
+                                          " »");
 }
 
 }  // namespace
 
 Result<std::string> download_version_file(const HttpClient& http,
                                           const std::filesystem::path& folder,
-                                          const modrinth::Version& version) {
+                                          const modrinth::Version& version,
+                                          std::chrono::milliseconds time_limit) {
     const modrinth::File* file = chosen_file(version);
     if (file == nullptr) return fail(DaredoveError::no_update());
     if (!is_mod_file_name(file->filename)) return fail(DaredoveError::not_a_mod(file->filename));
+    if (file->size > max_jar_bytes) {
+        return fail(DaredoveError::invalid_version("fichier « " + file->filename +
+                                                   " » de plus de " +
+                                                   std::to_string(max_jar_bytes >> 20) + " Mio"));
+    }
     const auto sha512 = file->hashes.find("sha512");
     if (sha512 == file->hashes.end()) return fail(DaredoveError::no_update());
     DownloadItem item;
@@ -59,7 +80,8 @@ Result<std::string> download_version_file(const HttpClient& http,
     item.url = file->url;
     item.dest = folder / file->filename;
     item.keep_existing_only_by_digest = true;
-    if (auto done = download_one(http, item); !done) return fail(std::move(done.error()));
+    if (auto done = download_one(body_fetch(http, time_limit), item); !done)
+        return fail(std::move(done.error()));
     return file->filename;
 }
 
@@ -73,33 +95,49 @@ Result<std::vector<std::string>> install_with_dependencies(
     auto present = present_projects(client, personal_mods);
     if (!present) return fail(std::move(present.error()));
     std::vector<std::string> stack{std::string(project)};
+    // Every id asked for and every project answered: each project is walked once, even when
+    // an answer names another project than the one asked for.
+    std::set<std::string> walked;
     std::vector<std::string> installed;
 
-    auto push_unless_present = [&](const std::string& project_id) {
-        if (!present->contains(project_id)) stack.push_back(project_id);
+    auto push_unless_walked = [&](const std::string& project_id) {
+        if (!walked.contains(project_id)) stack.push_back(project_id);
     };
     while (!stack.empty()) {
         const std::string next = std::move(stack.back());
         stack.pop_back();
+        if (!walked.insert(next).second) continue;
+        if (walked.size() > max_walked_projects) return fail(too_many_projects(project));
         auto versions = modrinth::list_project_versions(client, next, game_version);
         if (!versions) return fail(std::move(versions.error()));
         if (versions->empty()) return fail(DaredoveError::no_update());
         const modrinth::Version& version = chosen_version(*versions);
-        // Mutual dependencies and shared libraries end here the second time round.
-        if (!present->insert(version.project_id).second) continue;
+        if (version.project_id != next && !walked.insert(version.project_id).second) continue;
 
-        auto name = download_version_file(client.http, personal_mods, version);
-        if (!name) return fail(std::move(name.error()));
-        installed.push_back(std::move(*name));
+        // A project the player has is not fetched again, but what its file needs is walked too:
+        // a rerun completes an install that was interrupted.
+        const std::vector<modrinth::Dependency>* needs = nullptr;
+        if (const auto found = present->find(version.project_id); found != present->end()) {
+            needs = &found->second;
+        } else {
+            if (installed.size() == max_installed_projects) {
+                return fail(too_many_projects(project));
+            }
+            auto name =
+                download_version_file(client.http, personal_mods, version, client.download_timeout);
+            if (!name) return fail(std::move(name.error()));
+            installed.push_back(std::move(*name));
+            needs = &version.dependencies;
+        }
 
-        for (const modrinth::Dependency& dependency : version.dependencies) {
+        for (const modrinth::Dependency& dependency : *needs) {
             if (dependency.dependency_type != "required") continue;
             if (dependency.project_id) {
-                push_unless_present(*dependency.project_id);
+                push_unless_walked(*dependency.project_id);
             } else if (dependency.version_id) {
                 auto pinned = modrinth::get_version(client, *dependency.version_id);
                 if (!pinned) return fail(std::move(pinned.error()));
-                push_unless_present(pinned->project_id);
+                push_unless_walked(pinned->project_id);
             }
         }
     }

@@ -3,6 +3,9 @@
 // already has. Each file is checked against its SHA-512 before it takes its name.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,17 +16,27 @@
 
 namespace daredove {
 
+// Far above any real mod file.
+inline constexpr std::uint64_t max_jar_bytes = 512ull << 20;
+// At most this many files installed by one call, and projects looked at by it.
+inline constexpr std::size_t max_installed_projects = 100;
+inline constexpr std::size_t max_walked_projects = 4 * max_installed_projects;
+
 // Fetches the version's file (its primary one, else its first) into `folder` and gives its
 // name. NoUpdate without a file or a "sha512" digest; NotAMod for a name that is not a plain
-// jar name; the downloader's error otherwise. A file already there under that name is kept only
-// when its digest is the expected one; otherwise it is replaced once the new file checked out.
-Result<std::string> download_version_file(const HttpClient& http,
-                                          const std::filesystem::path& folder,
-                                          const modrinth::Version& version);
+// jar name; InvalidVersion for a file declared larger than `max_jar_bytes`; the downloader's
+// error otherwise (a `Network` failure when one attempt takes longer than `time_limit`). A file
+// already there under that name is kept only when its digest is the expected one; otherwise it is
+// replaced once the new file checked out.
+Result<std::string> download_version_file(
+    const HttpClient& http, const std::filesystem::path& folder, const modrinth::Version& version,
+    std::chrono::milliseconds time_limit = modrinth::file_download_timeout);
 
 // The body of `install_modrinth_mod`: the installed file names, the requested project's first
-// (unless the player already had it). A failure ends the call at once; files installed before
-// it stay.
+// (unless the player already had it). The required dependencies of projects the player already
+// has are walked too, so that a rerun installs what an interrupted call left out. A failure ends
+// the call at once; files installed before it stay. InvalidVersion when more than
+// `max_installed_projects` files would be installed.
 Result<std::vector<std::string>> install_with_dependencies(
     const modrinth::Client& client, const std::filesystem::path& personal_mods,
     std::string_view project, std::string_view game_version);

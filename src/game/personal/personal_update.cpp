@@ -21,7 +21,8 @@ Result<std::string> replace_personal_mod(const modrinth::Client& client,
     const auto update = updates->find(*digest);
     if (update == updates->end()) return fail(DaredoveError::no_update());
 
-    auto new_name = download_version_file(client.http, personal_mods, update->second);
+    auto new_name =
+        download_version_file(client.http, personal_mods, update->second, client.download_timeout);
     if (!new_name) return fail(std::move(new_name.error()));
     if (*new_name != id) {
         // Where letter case does not tell names apart, both names are the new file: keep it.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fakes/fake_server.hpp"
+#include "fakes/file_faults.hpp"
 #include "fakes/temp_dir.hpp"
 #include "game/download/fetch_body.hpp"
 #include "game/download/file_hasher.hpp"
@@ -170,6 +171,26 @@ TEST_F(DownloaderTest, VerificationFailuresGiveCorruptedAndRemoveThePartialFile)
         EXPECT_FALSE(std::filesystem::exists(it.dest));
         EXPECT_FALSE(std::filesystem::exists(partial_path(it.dest)));
     }
+}
+
+TEST_F(DownloaderTest, AFailureToPutTheFileInPlaceRemovesThePartialFile) {
+    // The body fits the write buffer, so the disk fills at the last flush.
+    testing::SmallDisk disk(64 * 1024);
+    const std::string body(200'000, 'b');
+    server.answers["http://fake/big"] = {body};
+    DownloadItem big = item("big", body.size(), std::nullopt);
+    big.dest = disk / "big";
+    const auto full = download_one(server.fetch(), big);
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().payload(), "No space left on device (os error 28)");
+    EXPECT_TRUE(testing::file_names_in(disk.path()).empty());
+
+    // A folder stands where the file goes: the rename fails.
+    server.answers["http://fake/a.txt"] = {std::string(hello)};
+    const auto a = item("a.txt", hello.size(), std::string(hello_sha1));
+    std::filesystem::create_directories(a.dest / "inside");
+    ASSERT_FALSE(download_one(server.fetch(), a));
+    EXPECT_FALSE(std::filesystem::exists(partial_path(a.dest)));
 }
 
 TEST_F(DownloaderTest, EmptyBodyOfSizeZeroSucceeds) {

@@ -154,6 +154,32 @@ TEST_F(InstallTest, MissingPiecesOfTheVersionFile) {
     }
 }
 
+TEST_F(InstallTest, TheOlderVersionFileFormIsRefusedBeforeAnythingElseIsDownloaded) {
+    // Versions before 1.13 write one `minecraftArguments` text and natives classifiers in place
+    // of the `arguments` lists.
+    mojang.vanilla.erase("arguments");
+    mojang.vanilla["minecraftArguments"] =
+        "--username ${auth_player_name} --version ${version_name} --gameDir ${game_directory} "
+        "--assetsDir ${assets_root} --assetIndex ${assets_index_name} --uuid ${auth_uuid} "
+        "--accessToken ${auth_access_token} --userType ${user_type} --versionType ${version_type}";
+    mojang.vanilla["libraries"].push_back(
+        {{"name", "org.lwjgl.lwjgl:lwjgl-platform:2.9.4-nightly-20150209"},
+         {"natives", {{"linux", "natives-linux"}, {"windows", "natives-windows"}}},
+         {"extract", {{"exclude", {"META-INF/"}}}}});
+    mojang.publish();
+    auto installed = install();
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message(),
+              "Données de version invalides : la version " + mojang.minecraft +
+                  " est écrite dans l'ancien format (sans « arguments »), que le launcher ne "
+                  "sait pas lancer.");
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(tree(dir / "data"),
+              (std::vector<std::string>{"versions", "versions/" + mojang.minecraft,
+                                        "versions/" + mojang.minecraft + "/" + mojang.minecraft +
+                                            ".json"}));
+}
+
 TEST_F(InstallTest, WithoutJavaVersionTheDefaultComponentIsAsked) {
     mojang.vanilla.erase("javaVersion");
     mojang.publish();

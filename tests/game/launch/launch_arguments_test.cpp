@@ -104,6 +104,113 @@ TEST(LaunchArguments, SixteenPlaceholdersInOnePass) {
               "$/home/joueur/.brisellauncher/game}");
 }
 
+// The shape of Mojang's 1.20.1 version file: its whole `arguments` block (operating-system and
+// feature rules, the launcher's and the account's placeholders as Mojang names them).
+constexpr std::string_view mojang_1_20_1 = R"({
+  "arguments": {
+    "game": [
+      "--username", "${auth_player_name}", "--version", "${version_name}",
+      "--gameDir", "${game_directory}", "--assetsDir", "${assets_root}",
+      "--assetIndex", "${assets_index_name}", "--uuid", "${auth_uuid}",
+      "--accessToken", "${auth_access_token}", "--clientId", "${clientid}",
+      "--xuid", "${auth_xuid}", "--userType", "${user_type}", "--versionType", "${version_type}",
+      {"rules": [{"action": "allow", "features": {"is_demo_user": true}}], "value": "--demo"},
+      {"rules": [{"action": "allow", "features": {"has_custom_resolution": true}}],
+       "value": ["--width", "${resolution_width}", "--height", "${resolution_height}"]},
+      {"rules": [{"action": "allow", "features": {"has_quick_plays_support": true}}],
+       "value": ["--quickPlayPath", "${quickPlayPath}"]},
+      {"rules": [{"action": "allow", "features": {"is_quick_play_singleplayer": true}}],
+       "value": ["--quickPlaySingleplayer", "${quickPlaySingleplayer}"]},
+      {"rules": [{"action": "allow", "features": {"is_quick_play_multiplayer": true}}],
+       "value": ["--quickPlayMultiplayer", "${quickPlayMultiplayer}"]},
+      {"rules": [{"action": "allow", "features": {"is_quick_play_realms": true}}],
+       "value": ["--quickPlayRealms", "${quickPlayRealms}"]}
+    ],
+    "jvm": [
+      {"rules": [{"action": "allow", "os": {"name": "osx"}}], "value": ["-XstartOnFirstThread"]},
+      {"rules": [{"action": "allow", "os": {"name": "windows"}}],
+       "value": "-XX:HeapDumpPath=MojangTricksIntelDriversForPerformance_javaw.exe_minecraft.exe.heapdump"},
+      {"rules": [{"action": "allow", "os": {"name": "windows", "version": "^10\\."}}],
+       "value": ["-Dos.name=Windows 10", "-Dos.version=10.0"]},
+      {"rules": [{"action": "allow", "os": {"arch": "x86"}}], "value": "-Xss1M"},
+      "-Djava.library.path=${natives_directory}", "-Djna.tmpdir=${natives_directory}",
+      "-Dorg.lwjgl.system.SharedLibraryExtractPath=${natives_directory}",
+      "-Dio.netty.native.workdir=${natives_directory}",
+      "-Dminecraft.launcher.brand=${launcher_name}",
+      "-Dminecraft.launcher.version=${launcher_version}",
+      "-cp", "${classpath}"
+    ]
+  },
+  "assetIndex": {"id": "5", "sha1": "b6e5a1ef3e1bb2ae8e94ab2a2e2e43ebc1fd8b9b", "size": 413378,
+                 "totalSize": 620342237, "url": "https://example.invalid/5.json"},
+  "assets": "5",
+  "complianceLevel": 1,
+  "id": "1.20.1",
+  "javaVersion": {"component": "java-runtime-gamma", "majorVersion": 17},
+  "libraries": [
+    {"downloads": {"artifact": {"path": "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar",
+       "sha1": "1de885aba434f934201b99f2f1afb142036ac189", "size": 110704,
+       "url": "https://example.invalid/lwjgl-3.3.1-natives-linux.jar"}},
+     "name": "org.lwjgl:lwjgl:3.3.1:natives-linux",
+     "rules": [{"action": "allow", "os": {"name": "linux"}}]}
+  ],
+  "logging": {"client": {"argument": "-Dlog4j.configurationFile=${path}",
+    "file": {"id": "client-1.12.xml", "sha1": "bd65e7d2e3c237be76cfbef4c2405033d7f91521",
+             "size": 888, "url": "https://example.invalid/client-1.12.xml"},
+    "type": "log4j2-xml"}},
+  "mainClass": "net.minecraft.client.main.Main",
+  "minimumLauncherVersion": 21,
+  "releaseTime": "2023-06-12T12:14:13+00:00",
+  "time": "2023-06-12T12:14:13+00:00",
+  "type": "release"
+})";
+
+TEST(LaunchArguments, MojangVersionFileArgumentByArgument) {
+    Fixture f;
+    f.installed.vanilla = version(mojang_1_20_1);
+    f.installed.fabric = version(R"({"id":"fabric-loader-0.16.9-1.20.1",
+        "mainClass":"net.fabricmc.loader.impl.launch.knot.KnotClient",
+        "arguments":{"game":[],"jvm":["-DFabricMcEmu= net.minecraft.client.main.Main "]}})");
+    f.installed.logging_argument = "-Dlog4j.configurationFile=/home/joueur/.brisellauncher/"
+                                   "assets/log_configs/client-1.12.xml";
+    f.platform = TargetPlatform{"linux", "x86_64", "linux", "bin/java"};
+    f.player.name = "Steve";
+    const std::string game = "/home/joueur/.brisellauncher/game";
+    EXPECT_EQ(*f.build(),
+              (Args{"-Xmx4096M",
+                    "-Dlog4j.configurationFile=/home/joueur/.brisellauncher/assets/log_configs/"
+                    "client-1.12.xml",
+                    "-Djava.library.path=" + f.natives.string(),
+                    "-Djna.tmpdir=" + f.natives.string(),
+                    "-Dorg.lwjgl.system.SharedLibraryExtractPath=" + f.natives.string(),
+                    "-Dio.netty.native.workdir=" + f.natives.string(),
+                    "-Dminecraft.launcher.brand=brisel-launcher",
+                    "-Dminecraft.launcher.version=0.3.0",
+                    "-cp", "/l/a.jar:/l/b.jar:/v/client.jar",
+                    "-DFabricMcEmu= net.minecraft.client.main.Main ",
+                    "net.fabricmc.loader.impl.launch.knot.KnotClient",
+                    "--username", "Steve",
+                    "--version", "fabric-loader-0.16.9-1.20.1",
+                    "--gameDir", game,
+                    "--assetsDir", "/home/joueur/.brisellauncher/assets",
+                    "--assetIndex", "5",
+                    "--uuid", "0123abcd456789ef0123456789abcdef",
+                    "--accessToken", "secret-token",
+                    "--clientId", "",
+                    "--xuid", "",
+                    "--userType", "msa",
+                    "--versionType", "release",
+                    "--quickPlayPath", "/home/joueur/.brisellauncher/quick-play.json",
+                    "--quickPlayMultiplayer", "lobby.brisel.example"}));
+
+    // The launcher's own names for the same values still work.
+    EXPECT_EQ(substitute_placeholders("${daredove_name}/${daredove_version}",
+                                      with_version_file_names(launch_placeholders(
+                                          {f.request, f.player, f.paths, f.installed, f.natives,
+                                           f.target, f.platform, 0}))),
+              "brisel-launcher/0.3.0");
+}
+
 TEST(LaunchArguments, MainClassFromEitherVersion) {
     Fixture f;
     f.installed.fabric.main_class.reset();

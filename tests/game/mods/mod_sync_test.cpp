@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fakes/fake_server.hpp"
+#include "fakes/file_faults.hpp"
 #include "fakes/launch_world.hpp"
 #include "fakes/temp_dir.hpp"
 #include "fakes/zip_builder.hpp"
@@ -163,6 +164,37 @@ TEST_F(ModSync, PersonalJarsSelectedAndCopied) {
     ASSERT_TRUE(sync({"a"}, selected));
     EXPECT_EQ(jar_names(mods_folder), (Names{"a.jar", "mine.jar"}));
     EXPECT_EQ(sha512_hex(testing::file_bytes(mods_folder / "a.jar")), manifest.mods[0].file->sha512);
+}
+
+TEST(ModSyncCopies, AKilledSyncLeavesNoPartialJarInTheModsFolder) {
+    testing::TempDir dir;
+    const fs::path mods = dir / "game" / "mods";
+    const fs::path personal = dir / "personal-mods" / "mine.jar";
+    const std::vector<std::uint8_t> bytes = testing::make_zip(
+        {{"fabric.mod.json", R"({"id":"mine","version":"1.0"})"},
+         {"blob.bin", testing::incompressible_bytes(60'000)}});
+    const std::string jar_bytes(bytes.begin(), bytes.end());
+    write(personal, jar_bytes);
+    const BodyFetch no_downloads = [](const std::string&, const PieceSink&) -> Result<void> {
+        return fail(DaredoveError::network({"no download expected"}));
+    };
+    Manifest manifest;
+    const std::set<std::string> enabled;
+    const std::vector<fs::path> personal_jars{personal};
+    const ModSyncInputs inputs{mods, manifest, enabled, personal_jars};
+    const auto no_progress = [](std::uint64_t, std::uint64_t) {};
+
+    ASSERT_TRUE(testing::killed_while_writing(
+        20'000, [&] { (void)sync_mods(no_downloads, inputs, no_progress); }));
+    for (const auto& entry : fs::directory_iterator(mods)) {
+        if (entry.path().extension() == ".jar") {
+            EXPECT_EQ(testing::file_bytes(entry.path()), jar_bytes) << entry.path();
+        }
+    }
+
+    ASSERT_TRUE(sync_mods(no_downloads, inputs, no_progress));
+    EXPECT_EQ(jar_names(mods), Names{"mine.jar"});
+    EXPECT_EQ(testing::file_bytes(mods / "mine.jar"), jar_bytes);
 }
 
 }  // namespace

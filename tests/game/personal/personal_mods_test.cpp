@@ -12,6 +12,7 @@
 #include "fakes/loopback_endpoints.hpp"
 #include "fakes/temp_dir.hpp"
 #include "fakes/zip_builder.hpp"
+#include "game/mods/jar_inspection.hpp"
 #include "game/personal/modrinth_install.hpp"
 #include "game/personal/personal_update.hpp"
 
@@ -170,6 +171,91 @@ TEST_F(PersonalModsTest, InstallFollowsRequiredDependenciesOnce) {
     ASSERT_TRUE(again) << again.error().message();
     EXPECT_TRUE(again->empty());
     EXPECT_EQ(fake.api_calls().size(), before + 2);
+}
+
+TEST_F(PersonalModsTest, ARerunInstallsTheMissingDependenciesOfPresentProjects) {
+    // An interrupted install left A and B; B needs C, which never arrived.
+    const std::string a = fabric_jar("a", ""), b = fabric_jar("b", ""), c = fabric_jar("c", "");
+    write(folder / "a.jar", a);
+    write(folder / "b.jar", b);
+    fake.answer("POST", "version_files",
+                R"({")" + sha512_hex(a) + R"(":)" +
+                    version_json("A", "1", "release", {}, {{"B", ""}}) + R"(,")" + sha512_hex(b) +
+                    R"(":)" + version_json("B", "1", "release", {}, {{"", "c-v1"}}) + "}");
+    versions_of("A", {publish("A", "a.jar", a, {{"B", ""}})});
+    versions_of("B", {publish("B", "b.jar", b, {{"C", ""}})});
+    versions_of("C", {publish("C", "c.jar", c, {{"A", ""}})});
+    fake.answer("GET", "version/c-v1", version_json("C", "1", "release", {}));
+
+    auto installed = install_with_dependencies(client, folder, "A", "1.21.4");
+    ASSERT_TRUE(installed) << installed.error().message();
+    EXPECT_EQ(*installed, std::vector<std::string>{"c.jar"});
+    EXPECT_EQ(read(folder / "c.jar"), c);
+    EXPECT_EQ(fake.file_requests("a.jar") + fake.file_requests("b.jar"), 0u);
+}
+
+TEST_F(PersonalModsTest, InstallsAndAnswersAreBounded) {
+    // A file declared larger than any mod is refused before anything is fetched.
+    const std::string big_url = fake.serve_file("big.jar", "x");
+    versions_of("BIG",
+                {version_json("BIG", "1", "release",
+                              {{"big.jar", big_url, sha512_hex("x"), true, max_jar_bytes + 1}})});
+    auto big = install_with_dependencies(client, folder, "BIG", "1.21.4");
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.error().message(),
+              "Données de version invalides : fichier « big.jar » de plus de 512 Mio.");
+    EXPECT_EQ(fake.file_requests("big.jar"), 0u);
+
+    // An answer longer than the bound is abandoned, even a valid one.
+    client.answer_limit = 4096;
+    fake.answer("GET", "project/HUGE/version", "[" + std::string(client.answer_limit, ' ') + "]");
+    auto huge = install_with_dependencies(client, folder, "HUGE", "1.21.4");
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error().message(), "Erreur réseau : réponse trop longue");
+
+    // A download that keeps trickling ends at the download bound.
+    client.download_timeout = std::chrono::milliseconds(300);
+    const std::string slow_url = fake.serve_endless_file("slow.jar", 64u << 20);
+    versions_of("SLOW", {version_json("SLOW", "1", "release",
+                                      {{"slow.jar", slow_url, sha512_hex("x"), true, 64u << 20}})});
+    auto slow = install_with_dependencies(client, folder, "SLOW", "1.21.4");
+    ASSERT_FALSE(slow);
+    EXPECT_EQ(slow.error().kind(), DaredoveError::Kind::Network);
+    EXPECT_FALSE(fs::exists(folder / "slow.jar"));
+    EXPECT_FALSE(fs::exists(folder / "slow.jar.part"));
+}
+
+TEST_F(PersonalModsTest, AnAnswerNamingAnotherProjectEachTimeIsAskedOnce) {
+    const std::string url = fake.serve_file("r.jar", fabric_jar("r", ""));
+    const std::string r = fabric_jar("r", "");
+    std::vector<std::string> turns;
+    for (int i = 0; i < 200; ++i) {
+        turns.push_back("[" +
+                        version_json("R" + std::to_string(i), "1", "release",
+                                     {{"r.jar", url, sha512_hex(r), true, r.size()}}, {{"R", ""}}) +
+                        "]");
+    }
+    fake.answer_in_turn("GET", "project/R/version", turns);
+    auto installed = install_with_dependencies(client, folder, "R", "1.21.4");
+    ASSERT_TRUE(installed) << installed.error().message();
+    EXPECT_EQ(*installed, std::vector<std::string>{"r.jar"});
+    EXPECT_EQ(fake.api_calls().size(), 1u);
+}
+
+TEST_F(PersonalModsTest, OneInstallAddsABoundedNumberOfProjects) {
+    std::vector<FakeDependency> needs;
+    const std::size_t count = max_installed_projects + 20;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string id = "D" + std::to_string(i);
+        needs.push_back({id, ""});
+        versions_of(id, {publish(id, id + ".jar", fabric_jar(id, ""))});
+    }
+    versions_of("ROOT", {publish("ROOT", "root.jar", fabric_jar("root", ""), needs)});
+    auto installed = install_with_dependencies(client, folder, "ROOT", "1.21.4");
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message(),
+              "Données de version invalides : plus de 100 mods à installer pour « ROOT ».");
+    EXPECT_EQ(list_jar_files(folder).size(), max_installed_projects);
 }
 
 TEST_F(PersonalModsTest, DownloadChoosesThePrimaryFileAndNeedsItsSha512) {

@@ -13,6 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::DesktopSession;
+using testing::kPatience;
 using testing::wait_until;
 
 // The step badge of the onboarding, shown only once the page has the store.
@@ -44,17 +45,17 @@ TEST(CommandsWindow, ThePageReadsTheStoreAndTheSystemInformation) {
             window = session.find_window("Brisel Daredove");
             return window && window->viewable;
         },
-        30s));
+        kPatience));
     const bool has_store = wait_until(
-        [&] { return session.count_pixels(*window, onboarding_badge).matching > 300; }, 30s);
-    const bool has_system_info = wait_until(release_opened, 30s);
+        [&] { return session.count_pixels(*window, onboarding_badge).matching > 300; }, kPatience);
+    const bool has_system_info = wait_until(release_opened, kPatience);
     session.screenshot(std::filesystem::path(DAREDOVE_ARTIFACTS) / "commands.png");
     close(watch);
     EXPECT_TRUE(has_store) << "the page never showed the onboarding read from the store";
     EXPECT_TRUE(has_system_info) << "system_info never ran";
 
     session.request_close(window->id);
-    EXPECT_EQ(DesktopSession::exit_code(app, 20s), 0);
+    EXPECT_EQ(DesktopSession::exit_code(app, kPatience), 0);
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ extern char** environ;
 
 namespace daredove::testing {
 
+// How long a window test waits for what must happen (a window, a pixel, an exit): generous, so
+// that a loaded machine only makes the test slower, never red.
+inline constexpr std::chrono::milliseconds kPatience = std::chrono::minutes(2);
+
 inline bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -224,7 +228,7 @@ public:
     void screenshot(const std::filesystem::path& file) {
         std::filesystem::create_directories(file.parent_path());
         pid_t pid = spawn({"import", "-window", "root", file.string()}, env_, temp_ / "import.log");
-        exit_code(pid, std::chrono::seconds(20));
+        exit_code(pid, kPatience);
     }
 
 private:
@@ -272,7 +276,7 @@ private:
                         "tcp", "-noreset"},
                        base_env(), temp_ / "xvfb.log", fds[1]);
         close(fds[1]);
-        std::string number = read_line(fds[0], std::chrono::seconds(20));
+        std::string number = read_line(fds[0], kPatience);
         close(fds[0]);
         if (!number.empty()) display_name_ = ":" + number;
     }
@@ -284,7 +288,7 @@ private:
                           "--print-address=3"},
                          base_env(), temp_ / "dbus.log", fds[1]);
         close(fds[1]);
-        bus_address_ = read_line(fds[0], std::chrono::seconds(20));
+        bus_address_ = read_line(fds[0], kPatience);
         close(fds[0]);
     }
 

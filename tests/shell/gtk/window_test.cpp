@@ -15,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::DesktopSession;
+using testing::kPatience;
 using testing::wait_until;
 
 constexpr const char* title = "Brisel Daredove";
@@ -32,7 +33,7 @@ protected:
                 window = session.find_window(title);
                 return window && window->viewable == viewable;
             },
-            30s);
+            kPatience);
         return window;
     }
 
@@ -55,7 +56,7 @@ TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
             pixels = session.count_pixels(*window, answered_green);
             return pixels.matching > 5000;
         },
-        30s);
+        kPatience);
     session.screenshot(std::filesystem::path(DAREDOVE_ARTIFACTS) / "placeholder.png");
     EXPECT_TRUE(answered) << "the page never showed the bridge's answer";
     EXPECT_GT(pixels.distinct, 20) << "blank page";
@@ -66,14 +67,15 @@ TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
     EXPECT_TRUE(wait_for_window(false));
     EXPECT_FALSE(DesktopSession::exit_code(app, 500ms)) << "closing ended the launcher";
     pid_t second = session.launch(DAREDOVE_PLACEHOLDER_EXE);
-    EXPECT_EQ(DesktopSession::exit_code(second, 20s), 0);
+    EXPECT_EQ(DesktopSession::exit_code(second, kPatience), 0);
     EXPECT_TRUE(wait_for_window(true));
 }
 
 TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
     pid_t first = session.launch(DAREDOVE_EXE, {"--minimized"});
     // The launcher runs with its page loaded, and shows no window.
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(session.home() / "run"); }, 5s));
+    ASSERT_TRUE(
+        wait_until([&] { return std::filesystem::exists(session.home() / "run"); }, kPatience));
     std::this_thread::sleep_for(3s);
     auto hidden = session.find_window(title);
     EXPECT_FALSE(hidden && hidden->viewable);
@@ -85,7 +87,7 @@ TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
                                     500ms);
     ASSERT_TRUE(trickler.connected());
     pid_t second = session.launch(DAREDOVE_EXE, {"whatever", "--minimized"});
-    EXPECT_EQ(DesktopSession::exit_code(second, 20s), 0);
+    EXPECT_EQ(DesktopSession::exit_code(second, kPatience), 0);
     auto window = wait_for_window(true);
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->viewable);
@@ -98,7 +100,7 @@ TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
             pixels = session.count_pixels(*window, 0x000000);
             return pixels.distinct > 20;
         },
-        30s))
+        kPatience))
         << "blank page";
     session.screenshot(std::filesystem::path(DAREDOVE_ARTIFACTS) / "window.png");
 }
@@ -106,10 +108,10 @@ TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
 TEST_F(WindowTest, ALaunchWhileTheFirstIsFrozenEndsWithinItsDeadlinesAndSaysSo) {
     pid_t first = session.launch(DAREDOVE_PLACEHOLDER_EXE);
     const auto socket = session.home() / "run" / "zo.dedidozoded.azoderar-sic.sock";
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(socket); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(socket); }, kPatience));
     ASSERT_EQ(kill(first, SIGSTOP), 0);
     pid_t second = session.launch(DAREDOVE_PLACEHOLDER_EXE);
-    const auto code = DesktopSession::exit_code(second, 20s);
+    const auto code = DesktopSession::exit_code(second, kPatience);
     kill(first, SIGCONT);
     EXPECT_EQ(code, 1);
     std::stringstream printed;
@@ -166,7 +168,7 @@ TEST_F(WindowTest, WithKeepInTrayOffClosingEndsTheLauncher) {
     auto window = wait_for_window(true);
     ASSERT_TRUE(window);
     session.request_close(window->id);
-    EXPECT_EQ(DesktopSession::exit_code(app, 20s), 0);
+    EXPECT_EQ(DesktopSession::exit_code(app, kPatience), 0);
 }
 
 TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
@@ -178,7 +180,7 @@ TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
     for (int attempt = 0; attempt < 3 && !host.item(); ++attempt) {
         if (app > 0) {
             kill(app, SIGKILL);
-            DesktopSession::exit_code(app, 5s);
+            DesktopSession::exit_code(app, kPatience);
         }
         app = session.launch(DAREDOVE_EXE, {"--minimized"});
         wait_until(
@@ -186,7 +188,7 @@ TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
                 host.pump();
                 return host.item().has_value();
             },
-            15s);
+            kPatience / 2);
     }
     ASSERT_TRUE(host.item());
     // The item registers before it has published everything: wait for its title and menu.
@@ -196,7 +198,7 @@ TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
             menu = host.item_property("Menu");
             return menu && host.item_property("Title") == "Brisel Daredove";
         },
-        10s));
+        kPatience));
     ASSERT_TRUE(menu);
     std::vector<testing::TrayMenuEntry> entries;
     wait_until(
@@ -204,7 +206,7 @@ TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
             entries = host.menu_entries(*menu);
             return entries.size() >= 2;
         },
-        10s);
+        kPatience);
     ASSERT_EQ(entries.size(), 2u) << "menu at " << *menu;
     EXPECT_EQ(entries[0].label, "Ouvrir le Brisel Daredove");
     EXPECT_EQ(entries[1].label, "Quitter");
@@ -214,7 +216,7 @@ TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
 
     // The launcher may end before it answers the click.
     host.click(*menu, entries[1].id);
-    EXPECT_EQ(DesktopSession::exit_code(app, 20s), 0);
+    EXPECT_EQ(DesktopSession::exit_code(app, kPatience), 0);
 }
 
 }  // namespace

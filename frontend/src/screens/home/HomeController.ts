@@ -56,10 +56,15 @@ export class HomeController extends StateHolder<HomeState> implements ScreenLife
   async play(target: PlayTarget = {}): Promise<void> {
     if (this.state.play.kind !== 'ready') return;
     const { api } = this.context.deps;
+    const { shell } = this.context;
     const start = ++this.starts;
     this.set({ play: { kind: 'installing' } });
+    // Pressing play after an outage is a retry: the home fills in as soon as the catalogue comes.
+    if (shell.state.catalogue === null) void shell.reloadCatalogue();
     try {
       await (target.server !== undefined ? api.playServer(target.server) : api.play(target.mode ?? null));
+      // The launch fetched the catalogue afresh: show what it found.
+      void shell.reloadCatalogue();
       if (this.lastExitAfterStart < start) this.set({ play: { kind: 'running' } });
     } catch (error) {
       this.set({ play: { kind: 'ready', error: errorText(error) } });

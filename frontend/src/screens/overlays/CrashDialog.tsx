@@ -1,4 +1,5 @@
 import { Copy, FolderOpen, RotateCcw } from 'lucide-preact';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import './overlays.css';
 import { Dialog } from '../../ui/Dialog';
 import { PrimaryButton, SecondaryButton } from '../../ui/buttons';
@@ -15,6 +16,11 @@ interface CrashDialogProps {
 /** Shown when the game ended with a failure: the code, the last console lines, and what to do. */
 export function CrashDialog({ crash, onCopyLog, onOpenLogs, onRelaunch, onClose }: CrashDialogProps) {
   const code = crash?.code ?? 'inconnu';
+  const log = useRef<HTMLPreElement>(null);
+  // The exception that ended the game is at the end of the log: open there.
+  useLayoutEffect(() => {
+    if (log.current) log.current.scrollTop = log.current.scrollHeight;
+  }, [crash]);
   return (
     <Dialog
       open={crash !== null}
@@ -37,7 +43,7 @@ export function CrashDialog({ crash, onCopyLog, onOpenLogs, onRelaunch, onClose 
         </>
       }
     >
-      <pre class="crash-log font-mono selectable">{crash?.log ?? ''}</pre>
+      <pre ref={log} class="crash-log font-mono selectable">{crash?.log ?? ''}</pre>
     </Dialog>
   );
 }

@@ -1,0 +1,97 @@
+// Modal dialogs over the app: the keyboard stays inside them and the page behind is inert; the
+// crash dialog opens on the end of its log.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { catalogueWith, launch, openPage, profileOf, screenshot, storedWith } from './harness.mjs';
+import { dataUrl, encodePng } from './png.mjs';
+
+let chromium;
+before(async () => {
+  chromium = await launch();
+});
+after(async () => {
+  await chromium?.close();
+});
+
+const SKIN = dataUrl(encodePng(64, 64, (x, y) => [4 * x, 4 * y, 77, 255]));
+const player = { ...profileOf('Steve'), skin: { url: SKIN, model: 'classic' } };
+const app = (more = {}) => ({
+  restore_session: { value: player },
+  get_stored: { value: storedWith(['Steve'], 'Steve', true, { settings: { autoUpdate: false } }) },
+  get_catalogue: { value: catalogueWith() },
+  list_skins: { value: { library: [], defaults: [] } },
+  ...more,
+});
+
+// A console long enough to scroll, ending with the exception that stopped the game.
+const entries = Array.from({ length: 45 }, (_, i) => ({
+  id: i + 1,
+  time: null,
+  level: 'info',
+  thread: null,
+  logger: null,
+  message: i === 44 ? 'java.lang.IllegalStateException: le monde est corrompu' : `Ligne ${i + 1}`,
+  throwable: null,
+}));
+
+async function openCrash() {
+  const page = await openPage(chromium.browser, app({ game_console: { value: { session: 1, running: false, entries } } }));
+  await page.locator('.play-button').waitFor();
+  await page.evaluate(() => window.fakeBridge.emit('game-exited', 1));
+  const dialog = page.getByRole('dialog');
+  await dialog.getByText("Minecraft s'est arrêté").waitFor();
+  return { page, dialog };
+}
+
+async function openSkinEditor() {
+  const page = await openPage(chromium.browser, app());
+  await page.getByRole('button', { name: 'Skins', exact: true }).click();
+  await page.getByRole('button', { name: 'Modifier le skin' }).click();
+  const dialog = page.getByRole('dialog');
+  await dialog.getByRole('heading', { name: 'Modifier le skin' }).waitFor();
+  return { page, dialog };
+}
+
+/** Where the focus is after each of `presses` presses of `key`: true when inside the dialog. */
+async function focusInsideAfter(page, key, presses) {
+  const seen = [];
+  for (let i = 0; i < presses; i++) {
+    await page.keyboard.press(key);
+    seen.push(await page.evaluate(() => Boolean(document.activeElement?.closest('[aria-modal="true"]'))));
+  }
+  return seen;
+}
+
+describe('modal dialogs', () => {
+  for (const [name, open, presses] of [
+    ['the crash dialog', openCrash, 12],
+    ['the skin editor', openSkinEditor, 16],
+  ]) {
+    it(`${name}: Tab and Shift+Tab go round inside it, and the page behind is inert until it closes`, async () => {
+      const { page, dialog } = await open();
+      const header = page.locator('header');
+      assert.equal(await header.evaluate((h) => h.closest('[inert]') !== null), true, 'the title bar is not inert');
+      assert.deepEqual(await focusInsideAfter(page, 'Tab', presses), Array(presses).fill(true), 'Tab left the dialog');
+      assert.deepEqual(await focusInsideAfter(page, 'Shift+Tab', presses), Array(presses).fill(true), 'Shift+Tab left the dialog');
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(await header.evaluate((h) => h.closest('[inert]') !== null), false, 'the title bar stays inert');
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+
+  it('the crash dialog opens on the last line of its log', async () => {
+    const { page, dialog } = await openCrash();
+    const log = dialog.locator('pre');
+    const { scrollTop, scrollHeight, clientHeight } = await log.evaluate((pre) => ({
+      scrollTop: pre.scrollTop,
+      scrollHeight: pre.scrollHeight,
+      clientHeight: pre.clientHeight,
+    }));
+    assert.ok(scrollHeight > clientHeight, 'the log does not scroll');
+    assert.ok(scrollHeight - clientHeight - scrollTop <= 1, `scrolled to ${scrollTop} of ${scrollHeight - clientHeight}`);
+    await screenshot(page, 'crash-dialog');
+    await page.context().close();
+  });
+});

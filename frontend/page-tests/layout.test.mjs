@@ -1,0 +1,182 @@
+// What the player sees first, at every window size and zoom the settings allow: the version
+// picker and the hero headline whole, controls that keep their size, and text drawn at once.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { catalogueWith, launch, openPage, profileOf, screenshot, storedWith } from './harness.mjs';
+
+let chromium;
+before(async () => {
+  chromium = await launch();
+});
+after(async () => {
+  await chromium?.close();
+});
+
+// The smallest window at every zoom of the appearance settings, and the usual one at 100 and 125 %.
+const SIZES = [
+  ...[0.9, 1, 1.1, 1.25].map((zoom) => ({ viewport: { width: 1000, height: 640 }, zoom })),
+  ...[1, 1.25].map((zoom) => ({ viewport: { width: 1100, height: 680 }, zoom })),
+];
+const shotName = ({ viewport, zoom }) => `${viewport.width}x${viewport.height}-${Math.round(zoom * 100)}`;
+const named = ({ viewport, zoom }) => `${viewport.width}×${viewport.height} à ${Math.round(zoom * 100)} %`;
+
+const NEWS = {
+  title: 'La saison 4 de la Survie commence avec une carte immense et des donjons inédits pour tous',
+  excerpt: 'Nouvelle carte, nouveaux donjons et un classement remis à zéro pour tout le monde, et bien plus encore.',
+  image: null,
+  url: 'https://brisel.example/blog/saison-4',
+  publishedAt: '2026-03-03T18:00:00+01:00',
+};
+
+const home = (more = {}) => ({
+  restore_session: { value: profileOf('Steve') },
+  get_stored: { value: storedWith(['Steve'], 'Steve', true, { settings: { autoUpdate: false } }) },
+  get_catalogue: { value: catalogueWith() },
+  site_feed: { value: { news: [NEWS], modes: null, votes: [] } },
+  server_status: { hold: true },
+  ...more,
+});
+
+/** Whether the middle of each of the element's edges (just inside) shows the element itself, as drawn. */
+function drawnWhole(page, selector) {
+  return page.locator(selector).evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    const [x, y] = [(box.left + box.right) / 2, (box.top + box.bottom) / 2];
+    const points = [
+      [x, box.top + 2],
+      [x, box.bottom - 2],
+      [box.left + 2, y],
+      [box.right - 2, y],
+    ];
+    return points.every(([x, y]) => element.contains(document.elementFromPoint(x, y)));
+  });
+}
+
+function boxOf(page, selector) {
+  return page.locator(selector).evaluate((element) => {
+    const { top, bottom, left, right } = element.getBoundingClientRect();
+    return { top, bottom, left, right };
+  });
+}
+
+const inside = (inner, outer) =>
+  inner.top >= outer.top - 0.5 && inner.bottom <= outer.bottom + 0.5 && inner.left >= outer.left - 0.5 && inner.right <= outer.right + 0.5;
+
+describe('hero headline', () => {
+  for (const size of SIZES) {
+    it(`shows "À la une" and the whole title inside the band at ${named(size)}`, async () => {
+      const page = await openPage(chromium.browser, home(), size);
+      await page.locator('.featured-title').waitFor();
+      await page.evaluate(() => document.fonts.ready);
+      const band = await boxOf(page, '.home-hero');
+      for (const part of ['.featured-label', '.featured-title', '.featured-excerpt']) {
+        assert.ok(inside(await boxOf(page, part), band), `${part} leaves the hero band`);
+        assert.ok(await drawnWhole(page, part), `${part} is cut or covered`);
+      }
+      // A title too long for its lines ends with an ellipsis; none is cut through a line.
+      const lines = await page.locator('.featured-title').evaluate((title) => {
+        const style = getComputedStyle(title);
+        return title.clientHeight / parseFloat(style.lineHeight);
+      });
+      assert.ok(Math.abs(lines - Math.round(lines)) < 0.05, `${lines} lines shown`);
+      await screenshot(page, `home-headline-${shotName(size)}`);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+});
+
+describe('version picker', () => {
+  for (const size of [SIZES[3], SIZES[4]]) {
+    it(`opens whole, above the page and inside the window, at ${named(size)}`, async () => {
+      const page = await openPage(chromium.browser, home(), size);
+      await page.locator('.featured-title').waitFor();
+      await page.locator('.version-trigger').click();
+      const panel = page.locator('.version-popover');
+      await panel.waitFor();
+      await page.waitForFunction(() => document.querySelector('.version-popover')?.getAnimations().length === 0);
+      const window = await page.evaluate(() => ({ top: 0, left: 0, bottom: innerHeight, right: innerWidth }));
+      assert.ok(inside(await boxOf(page, '.version-popover'), window), 'the popover crosses the window edge');
+      for (const part of ['.version-header', '.version-entry', '.version-footer']) {
+        assert.ok(await drawnWhole(page, part), `${part} is cut or covered`);
+      }
+      await screenshot(page, `home-version-picker-${shotName(size)}`);
+      await page.keyboard.press('Escape');
+      await panel.waitFor({ state: 'detached' });
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+});
+
+describe('controls that keep their size', () => {
+  const hit = (n) => ({
+    projectId: `p${n}`,
+    slug: `mod-${n}`,
+    title: `Mod numéro ${n}`,
+    description: `Ce mod fait la chose ${n}, et la fait bien, avec une description assez longue pour tenir sur deux lignes.`,
+    author: `auteur${n}`,
+    iconUrl: null,
+    downloads: 1234 * n,
+  });
+
+  it('"Voir plus" below a full page of Modrinth results keeps its 36 px', async () => {
+    const results = { hits: Array.from({ length: 20 }, (_, i) => hit(i + 1)), totalHits: 23 };
+    const page = await openPage(chromium.browser, home({ list_personal_mods: { value: [] }, search_modrinth: { value: results } }));
+    await page.getByRole('button', { name: 'Mods', exact: true }).click();
+    await page.getByRole('tab', { name: /Mes mods/ }).click();
+    await page.getByRole('button', { name: 'Rechercher un mod' }).click();
+    const more = page.getByRole('dialog').getByRole('button', { name: 'Voir plus' });
+    await more.waitFor();
+    assert.equal(await more.evaluate((button) => button.getBoundingClientRect().height), 36);
+    await page.context().close();
+  });
+
+  it('the storage legend keeps each size on one line at 1100 × 680', async () => {
+    const parts = [
+      { id: 'assets', label: 'Ressources du jeu', bytes: 812345678 },
+      { id: 'versions', label: 'Versions de Minecraft', bytes: 190000000 },
+      { id: 'libraries', label: 'Bibliothèques', bytes: 10342 },
+      { id: 'screenshots', label: "Captures d'écran", bytes: 3 * 1024 * 1024 },
+      { id: 'logs', label: 'Journaux', bytes: 10342 },
+    ];
+    const page = await openPage(
+      chromium.browser,
+      home({ storage_usage: { value: { parts, reclaimable: 0, gameDir: '/home/steve/.brisel-daredove' } } }),
+    );
+    await page.getByRole('button', { name: 'Paramètres' }).click();
+    await page.getByRole('navigation', { name: 'Paramètres' }).getByRole('button', { name: 'Stockage' }).click();
+    await page.getByText('/home/steve/.brisel-daredove').waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    const lines = await page.locator('.storage-legend li').evaluateAll((items) =>
+      items.map((item) => {
+        const rows = (element) => {
+          const range = document.createRange();
+          range.selectNodeContents(element);
+          return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+        };
+        return [item.textContent, rows(item.querySelector('.storage-label')), rows(item.querySelector('.storage-size'))];
+      }),
+    );
+    assert.equal(lines.length, parts.length);
+    for (const [text, label, size] of lines) assert.deepEqual([text, label, size], [text, 1, 1]);
+    await screenshot(page, 'settings-storage-legend');
+    await page.context().close();
+  });
+});
+
+describe('fonts', () => {
+  it('every embedded font shows its fallback at once and swaps when loaded', async () => {
+    const page = await openPage(chromium.browser, home());
+    await page.locator('.play-button').waitFor();
+    const faces = await page.evaluate(() => [...document.fonts].map((face) => [face.family.replaceAll('"', ''), face.display]));
+    const families = new Set(faces.map(([family]) => family));
+    for (const family of ['Montserrat Variable', 'Lilita One', 'Monocraft']) assert.ok(families.has(family), family);
+    assert.deepEqual(
+      faces.filter(([, display]) => display !== 'swap'),
+      [],
+      'faces that hide their text until loaded',
+    );
+    await page.context().close();
+  });
+});

@@ -240,6 +240,33 @@ TEST_F(Dispatcher, Console) {
     EXPECT_EQ(Json::parse(call("game_console", {{"after", 0}})->json())["entries"][0]["id"], 4);
 }
 
+TEST_F(Dispatcher, AConsoleAnswerIsBoundedAndTheRestComesNext) {
+    Console& console = *states.console_state();
+    const std::string mebibyte(1024 * 1024, 'x');
+    for (int i = 0; i < 20; ++i) {
+        ConsoleEntry entry;
+        entry.message = mebibyte;
+        console_push(console, entry);
+    }
+    std::uint64_t after = 0;
+    std::size_t answers = 0;
+    std::size_t received = 0;
+    while (true) {
+        const std::string answer = call("game_console", {{"after", after}})->json();
+        const Json parsed = Json::parse(answer);
+        if (parsed["entries"].empty()) break;
+        ++answers;
+        EXPECT_LE(answer.size(), console_answer_bytes + 1024);
+        for (const Json& entry : parsed["entries"]) {
+            EXPECT_EQ(entry["id"], after + 1);
+            after = entry["id"];
+            ++received;
+        }
+    }
+    EXPECT_EQ(received, 20u);
+    EXPECT_GE(answers, 5u);
+}
+
 std::vector<std::uint8_t> skin_png() {
     std::vector<std::uint8_t> bytes(64, 0);
     const std::uint8_t head[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};

@@ -148,12 +148,6 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
     gtk_window_set_accept_focus(window, TRUE);
     gtk_window_set_focus_on_map(window, config.focus);
     if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    if (icon) {
-        if (GdkPixbuf* pixbuf = pixbuf_from_png(*icon)) {
-            gtk_window_set_icon(window, pixbuf);
-            g_object_unref(pixbuf);
-        }
-    }
 
     context_ = webkit_web_context_new();
     std::string scheme(page_scheme);
@@ -205,6 +199,13 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
 
     std::string url = std::string(page_origin) + "/" + config.url;
     webkit_web_view_load_uri(view_, url.c_str());
+    // The icon is decoded once the web process is on its way to the first screen, not before.
+    if (icon) {
+        if (GdkPixbuf* pixbuf = pixbuf_from_png(*icon)) {
+            gtk_window_set_icon(window, pixbuf);
+            g_object_unref(pixbuf);
+        }
+    }
 }
 
 // A WebDriver session drives the one web view there is: it gets the main window's view

@@ -100,6 +100,7 @@ AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
 
 CommandAnswer restore_session(const AuthServices& services, AppState& state,
                               CurrentSession& current) {
+    std::lock_guard turn(current.account_turn());
     const std::optional<std::string> active = stored_snapshot(state).active_account;
     auto result = active ? ensure_session(services, *active) : migrate_legacy_account(services);
     if (!result) {
@@ -127,6 +128,7 @@ CommandAnswer restore_session(const AuthServices& services, AppState& state,
 
 CommandAnswer use_account(const AuthServices& services, AppState& state, CurrentSession& current,
                           std::string_view uuid) {
+    std::lock_guard turn(current.account_turn());
     if (!is_listed(state, uuid)) return std::unexpected(std::string(kMustSignInAgain));
     auto session = ensure_session(services, uuid);
     if (!session) return std::unexpected(session.error().message());
@@ -145,7 +147,8 @@ CommandAnswer use_account(const AuthServices& services, AppState& state, Current
 
 CommandAnswer remove_account(const AuthServices& services, AppState& state,
                              CurrentSession& current, std::string_view uuid) {
-    if (!is_listed(state, uuid)) return std::unexpected(std::string(kMustSignInAgain));
+    std::lock_guard turn(current.account_turn());
+    // Whatever the store lists, the uuid's secrets go.
     for (const std::string& name : {session_entry_name(uuid), refresh_entry_name(uuid)}) {
         if (auto deleted = services.vault.delete_vault_secret(name); !deleted) {
             return std::unexpected(AuthError::vault(deleted.error()).message());

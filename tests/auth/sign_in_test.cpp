@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "auth/form.hpp"
 #include "auth_fixture.hpp"
 
@@ -336,8 +338,36 @@ TEST_F(SignIn, AnOpenerThatFailsEndsTheSignIn) {
     browser.refuse = "no browser";
     auto answer = run();
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "Erreur interne : no browser");
+    EXPECT_EQ(answer.error(), "Erreur interne : impossible d'ouvrir le navigateur (no browser)");
     expect_nothing_kept();
+}
+
+TEST_F(SignIn, ASecondRequestWhileTheBrowserWaitsStartsNoSecondSignIn) {
+    browser.hold();
+    std::expected<std::string, std::string> first, second;
+    std::thread signing([&] { first = run(); });
+    browser.wait_until_opened(1);
+    std::thread again([&] { second = run(); });
+    while (current.sign_in_flight().waiting() == 0) std::this_thread::yield();
+    browser.release();
+    signing.join();
+    again.join();
+
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(browser.opened().size(), 1u);
+    EXPECT_EQ(fakes.server.request_count("/consumers/oauth2/v2.0/token"), 1u);
+}
+
+// Silent peers that stay connected do not hold the browser's redirect back: they are served
+// together with it.
+TEST_F(SignIn, IdlePeersOnTheListenerDoNotDelayTheRedirect) {
+    timings.redirect_read = std::chrono::seconds(15);
+    timings.sign_in_deadline = std::chrono::seconds(20);
+    browser.idle_connections = 40;
+    auto answer = run();
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_TRUE(shows(browser.finish().back(), kSuccessSentence));
 }
 
 TEST_F(SignIn, AStoreThatCannotBeSavedIsReportedAndTheVaultKeepsTheLogin) {

@@ -574,10 +574,10 @@ TEST_F(Dispatcher, AccountCommandsRunOnlyWithAVaultAndCheckTheirUuid) {
     EXPECT_EQ(call("use_account", Json::object())->error(),
               "invalid args `uuid` for command `use_account`: command use_account missing required "
               "key uuid");
-    for (const char* command : {"use_account", "remove_account"}) {
-        EXPECT_EQ(call(command, {{"uuid", "session:other"}})->error(),
-                  "Ce compte doit se reconnecter.");
-    }
+    EXPECT_EQ(call("use_account", {{"uuid", "session:other"}})->error(),
+              "Ce compte doit se reconnecter.");
+    // A removal deletes whatever the vault holds for the uuid, listed or not.
+    EXPECT_EQ(call("remove_account", {{"uuid", "session:other"}})->json(), "null");
     EXPECT_TRUE(secrets.entries().empty());
     EXPECT_FALSE(states.current().snapshot());
 }

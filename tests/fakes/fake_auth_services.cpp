@@ -127,6 +127,7 @@ FakeMicrosoftIdentity::FakeMicrosoftIdentity(FakeServer& server) {
 
     server.on_post(FakeServer::exact("/consumers/oauth2/v2.0/token"),
                    [this](const httplib::Request& request, httplib::Response& response) {
+                       pass_token_gate();
                        if (token_reply.answer(response)) return;
                        const auto form = token_form(request);
                        std::lock_guard lock(mutex_);
@@ -194,6 +195,30 @@ bool FakeMicrosoftIdentity::grant_accepted(const std::map<std::string, std::stri
         return refresh_tokens_.erase(value("refresh_token")) > 0;
     }
     return false;
+}
+
+void FakeMicrosoftIdentity::hold_token_answers() {
+    std::lock_guard lock(gate_mutex_);
+    gate_held_ = true;
+}
+
+void FakeMicrosoftIdentity::release_token_answers() {
+    std::lock_guard lock(gate_mutex_);
+    gate_held_ = false;
+    gate_changed_.notify_all();
+}
+
+void FakeMicrosoftIdentity::wait_until_token_held() {
+    std::unique_lock lock(gate_mutex_);
+    gate_changed_.wait(lock, [&] { return at_gate_ > 0; });
+}
+
+void FakeMicrosoftIdentity::pass_token_gate() {
+    std::unique_lock lock(gate_mutex_);
+    ++at_gate_;
+    gate_changed_.notify_all();
+    gate_changed_.wait(lock, [&] { return !gate_held_; });
+    --at_gate_;
 }
 
 void FakeMicrosoftIdentity::revoke(const std::string& refresh_token) {
@@ -377,6 +402,8 @@ bool FakeMinecraftServices::authorized(const httplib::Request& request) const {
 }
 
 FakeAuthServices::FakeAuthServices() = default;
+
+FakeAuthServices::~FakeAuthServices() { microsoft.release_token_answers(); }
 
 Endpoints FakeAuthServices::endpoints() const { return loopback_endpoints(server.base_url()); }
 

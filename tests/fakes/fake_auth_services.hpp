@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -68,12 +69,24 @@ class FakeMicrosoftIdentity {
     void revoke(const std::string& refresh_token);
     // Issues a refresh token that the token endpoint accepts, as a sign-in would have.
     void accept_refresh_token(const std::string& refresh_token);
+    // While held, token requests wait before they are answered; `wait_until_token_held` waits
+    // until one does.
+    void hold_token_answers();
+    void release_token_answers();
+    void wait_until_token_held();
     // The Microsoft access token issued by the last token answer.
     std::string last_access_token() const;
     // Every refresh token the token endpoint ever issued (by a sign-in or a refresh).
     std::vector<std::string> issued_refresh_tokens() const;
 
   private:
+    void pass_token_gate();
+
+    std::mutex gate_mutex_;
+    std::condition_variable gate_changed_;
+    bool gate_held_ = false;
+    std::size_t at_gate_ = 0;
+
     mutable std::mutex mutex_;
     std::map<std::string, std::string> challenges_;  // code -> challenge
     std::map<std::string, std::string> redirects_;   // code -> redirect address
@@ -143,6 +156,8 @@ class FakeMinecraftServices {
 class FakeAuthServices {
   public:
     FakeAuthServices();
+    // Lets a held token request go, so that the server can stop.
+    ~FakeAuthServices();
 
     // Loopback endpoints with every auth service on this server.
     Endpoints endpoints() const;

@@ -116,6 +116,34 @@ std::optional<std::int64_t> parse_timestamp(std::string_view text) {
     return value;
 }
 
+// The values of the start tag's four attributes, each the first ` name="…"` of the tag, found in
+// one pass over its spaces.
+struct StartTag {
+    std::optional<std::string_view> level, timestamp, thread, logger;
+};
+
+StartTag read_start_tag(std::string_view tag) {
+    StartTag found;
+    const std::pair<std::string_view, std::optional<std::string_view>*> names[] = {
+        {"level", &found.level},
+        {"timestamp", &found.timestamp},
+        {"thread", &found.thread},
+        {"logger", &found.logger}};
+    for (std::size_t space = tag.find(' '); space != std::string_view::npos;
+         space = tag.find(' ', space + 1)) {
+        const std::string_view rest = tag.substr(space + 1);
+        for (const auto& [name, value] : names) {
+            if (*value || !rest.starts_with(name) || rest.substr(name.size(), 2) != "=\"") continue;
+            const std::string_view quoted = rest.substr(name.size() + 2);
+            // Without a closing quote here, there is none after a later match either.
+            const std::size_t end = quoted.find('"');
+            if (end != std::string_view::npos) *value = quoted.substr(0, end);
+            break;
+        }
+    }
+    return found;
+}
+
 // The value of ` name="…"` in the start tag, as a view of it.
 std::optional<std::string_view> attribute_view(std::string_view start_tag, std::string_view name) {
     for (std::size_t from = 0;;) {
@@ -238,16 +266,14 @@ std::optional<ConsoleEntry> parse_log4j_event(Log4jReader& reader) {
     const std::size_t close = event.find('>');
     if (close == std::string_view::npos) return done(plain_entry(std::string(event)));
     const std::string_view start_tag = event.substr(0, close);
-    const std::optional<std::string_view> level = attribute_view(start_tag, "level");
-    if (!level) return done(plain_entry(std::string(event)));
+    const StartTag attributes = read_start_tag(start_tag);
+    if (!attributes.level) return done(plain_entry(std::string(event)));
 
     ConsoleEntry entry;
-    entry.level = level_of(*level);
-    if (auto timestamp = attribute_view(start_tag, "timestamp")) {
-        entry.time = parse_timestamp(*timestamp);
-    }
-    if (auto thread = attribute_view(start_tag, "thread")) entry.thread = unescaped(*thread);
-    if (auto logger = attribute_view(start_tag, "logger")) entry.logger = unescaped(*logger);
+    entry.level = level_of(*attributes.level);
+    if (attributes.timestamp) entry.time = parse_timestamp(*attributes.timestamp);
+    if (attributes.thread) entry.thread = unescaped(*attributes.thread);
+    if (attributes.logger) entry.logger = unescaped(*attributes.logger);
     if (auto message = element_text(event, message_open, message_close)) {
         entry.message = std::move(*message);
         entry.message.resize(utf8_cut_length(entry.message, reader.bound));

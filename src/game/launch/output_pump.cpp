@@ -1,6 +1,7 @@
 #include "game/launch/output_pump.hpp"
 
 #include <cerrno>
+#include <functional>
 
 #include "game/console/text.hpp"
 #include "lib/utf8.hpp"
@@ -68,8 +69,17 @@ OutputPump::OutputPump(Console& console, GameLog log, std::string access_token,
 }
 
 void OutputPump::feed(GameStream stream, std::string_view bytes) {
+    // What holds for every line that lies whole in these bytes after their first line feed,
+    // found once for all of them.
+    const std::size_t first = bytes.find('\n');
+    const std::size_t last = bytes.rfind('\n');
+    checked_ = first == std::string_view::npos ? std::string_view()
+                                               : bytes.substr(first + 1, last - first);
+    checked_valid_ = is_valid_utf8(checked_);
+    checked_token_free_ = token_.empty() || checked_.find(token_) == std::string_view::npos;
     state(stream).lines.feed(
         bytes, [&](std::string_view line, LineCut cut) { handle_line(stream, line, cut); });
+    checked_ = {};
     push_entries();
 }
 
@@ -99,13 +109,17 @@ void OutputPump::push_entries() {
 }
 
 void OutputPump::handle_line(GameStream stream, std::string_view raw, LineCut cut) {
+    const std::less<const char*> before;
+    const bool checked = !checked_.empty() && !before(raw.data(), checked_.data()) &&
+                         !before(checked_.data() + checked_.size(), raw.data() + raw.size());
     std::string_view text = raw;
-    if (!is_valid_utf8(text)) {
+    if (!(checked && checked_valid_) && !is_valid_utf8(text)) {
         repaired_ = utf8_lossy(text);
         text = repaired_;
     }
     while (text.ends_with('\r')) text.remove_suffix(1);
-    if (!token_.empty() && text.find(token_) != std::string_view::npos) {
+    if (!(checked && checked_token_free_) && !token_.empty() &&
+        text.find(token_) != std::string_view::npos) {
         masked_ = mask_token(text, token_);
         text = masked_;
     }

@@ -150,6 +150,10 @@ class OutputPump {
     StreamState err_;
     Log4jReader reader_;
     std::vector<ConsoleEntry> entries_;
+    // The lines of the bytes being fed that were checked at once: valid UTF-8, without the token.
+    std::string_view checked_;
+    bool checked_valid_ = false;
+    bool checked_token_free_ = false;
     std::string repaired_;  // a line with invalid UTF-8, repaired
     std::string masked_;    // a line with the token, masked
 };

@@ -56,6 +56,25 @@ TEST(OutputPump, LinesToLogAndConsole) {
     EXPECT_NE(log.find("bad \xEF\xBF\xBD byte <jeton masqué>\n"), std::string::npos);
 }
 
+TEST(OutputPump, LinesInsideOneReadAreRepairedAndMaskedLikeTheOthers) {
+    PumpFixture f;
+    {
+        OutputPump pump = f.pump("tok3n");
+        pump.feed(GameStream::out, "premier\nle tok3n ici\nmauvais \xFF octet\r\nfin\n");
+        pump.feed(GameStream::out, "propre\nencore propre\n");
+        pump.end(GameStream::out);
+        pump.end(GameStream::err);
+        pump.finish();
+    }
+    std::vector<std::string> messages;
+    for (const ConsoleEntry& entry : f.entries()) messages.push_back(entry.message);
+    EXPECT_EQ(messages, (std::vector<std::string>{"premier", "le <jeton masqué> ici",
+                                                  "mauvais \xEF\xBF\xBD octet", "fin", "propre",
+                                                  "encore propre"}));
+    EXPECT_EQ(f.log(), "premier\nle <jeton masqué> ici\nmauvais \xEF\xBF\xBD octet\nfin\npropre\n"
+                       "encore propre\n");
+}
+
 TEST(OutputPump, AnEmptyTokenMasksNothing) {
     EXPECT_EQ(mask_token("a b", ""), "a b");
     EXPECT_EQ(mask_token("aaaa", "aa"), "<jeton masqué><jeton masqué>");

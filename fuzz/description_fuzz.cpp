@@ -1,6 +1,8 @@
 // Mod descriptions come from Modrinth's authors: whatever the Markdown or HTML, the sanitised
 // fragment, parsed again as the page's web view parses it, must hold no script or style
-// element, no event handler attribute and no URL with a scheme outside the allowed ones.
+// element, no event handler attribute and no URL with a scheme outside the allowed ones; and a
+// fragment the bounds let through must give the parser a shallow tree. The test runs each
+// input under a time and memory bound of its own (fuzz/CMakeLists.txt).
 #include <gumbo.h>
 
 #include <cstddef>
@@ -9,9 +11,11 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/modrinth/description.hpp"
+#include "game/modrinth/description_bounds.hpp"
 #include "game/modrinth/url_filter.hpp"
 
 namespace {
@@ -22,6 +26,28 @@ constexpr const char* site = "https://modrinth.example/";
     std::fprintf(stderr, "unsafe output (%s): %.*s\n", what, static_cast<int>(html.size()),
                  html.data());
     std::abort();
+}
+
+// Far above what the bounds let the parser build, far below what its recursive walks can take.
+constexpr std::size_t max_tree_depth = 8 * daredove::modrinth::max_description_nesting;
+
+void check_depth(std::string_view html) {
+    if (!daredove::modrinth::html_within_bounds(html)) return;
+    GumboOptions options = kGumboDefaultOptions;
+    options.fragment_context = GUMBO_TAG_DIV;
+    GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+    std::vector<std::pair<const GumboNode*, std::size_t>> stack{{output->root, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (depth > max_tree_depth) unsafe("depth", html);
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
+        const GumboVector& children = node->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i) {
+            stack.push_back({static_cast<const GumboNode*>(children.data[i]), depth + 1});
+        }
+    }
+    gumbo_destroy_output(&options, output);
 }
 
 void check(const std::string& html) {
@@ -65,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     check(daredove::modrinth::render_description_html(text, site));
     check(daredove::modrinth::sanitize_html(text, site));
+    check_depth(text);
     return 0;
 }

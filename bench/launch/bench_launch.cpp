@@ -218,8 +218,8 @@ int main(int argc, char** argv) {
         kept = console_since(bench.h.console, 0).entries.size();
     }
     std::printf("output pump, %ld events: the game %.3f s writing to /dev/null, %.3f s to cat through "
-                "a pipe, %.3f s read by the launcher; ratio launcher / null %.2f (goal <= 1.3), "
-                "launcher / cat %.2f; launcher CPU %.3f s; memory %.1f MiB before, peak %.1f MiB; "
+                "a pipe, %.3f s read by the launcher (goal <= 0.5 s); ratio launcher / null %.2f, "
+                "launcher / cat %.2f (goal <= 5); launcher CPU %.3f s; memory %.1f MiB before, peak %.1f MiB; "
                 "console keeps %zu entries; load %s\n",
                 events, median(alone), median(piped), median(pumped),
                 median(pumped) / median(alone), median(pumped) / median(piped), median(cpu), before,

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Start-to-first-paint and idle memory of the launcher, against Chromium showing the same page
-# as an app window (a peer web shell on the same work), each in its own private X server:
+# Start-to-first-paint and idle memory of the launcher, against two peers showing the same page,
+# each in its own private X server: the least WebKitGTK program (`minimal_webkit.c`, the floor of
+# the web engine the launcher is built on) and Chromium as an app window (a peer web shell):
 #  - the placeholder page (the shell alone);
 #  - the real page's first screen, onboarding for a fresh home: the launcher with its back end,
-#    Chromium with the same built page over the page tests' fake bridge, served from loopback.
+#    the peers with the same built page over the page tests' fake bridge, served from loopback.
 #   bench/shell/run.sh [build folder] [runs] [idle seconds]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +25,8 @@ work=$(mktemp -d)
 server=""
 trap '[[ -n "$server" ]] && kill "$server"; rm -rf "$work"' EXIT
 g++ -std=c++20 -O2 -o "$work/first_paint" "$here/first_paint.cpp" -lX11
+# shellcheck disable=SC2046 # pkg-config prints separate words
+cc -O2 -o "$work/minimal_webkit" "$here/minimal_webkit.c" $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
 
 # Profile folders of their own, outside the user's; the catalogue from an empty local folder, so
 # that the launcher looks nothing up on the network.
@@ -40,17 +43,25 @@ chromium_app() {
         --user-data-dir="$work/chromium" --window-size=1100,680 --app="$2"
 }
 
+minimal_webkit() {
+    "$work/first_paint" "$runs" "$idle" "$1" "$work/minimal_webkit" "$2"
+}
+
+ratio() { awk "BEGIN{printf \"%.2f\", $1/$2}"; }
+
+# report <page> <launcher ms> <MiB> <minimal WebKitGTK ms> <MiB> <chromium ms> <MiB>
 report() {
-    echo "$1: start to first paint (median of $runs): launcher $2 ms, chromium app $4 ms," \
-         "ratio $(awk "BEGIN{printf \"%.2f\", $2/$4}")"
+    echo "$1: start to first paint (median of $runs): launcher $2 ms, minimal WebKitGTK $4 ms," \
+         "chromium app $6 ms; ratios $(ratio "$2" "$4") and $(ratio "$2" "$6")"
     echo "$1: idle memory, all processes, PSS after ${idle} s: launcher $3 MiB," \
-         "chromium app $5 MiB, ratio $(awk "BEGIN{printf \"%.2f\", $3/$5}")"
+         "minimal WebKitGTK $5 MiB, chromium app $7 MiB; ratios $(ratio "$3" "$5") and $(ratio "$3" "$7")"
 }
 
 placeholder_look="14121c:50"
 read -r ours_ms ours_mib < <("$work/first_paint" "$runs" "$idle" "$placeholder_look" "$placeholder")
+read -r floor_ms floor_mib < <(minimal_webkit "$placeholder_look" "file://$top/src/shell/placeholder/index.html")
 read -r peer_ms peer_mib < <(chromium_app "$placeholder_look" "file://$top/src/shell/placeholder/index.html")
-report "placeholder" "$ours_ms" "$ours_mib" "$peer_ms" "$peer_mib"
+report "placeholder" "$ours_ms" "$ours_mib" "$floor_ms" "$floor_mib" "$peer_ms" "$peer_mib"
 
 # The real page's first screen is drawn once the title bar (#100e0b) and the onboarding card
 # (#1c1914) are both there. The fake bridge answers as the back end does for a fresh home.
@@ -78,5 +89,6 @@ done
 
 page_look="100e0b:5,1c1914:1"
 read -r ours_ms ours_mib < <("$work/first_paint" "$runs" "$idle" "$page_look" "$launcher")
+read -r floor_ms floor_mib < <(minimal_webkit "$page_look" "http://127.0.0.1:$port/")
 read -r peer_ms peer_mib < <(chromium_app "$page_look" "http://127.0.0.1:$port/")
-report "real page" "$ours_ms" "$ours_mib" "$peer_ms" "$peer_mib"
+report "real page" "$ours_ms" "$ours_mib" "$floor_ms" "$floor_mib" "$peer_ms" "$peer_mib"

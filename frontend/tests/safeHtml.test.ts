@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
+import { htmlWithinBounds } from '../src/screens/mods/descriptionBounds';
 import { descriptionNodes } from '../src/screens/mods/safeHtml';
 
 /** The description as the page would hold it, written back as HTML. */
@@ -25,5 +26,33 @@ describe('inserting a description', () => {
     ['<td align="center">case</td><table><tr><td align="left" onmouseover="x">c</td></tr></table>', 'case<table><tbody><tr><td align="left">c</td></tr></tbody></table>'],
   ])('%s', (html, expected) => {
     expect(inserted(html)).toBe(expected);
+  });
+});
+
+describe('a description beyond the parse bounds', () => {
+  const openFormatting =
+    '<p>' + Array.from({ length: 3650 }, (_, i) => `<b x=${i}>`).join('') + '</p>' + '<p>x</p>'.repeat(3650);
+  it.each([
+    ['formatting left open', openFormatting],
+    ['formatting closed by their parents', Array.from({ length: 200 }, (_, i) => `<div><b x=${i}></div>`).join('') + '<p>x</p>'],
+    ['spans', '<span>'.repeat(300_000)],
+    ['mismatched ends', '<span><div></span>'.repeat(20_000)],
+    ['end tags in values', '<i title="</i>">'.repeat(2000) + '<p>x</p>'],
+    ['end tags in comments', '<div><!-- </div> -->'.repeat(2000)],
+    ['end tags in raw text', '<div><textarea></div></textarea>'.repeat(2000)],
+    ['too long', 'a'.repeat((4 << 20) + 1)],
+  ])('is shown as its text: %s', (_, html) => {
+    const nodes = descriptionNodes(html);
+    expect(nodes.childNodes.length).toBe(1);
+    expect(nodes.firstChild?.nodeType).toBe(Node.TEXT_NODE);
+    expect(nodes.textContent === html).toBe(true);
+  });
+
+  it('keeps ordinary descriptions', () => {
+    const html = '<p><b>x</b><i>y</i></p>'.repeat(2000) + '<ul><li>un<li>deux</ul><p>a<p>b';
+    expect(htmlWithinBounds(html)).toBe(true);
+    expect(inserted('<details><summary>Plus</summary><p>a<p>b</details>')).toBe(
+      '<details><summary>Plus</summary><p>a</p><p>b</p></details>',
+    );
   });
 });

@@ -206,6 +206,19 @@ describe('accounts and errors', () => {
     expect(shell.state.profile?.name).toBe('Steve');
   });
 
+  it('a second request while the sign-in waits starts no second sign-in', async () => {
+    const bridge = new FakeBridge({ get_stored: () => stored() }).hold('login');
+    const shell = await booted(bridge);
+    const first = shell.addAccount();
+    const second = shell.addAccount();
+    await second;
+    expect(shell.state.login).toEqual({ kind: 'waiting' });
+    bridge.settle('login', { value: profile('Steve') });
+    await first;
+    expect(bridge.calls.filter((call) => call.command === 'login')).toHaveLength(1);
+    expect(shell.state.login).toEqual({ kind: 'idle' });
+  });
+
   it('adding a second account keeps the current profile', async () => {
     const bridge = new FakeBridge({
       get_stored: () => withAccounts(['Steve'], 'Steve'),

@@ -16,10 +16,9 @@ constexpr std::string_view kMustSignInAgain = "Ce compte doit se reconnecter.";
 // The stored session with its profile read again; the stored one when anything fails.
 Session with_profile_read_again(const AuthServices& services, const Session& stored) {
     auto reread = [&]() -> AuthResult<Session> {
-        HttpRequest request;
-        request.url = services.endpoints.minecraft_services + "/minecraft/profile";
-        request.error_status_is_failure = false;
-        auto authorized = with_bearer_token(std::move(request), stored.minecraft_token);
+        auto authorized = with_bearer_token(
+            auth_get(services.endpoints.minecraft_services + "/minecraft/profile"),
+            stored.minecraft_token);
         if (!authorized) return fail(authorized.error());
         auto response = send_auth_request(services.http_client(), *authorized);
         if (!response) return fail(response.error());
@@ -101,6 +100,7 @@ AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
 
 CommandAnswer restore_session(const AuthServices& services, AppState& state,
                               CurrentSession& current) {
+    std::lock_guard turn(current.account_turn());
     const std::optional<std::string> active = stored_snapshot(state).active_account;
     auto result = active ? ensure_session(services, *active) : migrate_legacy_account(services);
     if (!result) {
@@ -128,6 +128,7 @@ CommandAnswer restore_session(const AuthServices& services, AppState& state,
 
 CommandAnswer use_account(const AuthServices& services, AppState& state, CurrentSession& current,
                           std::string_view uuid) {
+    std::lock_guard turn(current.account_turn());
     if (!is_listed(state, uuid)) return std::unexpected(std::string(kMustSignInAgain));
     auto session = ensure_session(services, uuid);
     if (!session) return std::unexpected(session.error().message());
@@ -146,7 +147,8 @@ CommandAnswer use_account(const AuthServices& services, AppState& state, Current
 
 CommandAnswer remove_account(const AuthServices& services, AppState& state,
                              CurrentSession& current, std::string_view uuid) {
-    if (!is_listed(state, uuid)) return std::unexpected(std::string(kMustSignInAgain));
+    std::lock_guard turn(current.account_turn());
+    // Whatever the store lists, the uuid's secrets go.
     for (const std::string& name : {session_entry_name(uuid), refresh_entry_name(uuid)}) {
         if (auto deleted = services.vault.delete_vault_secret(name); !deleted) {
             return std::unexpected(AuthError::vault(deleted.error()).message());

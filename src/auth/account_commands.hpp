@@ -1,8 +1,10 @@
 // The account commands: restore the active account at start, switch to a known account, forget
 // one. They share `ensure_session`, which turns an account's uuid into a usable session: the
 // stored one while it is good for more than an hour, otherwise a new one from the stored
-// Microsoft refresh token. Network and vault work is done before any lock is taken; the store
-// lock and the current session's lock are never held together.
+// Microsoft refresh token. Each command runs in the accounts' turn (`CurrentSession::
+// account_turn`), one at a time with the others and with a sign-in's login; inside it, network
+// and vault work is done before the store lock is taken, and the store lock and the current
+// session's lock are never held together.
 #pragma once
 
 #include <expected>
@@ -34,6 +36,7 @@ CommandAnswer restore_session(const AuthServices& services, AppState& state,
 // account that has to sign in again.
 CommandAnswer use_account(const AuthServices& services, AppState& state, CurrentSession& current,
                           std::string_view uuid);
+// Deletes the uuid's vault entries whether or not the store lists it, then forgets it there.
 CommandAnswer remove_account(const AuthServices& services, AppState& state,
                              CurrentSession& current, std::string_view uuid);
 

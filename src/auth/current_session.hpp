@@ -3,6 +3,11 @@
 // commands take it only to replace the value, after their network and vault work; a skin change
 // holds it for its whole run (then the store lock inside it, never the other way round). Tasks
 // may hold it across their own waits, so it is taken on worker threads only.
+//
+// Beside it, the account commands' turn: `login` (from the redirect on), `restore_session`,
+// `use_account` and `remove_account` each hold it for their whole run, so that a refresh never
+// writes back an account that a removal has just forgotten. It is taken before any other lock.
+// And the sign-in in flight: one browser sign-in at a time.
 #pragma once
 
 #include <mutex>
@@ -10,6 +15,7 @@
 #include <utility>
 
 #include "auth/session.hpp"
+#include "auth/sign_in_flight.hpp"
 
 namespace daredove {
 
@@ -40,9 +46,14 @@ class CurrentSession {
         session_ = std::move(session);
     }
 
+    std::mutex& account_turn() { return turn_; }
+    SignInFlight& sign_in_flight() { return sign_in_; }
+
   private:
     std::mutex mutex_;
     std::optional<Session> session_;
+    std::mutex turn_;
+    SignInFlight sign_in_;
 };
 
 }  // namespace daredove

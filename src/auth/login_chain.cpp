@@ -88,14 +88,6 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
                : a + b;
 }
 
-HttpRequest post(std::string url) {
-    HttpRequest request;
-    request.method = "POST";
-    request.url = std::move(url);
-    request.error_status_is_failure = false;
-    return request;
-}
-
 std::uint16_t status_of(const HttpResponse& response) {
     return static_cast<std::uint16_t>(response.status);
 }
@@ -111,6 +103,21 @@ std::uint64_t unix_now_seconds() {
 void write_diagnostic_line(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+}
+
+HttpRequest auth_get(std::string url) {
+    HttpRequest request;
+    request.url = std::move(url);
+    request.error_status_is_failure = false;
+    request.max_body_bytes = kAuthAnswerLimit;
+    return request;
+}
+
+HttpRequest auth_post(std::string url) {
+    HttpRequest request = auth_get(std::move(url));
+    request.method = "POST";
+    request.follow_redirects = false;
+    return request;
 }
 
 AuthResult<HttpResponse> send_auth_request(const HttpClient& client, const HttpRequest& request) {
@@ -178,7 +185,8 @@ std::string xsts_error_text(std::uint64_t xerr, std::string_view xbox_web_site) 
 AuthResult<MicrosoftTokens> exchange_microsoft_token(const AuthServices& services,
                                                      const FormPairs& pairs) {
     const HttpClient client = services.http_client();
-    HttpRequest request = post(services.endpoints.microsoft_login + "/consumers/oauth2/v2.0/token");
+    HttpRequest request =
+        auth_post(services.endpoints.microsoft_login + "/consumers/oauth2/v2.0/token");
     request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     request.body = form_encode(pairs);
     auto response = send_auth_request(client, request);
@@ -209,7 +217,8 @@ AuthResult<Session> complete_minecraft_login(const AuthServices& services,
         {"TokenType", "JWT"},
     };
     auto xbox = send_auth_request(
-        client, with_json_body(post(endpoints.xbox_user_auth + "/user/authenticate"), user_auth));
+        client,
+        with_json_body(auth_post(endpoints.xbox_user_auth + "/user/authenticate"), user_auth));
     if (!xbox) return fail(xbox.error());
     auto xbox_answer = check_auth_response(*xbox, "Xbox Live");
     if (!xbox_answer) return fail(xbox_answer.error());
@@ -225,7 +234,7 @@ AuthResult<Session> complete_minecraft_login(const AuthServices& services,
         {"TokenType", "JWT"},
     };
     auto xsts = send_auth_request(
-        client, with_json_body(post(endpoints.xsts_auth + "/xsts/authorize"), authorize));
+        client, with_json_body(auth_post(endpoints.xsts_auth + "/xsts/authorize"), authorize));
     if (!xsts) return fail(xsts.error());
     if (xsts->status == 401) {
         return fail(AuthError::xsts(xsts_error_text(xerr_of(*xsts), endpoints.xbox_web_site)));
@@ -240,8 +249,9 @@ AuthResult<Session> complete_minecraft_login(const AuthServices& services,
         {"identityToken", "XBL3.0 x=" + *user_hash + ";" + *xsts_token},
     };
     auto login = send_auth_request(
-        client, with_json_body(post(endpoints.minecraft_services + "/authentication/login_with_xbox"),
-                               identity));
+        client,
+        with_json_body(auth_post(endpoints.minecraft_services + "/authentication/login_with_xbox"),
+                       identity));
     if (!login) return fail(login.error());
     if (login->status == 403) return fail(AuthError::not_allowed());
     auto login_answer = check_auth_response(*login, "Minecraft");
@@ -256,10 +266,9 @@ AuthResult<Session> complete_minecraft_login(const AuthServices& services,
     const std::uint64_t expires_at = saturating_add(services.unix_now(), lifetime);
 
     // Profile.
-    HttpRequest profile_request;
-    profile_request.url = endpoints.minecraft_services + "/minecraft/profile";
-    profile_request.error_status_is_failure = false;
-    auto authorized = with_bearer_token(std::move(profile_request), *minecraft_token);
+    auto authorized =
+        with_bearer_token(auth_get(endpoints.minecraft_services + "/minecraft/profile"),
+                          *minecraft_token);
     if (!authorized) return fail(authorized.error());
     auto profile_response = send_auth_request(client, *authorized);
     if (!profile_response) return fail(profile_response.error());

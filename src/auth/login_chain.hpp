@@ -20,6 +20,9 @@ namespace daredove {
 
 inline constexpr std::string_view kMicrosoftScope = "XboxLive.signin offline_access";
 
+// No answer of the sign-in's services comes near this size; a longer one is refused.
+inline constexpr std::uint64_t kAuthAnswerLimit = 1024 * 1024;
+
 struct MicrosoftTokens {
     std::string access_token;
     std::string refresh_token;
@@ -52,6 +55,12 @@ AuthResult<HttpRequest> with_bearer_token(HttpRequest request, std::string_view 
 // The value's compact JSON as the body; Content-Type "application/json" unless one is set.
 HttpRequest with_json_body(HttpRequest request, const nlohmann::json& value);
 nlohmann::json json_string_value(std::string_view text);
+
+// A request to one of the sign-in's services: its status read as data, its answer bounded by
+// `kAuthAnswerLimit`. The POSTs follow no redirect: they carry codes, tokens and verifiers that
+// go to the service they were meant for or nowhere.
+HttpRequest auth_get(std::string url);
+HttpRequest auth_post(std::string url);
 
 // Sends the request; a failure to send or receive is Network. Statuses are the caller's.
 AuthResult<HttpResponse> send_auth_request(const HttpClient& client, const HttpRequest& request);

@@ -40,7 +40,7 @@ int listen_on(const sockaddr* address, socklen_t length, int family, int& error_
         const int only = 1;
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
     }
-    if (::bind(fd, address, length) != 0 || ::listen(fd, 16) != 0) {
+    if (::bind(fd, address, length) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         error_number = errno;
         ::close(fd);
         return -1;
@@ -52,6 +52,15 @@ int listen_on(const sockaddr* address, socklen_t length, int family, int& error_
 
 RedirectConnection::~RedirectConnection() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+RedirectConnection& RedirectConnection::operator=(RedirectConnection&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
 }
 
 std::optional<std::string> RedirectConnection::read_once(std::size_t limit, SteadyTime until) {
@@ -135,27 +144,67 @@ AuthResult<RedirectListener> RedirectListener::bind_loopback() {
 RedirectListener::~RedirectListener() { close_all(fds_); }
 
 RedirectListener::RedirectListener(RedirectListener&& other) noexcept
-    : fds_(std::move(other.fds_)), port_(other.port_) {
+    : fds_(std::move(other.fds_)), port_(other.port_), pending_(std::move(other.pending_)) {
     other.fds_.clear();
 }
 
-AuthResult<std::optional<RedirectConnection>> RedirectListener::accept(SteadyTime until) {
-    std::vector<pollfd> ready;
-    for (int fd : fds_) ready.push_back(pollfd{.fd = fd, .events = POLLIN, .revents = 0});
-    for (;;) {
-        if (std::chrono::steady_clock::now() >= until) return std::optional<RedirectConnection>();
-        const int count = ::poll(ready.data(), ready.size(), poll_timeout(until));
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return fail(io_error(errno));
-        for (pollfd& entry : ready) {
-            if (!(entry.revents & POLLIN)) continue;
-            const int fd = ::accept4(entry.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd >= 0) return std::optional<RedirectConnection>(RedirectConnection(fd));
-            // The peer may have gone between the poll and the accept: wait for the next one.
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED &&
-                errno != EINTR) {
+AuthResult<void> RedirectListener::accept_waiting(std::chrono::milliseconds read_bound,
+                                                  SteadyTime until) {
+    for (int listening : fds_) {
+        for (;;) {
+            const int fd = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR) continue;
+                // Nothing more waiting, or a peer gone between its connect and our accept.
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED) break;
                 return fail(io_error(errno));
             }
+            if (pending_.size() >= kMaxPendingConnections) pending_.erase(pending_.begin());
+            pending_.push_back(Pending{
+                RedirectConnection(fd),
+                std::min(until, std::chrono::steady_clock::now() + read_bound)});
+        }
+    }
+    return {};
+}
+
+AuthResult<std::optional<ReceivedRequest>> RedirectListener::next_request(
+    std::size_t limit, std::chrono::milliseconds read_bound, SteadyTime until) {
+    std::vector<pollfd> ready;
+    for (;;) {
+        const SteadyTime now = std::chrono::steady_clock::now();
+        if (now >= until) return std::optional<ReceivedRequest>();
+        std::erase_if(pending_, [&](const Pending& pending) { return pending.until <= now; });
+
+        SteadyTime wake = until;
+        ready.clear();
+        for (int fd : fds_) ready.push_back(pollfd{.fd = fd, .events = POLLIN, .revents = 0});
+        for (const Pending& pending : pending_) {
+            ready.push_back(pollfd{.fd = pending.connection.fd(), .events = POLLIN, .revents = 0});
+            wake = std::min(wake, pending.until);
+        }
+        const int count = ::poll(ready.data(), ready.size(), poll_timeout(wake));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return fail(io_error(errno));
+
+        // A connection that has spoken is read once and handed over, or dropped when it sent
+        // nothing after all; the others keep waiting.
+        std::optional<ReceivedRequest> received;
+        std::vector<Pending> waiting;
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            Pending& pending = pending_[i];
+            if (received || ready[fds_.size() + i].revents == 0) {
+                waiting.push_back(std::move(pending));
+                continue;
+            }
+            if (auto bytes = pending.connection.read_once(limit, pending.until)) {
+                received = ReceivedRequest{std::move(pending.connection), std::move(*bytes)};
+            }
+        }
+        pending_ = std::move(waiting);
+        if (received) return received;
+        if (auto accepted = accept_waiting(read_bound, until); !accepted) {
+            return fail(accepted.error());
         }
     }
 }

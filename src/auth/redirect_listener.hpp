@@ -23,7 +23,7 @@ class RedirectConnection {
     explicit RedirectConnection(int fd) : fd_(fd) {}
     ~RedirectConnection();
     RedirectConnection(RedirectConnection&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    RedirectConnection& operator=(RedirectConnection&&) = delete;
+    RedirectConnection& operator=(RedirectConnection&& other) noexcept;
     RedirectConnection(const RedirectConnection&) = delete;
 
     // One read of at most `limit` bytes, waiting until `until`; none on time-out, on a
@@ -32,9 +32,20 @@ class RedirectConnection {
     // Writes all of `bytes` unless `until` passes first or the peer goes; failures are ignored.
     void write_all(std::string_view bytes, SteadyTime until);
 
+    int fd() const { return fd_; }
+
   private:
     int fd_;
 };
+
+// A connection whose peer has sent its request (the bytes of one read).
+struct ReceivedRequest {
+    RedirectConnection connection;
+    std::string bytes;
+};
+
+// How many connections wait for their request at once; a further one drops the oldest.
+inline constexpr std::size_t kMaxPendingConnections = 32;
 
 class RedirectListener {
   public:
@@ -50,15 +61,29 @@ class RedirectListener {
     std::uint16_t port() const { return port_; }
     bool listens_on_ipv6() const { return fds_.size() > 1; }
 
-    // The next connection on either address; none when `until` passes first.
-    AuthResult<std::optional<RedirectConnection>> accept(SteadyTime until);
+    // The next request that arrives on any connection, none when `until` passes first. New
+    // connections are accepted while others wait for their request, so that silent peers never
+    // hold back a browser: each connection is read once, at most `limit` bytes, and dropped
+    // when it has sent nothing within `read_bound` of its acceptance or when it is the oldest
+    // of more than `kMaxPendingConnections`.
+    AuthResult<std::optional<ReceivedRequest>> next_request(std::size_t limit,
+                                                            std::chrono::milliseconds read_bound,
+                                                            SteadyTime until);
 
   private:
+    struct Pending {
+        RedirectConnection connection;
+        SteadyTime until;
+    };
+
     RedirectListener(std::vector<int> fds, std::uint16_t port)
         : fds_(std::move(fds)), port_(port) {}
+    // Accepts what is waiting on the listening sockets.
+    AuthResult<void> accept_waiting(std::chrono::milliseconds read_bound, SteadyTime until);
 
     std::vector<int> fds_;
     std::uint16_t port_;
+    std::vector<Pending> pending_;  // oldest first
 };
 
 }  // namespace daredove

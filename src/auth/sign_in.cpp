@@ -125,7 +125,8 @@ std::string authorize_url(const Endpoints& endpoints, std::string_view redirect_
     return endpoints.microsoft_login + "/consumers/oauth2/v2.0/authorize?" + form_encode(pairs);
 }
 
-AuthResult<Session> interactive_login(const AuthServices& services, Opener& opener) {
+AuthResult<Session> interactive_login(const AuthServices& services, Opener& opener,
+                                      std::unique_lock<std::mutex>& turn) {
     const std::string verifier = random_base64url<32>();
     const std::string challenge = pkce_challenge(verifier);
     const std::string state = random_base64url<16>();
@@ -137,23 +138,19 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
     if (auto opened = opener.open_url(authorize_url(services.endpoints, redirect_uri, challenge,
                                                     state));
         !opened) {
-        return fail(AuthError::internal(IoFailure::custom(opened.error())));
+        return fail(AuthError::internal(
+            IoFailure::custom("impossible d'ouvrir le navigateur (" + opened.error() + ")")));
     }
     const SteadyTime deadline =
         std::chrono::steady_clock::now() + services.timings.sign_in_deadline;
 
     for (;;) {
-        auto accepted = listener->accept(deadline);
-        if (!accepted) return fail(accepted.error());
-        if (!*accepted) return fail(AuthError::timed_out());
-        RedirectConnection& connection = **accepted;
-
-        const SteadyTime read_until =
-            std::min(deadline, std::chrono::steady_clock::now() + services.timings.redirect_read);
-        auto request = connection.read_once(kRequestBuffer, read_until);
-        if (std::chrono::steady_clock::now() >= deadline) return fail(AuthError::timed_out());
-        if (!request) continue;
-        auto target = request_target(utf8_lossy(*request));
+        auto received =
+            listener->next_request(kRequestBuffer, services.timings.redirect_read, deadline);
+        if (!received) return fail(received.error());
+        if (!*received) return fail(AuthError::timed_out());
+        RedirectConnection& connection = (*received)->connection;
+        auto target = request_target(utf8_lossy((*received)->bytes));
         if (!target) continue;
 
         Redirect redirect = judge_request(connection, *target, state, deadline);
@@ -161,6 +158,7 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
         if (redirect.kind == RedirectKind::Failed) return fail(*redirect.error);
 
         // The browser waits on this connection while the code becomes a session.
+        turn.lock();
         auto session = [&]() -> AuthResult<Session> {
             auto tokens = exchange_microsoft_token(
                 services, {{"client_id", services.endpoints.microsoft_client_id},
@@ -183,9 +181,12 @@ std::string store_save_error_text(const DaredoveError& error) {
     return "Impossible d'enregistrer les réglages : " + error.payload();
 }
 
-std::expected<std::string, std::string> login(const AuthServices& services, Opener& opener,
-                                              AppState& state, CurrentSession& current) {
-    auto session = interactive_login(services, opener);
+namespace {
+
+std::expected<std::string, std::string> sign_in_once(const AuthServices& services, Opener& opener,
+                                                     AppState& state, CurrentSession& current) {
+    std::unique_lock turn(current.account_turn(), std::defer_lock);
+    auto session = interactive_login(services, opener, turn);
     if (!session) {
         services.diagnostic("[auth] échec de la connexion : " + session.error().message());
         return std::unexpected(session.error().message());
@@ -204,6 +205,14 @@ std::expected<std::string, std::string> login(const AuthServices& services, Open
     }
     if (active == session->profile.uuid) current.replace(*session);
     return profile_to_json(std::move(session->profile));
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> login(const AuthServices& services, Opener& opener,
+                                              AppState& state, CurrentSession& current) {
+    return current.sign_in_flight().run(
+        [&] { return sign_in_once(services, opener, state, current); });
 }
 
 }  // namespace daredove

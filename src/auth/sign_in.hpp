@@ -7,6 +7,7 @@
 // token exchange and the Minecraft login have succeeded.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,11 +32,14 @@ std::string authorize_url(const Endpoints& endpoints, std::string_view redirect_
 std::string pkce_challenge(std::string_view verifier);
 
 // Steps of the browser exchange, the token exchange and the Minecraft login (which writes the
-// vault); the new session.
-AuthResult<Session> interactive_login(const AuthServices& services, Opener& opener);
+// vault); the new session. `turn` (not yet locked) is locked once the redirect brings a code,
+// before the token exchange, and stays locked for the caller.
+AuthResult<Session> interactive_login(const AuthServices& services, Opener& opener,
+                                      std::unique_lock<std::mutex>& turn);
 
 // The `login` command: the sign-in, then the account in the store and, when it is the active
-// one, in the current session. The answer is the profile's JSON, the error a French text.
+// one, in the current session. The answer is the profile's JSON, the error a French text. A
+// `login` while another one waits for the browser answers what that one answers.
 std::expected<std::string, std::string> login(const AuthServices& services, Opener& opener,
                                               AppState& state, CurrentSession& current);
 

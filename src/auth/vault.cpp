@@ -1,5 +1,6 @@
 #include "auth/vault.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "lib/utf8.hpp"
@@ -10,9 +11,12 @@ namespace {
 
 std::string first_piece_name(std::string_view name) { return "v2:" + std::string(name); }
 
-std::string piece_name(std::string_view name, std::size_t index) {
-    if (index == 0) return first_piece_name(name);
-    return first_piece_name(name) + "#" + std::to_string(index);
+// Where a replacement is written whole before it is copied into the name's own entries.
+std::string next_piece_name(std::string_view name) { return first_piece_name(name) + "#next"; }
+
+std::string piece_name(const std::string& first, std::size_t index) {
+    if (index == 0) return first;
+    return first + "#" + std::to_string(index);
 }
 
 std::expected<void, VaultFailure> delete_ignoring_missing(SecretStore& store,
@@ -20,6 +24,10 @@ std::expected<void, VaultFailure> delete_ignoring_missing(SecretStore& store,
     auto deleted = store.delete_entry(name);
     if (!deleted && !deleted.error().missing) return std::unexpected(deleted.error());
     return {};
+}
+
+std::size_t piece_count(std::string_view secret) {
+    return secret.empty() ? 1 : (secret.size() + kVaultPieceSize - 1) / kVaultPieceSize;
 }
 
 }  // namespace
@@ -30,38 +38,68 @@ std::expected<void, VaultFailure> Vault::write_vault_secret(std::string_view nam
         return std::unexpected(VaultFailure{"secret de plus de 500 Ko : non enregistré"});
     }
     std::lock_guard lock(mutex_);
-    if (auto deleted = delete_locked(name); !deleted) return deleted;
+    const std::string next = next_piece_name(name);
+    // A replacement cut off before it was copied goes in first: it is the newest secret.
+    auto staged = read_counted(next);
+    if (!staged) return std::unexpected(staged.error());
+    if (*staged) {
+        if (auto settled = settle(name, **staged); !settled) return settled;
+    }
+    if (auto deleted = delete_ignoring_missing(store_, next); !deleted) return deleted;
+    if (auto written = write_counted(next, secret); !written) return written;
+    return settle(name, secret);
+}
 
-    const std::size_t count =
-        secret.empty() ? 1 : (secret.size() + kVaultPieceSize - 1) / kVaultPieceSize;
-    for (std::size_t index = 0; index < count; ++index) {
+std::expected<void, VaultFailure> Vault::settle(std::string_view name, std::string_view secret) {
+    const std::string first = first_piece_name(name);
+    if (auto deleted = delete_ignoring_missing(store_, first); !deleted) return deleted;
+    if (auto written = write_counted(first, secret); !written) return written;
+    if (auto stale = delete_pieces_from(first, piece_count(secret)); !stale) return stale;
+    if (auto plain = delete_plain_locked(name); !plain) return plain;
+    const std::string next = next_piece_name(name);
+    if (auto deleted = delete_ignoring_missing(store_, next); !deleted) return deleted;
+    return delete_pieces_from(next, 1);
+}
+
+std::expected<void, VaultFailure> Vault::write_counted(const std::string& first,
+                                                       std::string_view secret) {
+    const std::size_t count = piece_count(secret);
+    // The first entry, which holds the count, goes last: it makes the pieces count.
+    for (std::size_t index = count; index-- > 0;) {
         std::string_view piece = secret.substr(std::min(secret.size(), index * kVaultPieceSize),
                                                kVaultPieceSize);
         std::string blob;
         if (index == 0) blob.push_back(static_cast<char>(static_cast<unsigned char>(count)));
         blob.append(piece);
-        if (auto set = store_.set_secret(piece_name(name, index), blob); !set) return set;
+        if (auto set = store_.set_secret(piece_name(first, index), blob); !set) return set;
     }
     return {};
 }
 
-std::expected<std::optional<std::string>, VaultFailure> Vault::read_vault_secret(
-    std::string_view name) {
-    std::lock_guard lock(mutex_);
-    auto first = store_.get_secret(first_piece_name(name));
+std::expected<void, VaultFailure> Vault::delete_pieces_from(const std::string& first,
+                                                            std::size_t from) {
+    for (std::size_t index = std::max<std::size_t>(from, 1); index < kVaultMaxPieces; ++index) {
+        auto deleted = store_.delete_entry(piece_name(first, index));
+        if (!deleted) {
+            if (deleted.error().missing) return {};
+            return std::unexpected(deleted.error());
+        }
+    }
+    return {};
+}
+
+std::expected<std::optional<std::string>, VaultFailure> Vault::read_counted(
+    const std::string& first_name) {
+    auto first = store_.get_secret(first_name);
     if (!first) {
-        if (!first.error().missing) return std::unexpected(first.error());
-        auto plain = store_.get_password(name);
-        if (plain) return std::optional<std::string>(std::move(*plain));
-        if (plain.error().missing) return std::optional<std::string>();
-        return std::unexpected(plain.error());
+        if (first.error().missing) return std::optional<std::string>();
+        return std::unexpected(first.error());
     }
     if (first->empty()) return std::optional<std::string>();
-
     const std::size_t count = static_cast<unsigned char>((*first)[0]);
     std::string data = first->substr(1);
     for (std::size_t index = 1; index < count; ++index) {
-        auto piece = store_.get_secret(piece_name(name, index));
+        auto piece = store_.get_secret(piece_name(first_name, index));
         if (!piece) {
             if (piece.error().missing) return std::optional<std::string>();
             return std::unexpected(piece.error());
@@ -70,6 +108,22 @@ std::expected<std::optional<std::string>, VaultFailure> Vault::read_vault_secret
     }
     if (!is_valid_utf8(data)) return std::optional<std::string>();
     return std::optional<std::string>(std::move(data));
+}
+
+std::expected<std::optional<std::string>, VaultFailure> Vault::read_vault_secret(
+    std::string_view name) {
+    std::lock_guard lock(mutex_);
+    auto staged = read_counted(next_piece_name(name));
+    if (!staged || *staged) return staged;
+    auto first = store_.get_secret(first_piece_name(name));
+    if (!first) {
+        if (!first.error().missing) return std::unexpected(first.error());
+        auto plain = store_.get_password(name);
+        if (plain) return std::optional<std::string>(std::move(*plain));
+        if (plain.error().missing) return std::optional<std::string>();
+        return std::unexpected(plain.error());
+    }
+    return read_counted(first_piece_name(name));
 }
 
 std::expected<void, VaultFailure> Vault::delete_vault_secret(std::string_view name) {
@@ -92,6 +146,9 @@ std::expected<std::optional<std::string>, VaultFailure> Vault::read_plain_vault_
 }
 
 std::expected<void, VaultFailure> Vault::delete_locked(std::string_view name) {
+    const std::string next = next_piece_name(name);
+    if (auto deleted = delete_ignoring_missing(store_, next); !deleted) return deleted;
+    if (auto deleted = delete_pieces_from(next, 1); !deleted) return deleted;
     std::size_t count = 1;
     auto first = store_.get_secret(first_piece_name(name));
     if (first) {
@@ -102,7 +159,8 @@ std::expected<void, VaultFailure> Vault::delete_locked(std::string_view name) {
     // A count byte of 0 still names the first entry.
     if (count == 0) count = 1;
     for (std::size_t index = 0; index < count; ++index) {
-        if (auto deleted = delete_ignoring_missing(store_, piece_name(name, index)); !deleted) {
+        if (auto deleted = delete_ignoring_missing(store_, piece_name(first_piece_name(name), index));
+            !deleted) {
             return deleted;
         }
     }

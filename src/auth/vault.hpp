@@ -7,6 +7,13 @@
 // piece i. Older versions kept a secret whole, as text, under the bare name: it is still read,
 // and deleted with every other form of the name.
 //
+// A replacement survives being cut off at any point: the new secret is first written whole in
+// the same counted form under "v2:" + name + "#next" (its pieces first, its first entry last),
+// then copied into the name's own entries (first entry deleted, pieces, first entry last), then
+// the "#next" copy is deleted. A whole "#next" copy is the newer secret and is read first; a
+// write finishes an interrupted one before it starts. So a read finds the old secret or the new
+// one, whole, never a mix, and a finished write leaves only the form above.
+//
 // One lock serialises the operations, so two writes of one name never mix their pieces.
 #pragma once
 
@@ -31,8 +38,8 @@ class Vault {
     Vault(const Vault&) = delete;
     Vault& operator=(const Vault&) = delete;
 
-    // Deletes every form of the name, then writes the pieces in order. A secret over the limit
-    // is refused before anything is touched.
+    // Replaces the secret as described above. A secret over the limit is refused before
+    // anything is touched.
     std::expected<void, VaultFailure> write_vault_secret(std::string_view name,
                                                          std::string_view secret);
     // The secret as UTF-8 text; none when absent, when a piece is missing or when the data is
@@ -49,6 +56,16 @@ class Vault {
 
   private:
     std::expected<void, VaultFailure> delete_locked(std::string_view name);
+    // The counted form whose first entry is `first`: none when that entry is missing or empty,
+    // when a piece is missing or when the data is not UTF-8.
+    std::expected<std::optional<std::string>, VaultFailure> read_counted(const std::string& first);
+    std::expected<void, VaultFailure> write_counted(const std::string& first,
+                                                    std::string_view secret);
+    // Deletes the pieces from `from` on, up to the first one missing.
+    std::expected<void, VaultFailure> delete_pieces_from(const std::string& first,
+                                                         std::size_t from);
+    // Copies a whole "#next" secret into the name's own entries, then deletes it.
+    std::expected<void, VaultFailure> settle(std::string_view name, std::string_view secret);
     std::expected<void, VaultFailure> delete_plain_locked(std::string_view name);
 
     SecretStore& store_;

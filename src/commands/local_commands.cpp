@@ -75,7 +75,7 @@ CommandReply open_logs_dir_command(const CommandContext& context) {
 
 CommandReply game_console_command(const CommandContext& context, const AfterArgs& args) {
     return CommandReply::answer(
-        console_snapshot_json(console_since(context.console(), args.after)));
+        console_snapshot_json(console_since(context.console(), args.after, console_answer_bytes)));
 }
 
 CommandReply clear_game_console_command(const CommandContext& context) {

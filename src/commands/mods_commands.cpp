@@ -42,12 +42,15 @@ CommandReply update_personal_mod_command(const CommandContext& context, const Id
     if (!paths) return CommandReply::error(paths.error());
     auto manifest = load_manifest(context.endpoints());
     if (!manifest) return CommandReply::error(manifest.error());
-    auto new_name = replace_personal_mod(modrinth_client(context), paths->personal_mods, args.id,
-                                         manifest->minecraft.version);
-    if (!new_name) return CommandReply::error(new_name.error());
-    AppState::Locked store = context.state().lock();
-    rename_disabled_mod(store->disabled_personal_mods, args.id, *new_name);
-    if (Result<void> saved = store.save(); !saved) return store_save_failed(saved.error());
+    const DisabledListEdit edit = [&](const auto& change) {
+        AppState::Locked store = context.state().lock();
+        change(store->disabled_personal_mods);
+        return store.save();
+    };
+    auto updated = update_personal_mod(modrinth_client(context), paths->personal_mods, args.id,
+                                       manifest->minecraft.version, edit);
+    if (!updated && updated.error().saving_store) return store_save_failed(updated.error().error);
+    if (!updated) return CommandReply::error(updated.error().error);
     return CommandReply::null();
 }
 

@@ -1,6 +1,8 @@
 #include "lib/utf8.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace daredove {
 
@@ -43,6 +45,15 @@ std::size_t valid_sequence(std::string_view bytes, std::size_t at, std::size_t& 
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t invalid_length = 0;
     for (std::size_t at = 0; at < bytes.size();) {
+        // Eight ASCII bytes at a time: most text is ASCII.
+        std::uint64_t word = 0;
+        if (at + sizeof word <= bytes.size()) {
+            std::memcpy(&word, bytes.data() + at, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                at += sizeof word;
+                continue;
+            }
+        }
         std::size_t length = valid_sequence(bytes, at, invalid_length);
         if (length == 0) return false;
         at += length;
@@ -72,6 +83,16 @@ std::string utf8_lossy(std::string_view bytes) {
     }
     text.append(bytes.substr(valid_from));
     return text;
+}
+
+std::size_t utf8_cut_length(std::string_view text, std::size_t bound) {
+    if (bound >= text.size()) return text.size();
+    std::size_t cut = bound;
+    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
+         ++back) {
+        --cut;
+    }
+    return cut;
 }
 
 }  // namespace daredove

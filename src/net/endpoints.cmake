@@ -28,10 +28,19 @@ set(DAREDOVE_DISCORD_INVITE "https://discord.brisel.example" CACHE STRING "The n
 set(DAREDOVE_PLAY_HOST "play.brisel.example" CACHE STRING "The network's play host shown on Discord")
 # The Microsoft sign-in: the launcher's registered client id and the Xbox Live chain's values.
 set(DAREDOVE_MICROSOFT_CLIENT_ID "00000000-0000-0000-0000-000000000000" CACHE STRING "Microsoft OAuth client id")
-set(DAREDOVE_XBOX_SITE_NAME "user.auth.xbox.example" CACHE STRING "Xbox Live site name")
-set(DAREDOVE_XBOX_RELYING_PARTY "http://auth.xbox.example" CACHE STRING "Xbox Live relying party")
-set(DAREDOVE_MINECRAFT_RELYING_PARTY "rp://api.minecraftservices.example/" CACHE STRING "Minecraft services relying party")
-set(DAREDOVE_XBOX_WEB_SITE "xbox.example" CACHE STRING "Domain of the Xbox web site named in sign-in errors")
+# The Xbox Live values are public constants of those services, the same for every launcher. Build
+# folders configured before they had these defaults cached placeholders on reserved hosts, which
+# no service answers: those are dropped so that the real values apply.
+foreach(variable DAREDOVE_XBOX_SITE_NAME DAREDOVE_XBOX_RELYING_PARTY
+                 DAREDOVE_MINECRAFT_RELYING_PARTY DAREDOVE_XBOX_WEB_SITE)
+    if("${${variable}}" MATCHES "\\.example/?$")
+        unset(${variable} CACHE)
+    endif()
+endforeach()
+set(DAREDOVE_XBOX_SITE_NAME "user.auth.xboxlive.com" CACHE STRING "Xbox Live site name")
+set(DAREDOVE_XBOX_RELYING_PARTY "http://auth.xboxlive.com" CACHE STRING "Xbox Live relying party")
+set(DAREDOVE_MINECRAFT_RELYING_PARTY "rp://api.minecraftservices.com/" CACHE STRING "Minecraft services relying party")
+set(DAREDOVE_XBOX_WEB_SITE "xbox.com" CACHE STRING "Domain of the Xbox web site named in sign-in errors")
 
 # The update manifest and installers are only ever fetched over https.
 if(NOT DAREDOVE_UPDATER MATCHES "^https://")

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "auth_fixture.hpp"
 
 namespace daredove {
@@ -80,6 +82,30 @@ TEST_F(Accounts, ARevokedRefreshTokenIsReportedAndChangesNothing) {
     EXPECT_EQ(store_file_text(), before);
     EXPECT_FALSE(current.snapshot());
     EXPECT_EQ(vault.read_vault_secret("refresh:" + kUuid).value(), "stored-refresh");
+}
+
+TEST_F(Accounts, TheRefreshGrantFollowsNoRedirectAndItsAnswerIsBounded) {
+    fakes.server.on_post("/elsewhere", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"access_token":"a","refresh_token":"r"})", "application/json");
+    });
+    testing::FakeReply moved{307, ""};
+    moved.location = fakes.server.url("/elsewhere");
+    testing::FakeReply endless;
+    endless.endless = true;
+    const std::pair<testing::FakeReply, std::string> cases[] = {
+        {moved, "Microsoft a refusé la connexion : réponse illisible"},
+        {endless, "Erreur réseau : Maximum file size exceeded"},
+    };
+    keep(session_of(kUuid, "Brisel", now - 10), "stored-refresh");
+    for (const auto& [reply, error] : cases) {
+        SCOPED_TRACE(error);
+        fakes.microsoft.token_reply.set(reply);
+        auto answer = restore_session(services(), state, current);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), error);
+        EXPECT_EQ(vault.read_vault_secret("refresh:" + kUuid).value(), "stored-refresh");
+    }
+    EXPECT_EQ(fakes.server.request_count("/elsewhere"), 0u);
 }
 
 TEST_F(Accounts, AProfileWithoutSkinOrCapeIsReadAgainAndAFailedReadKeepsTheStoredOne) {
@@ -175,9 +201,10 @@ TEST_F(Accounts, RemovingAccountsMovesTheActiveOneAndTheLastLeavesNone) {
     EXPECT_EQ(stored_snapshot(state).active_account, "a");
     EXPECT_EQ(current.snapshot()->profile.uuid, "a");
 
-    auto refused = remove_account(services(), state, current, "b");
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "Ce compte doit se reconnecter.");
+    // Removing it again finds nothing left and keeps the active account.
+    auto again = remove_account(services(), state, current, "b");
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_NE(again->find("\"uuid\":\"a\""), std::string::npos);
     EXPECT_TRUE(secrets.entry("v2:session:a"));
 
     EXPECT_EQ(remove_account(services(), state, current, "a").value(), "null");
@@ -185,6 +212,40 @@ TEST_F(Accounts, RemovingAccountsMovesTheActiveOneAndTheLastLeavesNone) {
     EXPECT_FALSE(stored_snapshot(state).active_account);
     EXPECT_FALSE(current.snapshot());
     EXPECT_TRUE(secrets.entries().empty());
+}
+
+TEST_F(Accounts, RemovingAnUnlistedAccountDeletesItsSecrets) {
+    keep(session_of("active", "Active", now + 9000), "r-active");
+    keep(session_of("stray", "Stray", now + 9000), "r-stray", false);
+    auto answer = remove_account(services(), state, current, "stray");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_NE(answer->find("\"Active\""), std::string::npos);
+    EXPECT_FALSE(stored_session("stray"));
+    EXPECT_EQ(vault.read_vault_secret("refresh:stray").value(), std::nullopt);
+    EXPECT_EQ(stored_snapshot(state).accounts.size(), 1u);
+}
+
+// A removal that arrives while a refresh of the same account waits for Microsoft runs after it,
+// so the refresh cannot write the removed account back.
+TEST_F(Accounts, ARemovalDuringARefreshOfTheSameAccountWins) {
+    keep(session_of(kUuid, "Brisel", now - 10), "stored-refresh");
+    fakes.microsoft.hold_token_answers();
+    CommandAnswer restored, removed;
+    std::thread restoring([&] { restored = restore_session(services(), state, current); });
+    fakes.microsoft.wait_until_token_held();
+    std::thread removing([&] { removed = remove_account(services(), state, current, kUuid); });
+    fakes.microsoft.release_token_answers();
+    restoring.join();
+    removing.join();
+
+    ASSERT_TRUE(restored) << restored.error();
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_EQ(*removed, "null");
+    EXPECT_TRUE(secrets.entries().empty());
+    const Stored stored = stored_snapshot(state);
+    EXPECT_TRUE(stored.accounts.empty());
+    EXPECT_FALSE(stored.active_account);
+    EXPECT_FALSE(current.snapshot());
 }
 
 TEST_F(Accounts, AnUnavailableVaultIsTheVaultError) {

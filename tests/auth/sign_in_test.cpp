@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "auth/form.hpp"
 #include "auth_fixture.hpp"
 
@@ -106,12 +108,13 @@ TEST_F(SignIn, AFullSignInKeepsTheAccountTheSessionAndTheRefreshToken) {
         } else if (request.path == "/user/authenticate") {
             EXPECT_EQ(request.body,
                       R"({"Properties":{"AuthMethod":"RPS","RpsTicket":"d=ms-access-1",)"
-                      R"("SiteName":"user.auth.xbox.test"},"RelyingParty":"http://auth.xbox.test",)"
+                      R"("SiteName":"user.auth.xboxlive.com"},)"
+                      R"("RelyingParty":"http://auth.xboxlive.com",)"
                       R"("TokenType":"JWT"})");
         } else if (request.path == "/xsts/authorize") {
             EXPECT_EQ(request.body,
                       R"({"Properties":{"SandboxId":"RETAIL","UserTokens":["xbl-token"]},)"
-                      R"("RelyingParty":"rp://api.minecraftservices.test/","TokenType":"JWT"})");
+                      R"("RelyingParty":"rp://api.minecraftservices.com/","TokenType":"JWT"})");
         }
     }
 }
@@ -135,6 +138,9 @@ struct FaultCase {
     std::string error;
     bool success_page = false;  // the browser had been told the sign-in worked
 };
+
+// Where a hostile redirect sends the sign-in's requests.
+constexpr const char* kElsewhere = "/elsewhere";
 
 std::string xerr_body(const std::string& xerr) { return R"({"Identity":"0","XErr":)" + xerr + "}"; }
 
@@ -217,7 +223,7 @@ std::vector<FaultCase> fault_cases() {
         {"2148916229", "Le compte Xbox ne peut pas jouer dans ce pays."},
         {"2148916233",
          "Aucun compte Xbox associé à ce compte Microsoft. Le compte doit être configuré sur "
-         "xbox.test."},
+         "xbox.com."},
         {"2148916234", "Le compte n'a pas accepté les conditions d'utilisation Xbox."},
         {"2148916235", "Xbox Live n'est pas disponible dans ce pays."},
         {"2148916236", "Une vérification d'âge adulte est requise (Corée du Sud)."},
@@ -225,6 +231,44 @@ std::vector<FaultCase> fault_cases() {
         {"2148916238", "Compte enfant : doit être ajouté à une famille Xbox par un adulte."},
     };
     for (const auto& [code, text] : xbox_codes) cases.push_back({code, xsts_refusal(code), text});
+
+    // Every answer of the chain is bounded, and no POST follows a redirect (it would carry the
+    // code, the verifier or a token to another address).
+    using Services = testing::FakeAuthServices;
+    struct Step {
+        const char* name;
+        testing::ReplySlot& (*slot)(Services&);
+        const char* redirected;
+    };
+    const Step steps[] = {
+        {"token", [](Services& f) -> testing::ReplySlot& { return f.microsoft.token_reply; },
+         "Microsoft a refusé la connexion : réponse illisible"},
+        {"xbox", [](Services& f) -> testing::ReplySlot& { return f.xbox.reply; },
+         "Échec à l'étape Xbox Live (HTTP 307)."},
+        {"xsts", [](Services& f) -> testing::ReplySlot& { return f.xsts.reply; },
+         "Échec à l'étape XSTS (HTTP 307)."},
+        {"login", [](Services& f) -> testing::ReplySlot& { return f.minecraft.login_reply; },
+         "Échec à l'étape Minecraft (HTTP 307)."},
+        {"profile", [](Services& f) -> testing::ReplySlot& { return f.minecraft.profile_reply; },
+         nullptr},
+    };
+    for (const Step& step : steps) {
+        cases.push_back({step.name,
+                         [slot = step.slot](auto& f, auto&) {
+                             FakeReply endless;
+                             endless.endless = true;
+                             slot(f).set(endless);
+                         },
+                         "Erreur réseau : Maximum file size exceeded"});
+        if (!step.redirected) continue;
+        cases.push_back({step.name,
+                         [slot = step.slot](auto& f, auto&) {
+                             FakeReply moved{307, ""};
+                             moved.location = f.server.url(kElsewhere);
+                             slot(f).set(moved);
+                         },
+                         step.redirected});
+    }
     return cases;
 }
 
@@ -234,6 +278,10 @@ TEST_F(SignIn, EachFaultGivesItsTextAndKeepsNothing) {
         SCOPED_TRACE(fault.name);
         testing::FakeAuthServices fresh;
         testing::FakeBrowser fresh_browser;
+        fresh.server.on_post(kElsewhere, [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"({"access_token":"a","refresh_token":"r","Token":"t"})",
+                                 "application/json");
+        });
         endpoints = fresh.endpoints();
         fault.arrange(fresh, fresh_browser);
         lines.clear();
@@ -245,6 +293,7 @@ TEST_F(SignIn, EachFaultGivesItsTextAndKeepsNothing) {
         ASSERT_FALSE(answers.empty());
         EXPECT_TRUE(shows(answers.back(), kFailureSentence)) << answers.back().raw;
         expect_nothing_kept();
+        EXPECT_EQ(fresh.server.request_count(kElsewhere), 0u);
     }
 }
 
@@ -289,8 +338,36 @@ TEST_F(SignIn, AnOpenerThatFailsEndsTheSignIn) {
     browser.refuse = "no browser";
     auto answer = run();
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "Erreur interne : no browser");
+    EXPECT_EQ(answer.error(), "Erreur interne : impossible d'ouvrir le navigateur (no browser)");
     expect_nothing_kept();
+}
+
+TEST_F(SignIn, ASecondRequestWhileTheBrowserWaitsStartsNoSecondSignIn) {
+    browser.hold();
+    std::expected<std::string, std::string> first, second;
+    std::thread signing([&] { first = run(); });
+    browser.wait_until_opened(1);
+    std::thread again([&] { second = run(); });
+    while (current.sign_in_flight().waiting() == 0) std::this_thread::yield();
+    browser.release();
+    signing.join();
+    again.join();
+
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(browser.opened().size(), 1u);
+    EXPECT_EQ(fakes.server.request_count("/consumers/oauth2/v2.0/token"), 1u);
+}
+
+// Silent peers that stay connected do not hold the browser's redirect back: they are served
+// together with it.
+TEST_F(SignIn, IdlePeersOnTheListenerDoNotDelayTheRedirect) {
+    timings.redirect_read = std::chrono::seconds(15);
+    timings.sign_in_deadline = std::chrono::seconds(20);
+    browser.idle_connections = 40;
+    auto answer = run();
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_TRUE(shows(browser.finish().back(), kSuccessSentence));
 }
 
 TEST_F(SignIn, AStoreThatCannotBeSavedIsReportedAndTheVaultKeepsTheLogin) {

@@ -99,12 +99,56 @@ TEST_F(VaultOnMemory, StoreFailuresArePassedUp) {
     EXPECT_TRUE(store.entries().empty());
 }
 
-TEST_F(VaultOnMemory, AFailedPieceWriteReadsAsAbsentUntilTheNextWrite) {
-    store.fail_writes_of("v2:n#1");
-    EXPECT_FALSE(vault.write_vault_secret("n", std::string(3000, 'a')));
-    EXPECT_EQ(read("n"), std::nullopt);
-    EXPECT_TRUE(vault.write_vault_secret("n", "ok"));
-    EXPECT_EQ(read("n"), "ok");
+// The secret a vault over `store` reads under "n" (none on a failure too).
+std::optional<std::string> read_n(Vault& vault) {
+    auto secret = vault.read_vault_secret("n");
+    return secret ? *secret : std::nullopt;
+}
+
+TEST(VaultReplace, AFailedWriteKeepsAWholeSecretAndTheNextWriteSucceeds) {
+    const std::string old_secret(4500, 'o');
+    const std::string new_secret(3000, 'a');
+    // Cut off while the new secret is written aside, the old one stays; cut off while it is
+    // copied in, the new one is read whole.
+    const std::pair<const char*, std::string> cases[] = {{"v2:n#next#1", old_secret},
+                                                         {"v2:n#1", new_secret}};
+    for (const auto& [failing, expected] : cases) {
+        SCOPED_TRACE(failing);
+        MemorySecretStore store;
+        Vault vault(store);
+        ASSERT_TRUE(vault.write_vault_secret("n", old_secret));
+        store.fail_writes_of(failing);
+        EXPECT_FALSE(vault.write_vault_secret("n", new_secret));
+        EXPECT_EQ(read_n(vault), expected);
+    }
+}
+
+// A write killed after any number of keyring calls, then another one killed too, reads back
+// as one of the secrets, whole; the next full write is read back and leaves no copy aside.
+TEST(VaultReplace, AWriteKilledAtAnyPointLeavesOneWholeSecret) {
+    const std::string first(4500, 'a'), second(2500, 'b'), third(6100, 'c');
+    for (std::size_t first_cut = 0; first_cut < 40; ++first_cut) {
+        for (std::size_t second_cut = 0; second_cut < 40; second_cut += 3) {
+            SCOPED_TRACE(::testing::Message() << first_cut << " then " << second_cut);
+            MemorySecretStore store;
+            Vault vault(store);
+            ASSERT_TRUE(vault.write_vault_secret("n", first));
+            store.crash_after(first_cut);
+            (void)vault.write_vault_secret("n", second);
+            store.crash_after(std::nullopt);
+            const auto after_first = read_n(vault);
+            EXPECT_TRUE(after_first == first || after_first == second);
+            store.crash_after(second_cut);
+            (void)vault.write_vault_secret("n", third);
+            store.crash_after(std::nullopt);
+            const auto after_second = read_n(vault);
+            EXPECT_TRUE(after_second == after_first || after_second == third);
+            ASSERT_TRUE(vault.write_vault_secret("n", "whole"));
+            EXPECT_EQ(read_n(vault), "whole");
+            EXPECT_FALSE(store.entry("v2:n#next"));
+            EXPECT_EQ(store.entry("v2:n"), std::string("\x01whole"));
+        }
+    }
 }
 
 }  // namespace

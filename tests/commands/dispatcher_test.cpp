@@ -240,6 +240,33 @@ TEST_F(Dispatcher, Console) {
     EXPECT_EQ(Json::parse(call("game_console", {{"after", 0}})->json())["entries"][0]["id"], 4);
 }
 
+TEST_F(Dispatcher, AConsoleAnswerIsBoundedAndTheRestComesNext) {
+    Console& console = *states.console_state();
+    const std::string mebibyte(1024 * 1024, 'x');
+    for (int i = 0; i < 20; ++i) {
+        ConsoleEntry entry;
+        entry.message = mebibyte;
+        console_push(console, entry);
+    }
+    std::uint64_t after = 0;
+    std::size_t answers = 0;
+    std::size_t received = 0;
+    while (true) {
+        const std::string answer = call("game_console", {{"after", after}})->json();
+        const Json parsed = Json::parse(answer);
+        if (parsed["entries"].empty()) break;
+        ++answers;
+        EXPECT_LE(answer.size(), console_answer_bytes + 1024);
+        for (const Json& entry : parsed["entries"]) {
+            EXPECT_EQ(entry["id"], after + 1);
+            after = entry["id"];
+            ++received;
+        }
+    }
+    EXPECT_EQ(received, 20u);
+    EXPECT_GE(answers, 5u);
+}
+
 std::vector<std::uint8_t> skin_png() {
     std::vector<std::uint8_t> bytes(64, 0);
     const std::uint8_t head[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -379,15 +406,33 @@ TEST_F(Dispatcher, ServerStatusAndSiteFeedAnswerNetworkTroubleAsData) {
     EXPECT_EQ(call("site_feed", Json::object())->json(), R"({"news":null,"modes":null,"votes":[]})");
 }
 
+// A catalogue body that waits on its service until the test lets every call through.
+class HeldCatalogue {
+  public:
+    std::function<Result<std::string>()> body() {
+        return [this] {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [&] { return release_; });
+            return Result<std::string>(R"({"serial":1})");
+        };
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+};
+
 TEST_F(Dispatcher, ShortCommandsDoNotQueueBehindNetworkWork) {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    services.get_catalogue = [&] {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return release; });
-        return Result<std::string>(R"({"serial":1})");
-    };
+    HeldCatalogue held;
+    services.get_catalogue = held.body();
     std::vector<std::shared_ptr<PendingAnswer>> catalogues;
     for (int i = 0; i < 6; ++i) catalogues.push_back(call("get_catalogue", Json::object()));
 
@@ -396,12 +441,42 @@ TEST_F(Dispatcher, ShortCommandsDoNotQueueBehindNetworkWork) {
     EXPECT_TRUE(usage->wait(5s));
     EXPECT_TRUE(saved->wait(5s));
     EXPECT_EQ(saved->json(), "null");
-    {
-        const std::lock_guard lock(mutex);
-        release = true;
-    }
-    released.notify_all();
+    held.release();
     for (auto& catalogue : catalogues) EXPECT_EQ(catalogue->json(), R"({"serial":1})");
+}
+
+TEST_F(Dispatcher, NetworkCommandsNeverQueueBehindOtherWaits) {
+    // Forty calls that wait on a service as long as the test wants, then a server status.
+    HeldCatalogue held;
+    services.get_catalogue = held.body();
+    std::vector<std::shared_ptr<PendingAnswer>> catalogues;
+    for (int i = 0; i < 40; ++i) catalogues.push_back(call("get_catalogue", Json::object()));
+    testing::FakeMinecraft minecraft(
+        testing::FakeMinecraft::status_reply(R"({"players":{"online":2,"max":9}})"));
+    auto status = call("server_status", {{"host", "127.0.0.1:" + std::to_string(minecraft.port())}});
+    const bool answered = status->wait(20s);
+    held.release();
+    EXPECT_TRUE(answered) << "the status waited behind the other calls";
+    EXPECT_EQ(status->json(), R"({"online":true,"players":2,"max":9,"favicon":null})");
+    for (auto& catalogue : catalogues) EXPECT_EQ(catalogue->json(), R"({"serial":1})");
+}
+
+TEST_F(Dispatcher, AServerStatusBoundCountsFromTheCall) {
+    testing::FakeMinecraft minecraft(
+        testing::FakeMinecraft::status_reply(R"({"players":{"online":2,"max":9}})"));
+    const std::string host = "127.0.0.1:" + std::to_string(minecraft.port());
+    // A call that reached the shell longer ago than its bound answers offline at once.
+    auto answer = std::make_shared<PendingAnswer>();
+    CommandCall late{.name = "server_status",
+                     .payload = JsonArguments{Json{{"host", host}}.dump()},
+                     .headers = {},
+                     .origin = {"main", "main", true},
+                     .answerer = CallAnswerer("server_status", answer->sink()),
+                     .received = std::chrono::steady_clock::now() - 7s};
+    ASSERT_TRUE(invoke_handler(services, handle, late));
+    EXPECT_EQ(answer->json(), R"({"online":false,"players":null,"max":null,"favicon":null})");
+    EXPECT_EQ(call("server_status", {{"host", host}})->json(),
+              R"({"online":true,"players":2,"max":9,"favicon":null})");
 }
 
 TEST_F(Dispatcher, ArgumentsGivenTwiceOrNestedDeepAreRefusedOrIgnored) {
@@ -499,10 +574,10 @@ TEST_F(Dispatcher, AccountCommandsRunOnlyWithAVaultAndCheckTheirUuid) {
     EXPECT_EQ(call("use_account", Json::object())->error(),
               "invalid args `uuid` for command `use_account`: command use_account missing required "
               "key uuid");
-    for (const char* command : {"use_account", "remove_account"}) {
-        EXPECT_EQ(call(command, {{"uuid", "session:other"}})->error(),
-                  "Ce compte doit se reconnecter.");
-    }
+    EXPECT_EQ(call("use_account", {{"uuid", "session:other"}})->error(),
+              "Ce compte doit se reconnecter.");
+    // A removal deletes whatever the vault holds for the uuid, listed or not.
+    EXPECT_EQ(call("remove_account", {{"uuid", "session:other"}})->json(), "null");
     EXPECT_TRUE(secrets.entries().empty());
     EXPECT_FALSE(states.current().snapshot());
 }

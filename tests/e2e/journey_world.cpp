@@ -92,8 +92,10 @@ std::filesystem::path artifact(const std::string& name) {
 }  // namespace
 
 JourneyWorld::JourneyWorld() : game(java_wrapper()) {
-    // The catalogue comes from the content server, as for a player.
+    // The catalogue comes from the content server, as for a player, and the site feed from the
+    // world's own server (a test may serve news there).
     desktop.set_env("BRISEL_MANIFEST_DIR", std::nullopt);
+    desktop.set_env("BRISEL_SITE_URL", game.server.base_url());
     install_default_browser();
     install_tiny_game();
     serve_the_players_skin();

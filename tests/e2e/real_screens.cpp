@@ -8,6 +8,7 @@
 
 #include "commands/system_info.hpp"
 #include "e2e/journey_world.hpp"
+#include "fakes/fake_server.hpp"
 #include "platform/memory.hpp"
 
 namespace daredove {
@@ -83,6 +84,68 @@ protected:
         return count;
     }
 
+    // The network's site (the world's server) with one long headline in its news feed.
+    void serve_a_long_headline() {
+        world.game.server.on_get(
+            testing::FakeServer::exact("/api/daredove/news"),
+            [](const httplib::Request&, httplib::Response& response) {
+                const nlohmann::json item = {
+                    {"title", std::string(kHeadline)},
+                    {"excerpt", "Nouvelle carte, nouveaux donjons et un classement remis à zéro "
+                                "pour tout le monde, et bien plus encore."},
+                    {"url", "https://brisel.example/blog/saison-4"},
+                    {"publishedAt", "2026-03-03T18:00:00+01:00"}};
+                const nlohmann::json news = {{"items", nlohmann::json::array({item})}};
+                response.set_content(news.dump(), "application/json");
+            });
+    }
+
+    // What the web view shows cut or outside its box: the hero's label, title and excerpt
+    // outside the band, and any of these or the open version picker's parts not drawn where
+    // they stand (the middle of each edge hit-tested). Empty when all is whole.
+    std::string cut_parts(const std::vector<std::string>& selectors, const std::string& within) {
+        const auto answer = world.driver->execute(
+            "const [selectors, within] = arguments;"
+            "const outer = within ? document.querySelector(within).getBoundingClientRect()"
+            "  : { top: 0, left: 0, bottom: innerHeight, right: innerWidth };"
+            "const cut = [];"
+            "for (const selector of selectors) {"
+            "  const element = document.querySelector(selector);"
+            "  if (!element) { cut.push(selector + ' absent'); continue; }"
+            "  const box = element.getBoundingClientRect();"
+            "  if (box.top < outer.top - 0.5 || box.bottom > outer.bottom + 0.5 ||"
+            "      box.left < outer.left - 0.5 || box.right > outer.right + 0.5) cut.push(selector + ' outside');"
+            "  const x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;"
+            "  for (const [px, py] of [[x, box.top + 2], [x, box.bottom - 2], [box.left + 2, y], [box.right - 2, y]])"
+            "    if (!element.contains(document.elementFromPoint(px, py))) cut.push(selector + ' covered at ' + px + ',' + py);"
+            "}"
+            "return cut.join('; ');",
+            {selectors, within});
+        return answer.is_string() ? answer.get<std::string>() : answer.dump();
+    }
+
+    // Opens the version picker, waits for its opening animation to end, and answers what is cut.
+    // The page's own click: the driver's pointer misses its target once the page is zoomed.
+    std::string open_picker_and_find_cuts() {
+        auto& page = *world.driver;
+        if (!page.wait_for_element("//button[contains(@class, 'version-trigger')]", 10s)) return "no picker";
+        page.execute("document.querySelector('.version-trigger').click();");
+        if (!testing::wait_until(
+                [&] {
+                    return page.execute("const p = document.querySelector('.version-popover');"
+                                        "return Boolean(p) && p.getAnimations().length === 0;") == true;
+                },
+                10s)) {
+            return "the picker did not open";
+        }
+        return cut_parts({".version-popover", ".version-header", ".version-entry", ".version-footer"}, "");
+    }
+
+    void close_picker() { world.driver->execute("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));"); }
+
+    static constexpr const char* kHeadline =
+        "La saison 4 de la Survie commence avec une carte immense et des donjons inédits pour tous";
+
     long pixels_near(std::uint32_t colour) {
         const auto window = world.desktop.find_window("Brisel Daredove");
         return window ? world.desktop.count_pixels(*window, colour).matching : 0;
@@ -145,6 +208,40 @@ TEST_F(RealScreens, HomeAndSettingsShowWhatTheBackEndAnswers) {
     EXPECT_NE(page.page_text().find("Nettoyer (512 Ko)"), std::string::npos) << page.page_text();
     world.screenshot("real-settings-storage.png");
     EXPECT_TRUE(window_is_drawn());
+}
+
+// The hero's headline and the version picker at 100 % and at the largest zoom the settings offer
+// (125 %: the window's 1100 × 680 is then a page of 880 × 544), in the real web view.
+TEST_F(RealScreens, HeadlineAndVersionPickerAreWholeAtEveryZoom) {
+    ASSERT_TRUE(world.desktop.ready()) << "no private display or bus";
+    serve_a_long_headline();
+    const auto error = world.start_launcher();
+    ASSERT_FALSE(error) << *error;
+    ASSERT_TRUE(world.sign_in_and_reach_home()) << world.last_problem;
+    auto& page = *world.driver;
+    const std::vector<std::string> hero = {".featured-label", ".featured-title", ".featured-excerpt"};
+
+    for (const std::string zoom : {"100", "125"}) {
+        ASSERT_TRUE(page.wait_for_element("//h1[contains(@class, 'featured-title')]", 20s)) << page.page_text();
+        // The web view's zoom makes the window's 1100 pixels a narrower page.
+        const int width = 1100 * 100 / std::stoi(zoom);
+        EXPECT_TRUE(testing::wait_until([&] { return page.execute("return innerWidth;") == width; }, 10s))
+            << "page width " << page.execute("return innerWidth;").dump() << " at " << zoom << " %";
+        page.execute_async("document.fonts.ready.then(() => arguments[0](true));");
+        EXPECT_EQ(cut_parts(hero, ".home-hero"), "") << "at " << zoom << " %";
+        world.screenshot("real-home-headline-" + zoom + ".png");
+        EXPECT_EQ(open_picker_and_find_cuts(), "") << "at " << zoom << " %";
+        world.screenshot("real-home-version-picker-" + zoom + ".png");
+        close_picker();
+        if (zoom == "125") break;
+        // To 125 % through the appearance settings, as the player would, then back home.
+        ASSERT_TRUE(page.click_when_ready("//button[@aria-label='Paramètres']", 10s));
+        ASSERT_TRUE(page.click_when_ready("//nav[@aria-label='Paramètres']//button[normalize-space()='Apparence']", 10s))
+            << page.page_text();
+        ASSERT_TRUE(page.click_when_ready("//button[@role='radio'][normalize-space()='125 %']", 10s)) << page.page_text();
+        page.execute("[...document.querySelectorAll('nav[aria-label=\"Sections\"] button')]"
+                     ".find((b) => b.textContent.trim() === 'Accueil').click();");
+    }
 }
 
 }  // namespace

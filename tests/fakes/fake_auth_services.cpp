@@ -7,6 +7,7 @@
 #include "auth/form.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/digest.hpp"
+#include "fakes/endless_body.hpp"
 #include "fakes/loopback_endpoints.hpp"
 
 namespace daredove::testing {
@@ -20,6 +21,46 @@ void send_json(httplib::Response& response, int status, const nlohmann::json& bo
 
 nlohmann::json parsed_body(const httplib::Request& request) {
     return nlohmann::json::parse(request.body, nullptr, false);
+}
+
+// The media type of the request's Content-Type, without parameters.
+std::string media_type(const httplib::Request& request) {
+    std::string type = request.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+    return type;
+}
+
+// The JSON body of a request the Xbox and Minecraft services take: "application/json", an
+// object; null otherwise.
+nlohmann::json json_request_body(const httplib::Request& request) {
+    if (media_type(request) != "application/json") return nullptr;
+    nlohmann::json body = parsed_body(request);
+    return body.is_object() ? body : nlohmann::json(nullptr);
+}
+
+// The form of a token request, each key once; none when it is not a form the platform reads.
+std::optional<std::map<std::string, std::string>> token_form(const httplib::Request& request) {
+    if (media_type(request) != "application/x-www-form-urlencoded") return std::nullopt;
+    std::map<std::string, std::string> form;
+    std::string_view rest = request.body;
+    while (!rest.empty()) {
+        const std::string_view pair = rest.substr(0, rest.find('&'));
+        rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+        const auto equals = pair.find('=');
+        if (equals == std::string_view::npos) return std::nullopt;
+        if (!form.emplace(form_decode(pair.substr(0, equals)), form_decode(pair.substr(equals + 1)))
+                 .second) {
+            return std::nullopt;
+        }
+    }
+    return form;
+}
+
+bool has_exactly(const std::map<std::string, std::string>& form,
+                 std::initializer_list<const char*> keys) {
+    if (form.size() != keys.size()) return false;
+    return std::ranges::all_of(keys, [&](const char* key) { return form.contains(key); });
 }
 
 std::string s256(const std::string& verifier) {
@@ -47,7 +88,12 @@ bool ReplySlot::answer(httplib::Response& response) const {
     if (!reply) return false;
     if (reply->delay.count() > 0) std::this_thread::sleep_for(reply->delay);
     response.status = reply->status;
-    response.set_content(reply->body, reply->content_type);
+    if (reply->location) response.set_header("Location", *reply->location);
+    if (reply->endless) {
+        send_endless_body(response);
+    } else {
+        response.set_content(reply->body, reply->content_type);
+    }
     return true;
 }
 
@@ -55,6 +101,12 @@ FakeMicrosoftIdentity::FakeMicrosoftIdentity(FakeServer& server) {
     server.on_get(FakeServer::exact("/consumers/oauth2/v2.0/authorize"),
                   [this](const httplib::Request& request, httplib::Response& response) {
                       const std::string redirect = request.get_param_value("redirect_uri");
+                      if (!authorize_request_valid(request)) {
+                          // The platform shows its own error page and sends nobody back.
+                          response.status = 400;
+                          response.set_content("<html>AADSTS900144</html>", "text/html");
+                          return;
+                      }
                       FormPairs query;
                       std::lock_guard lock(mutex_);
                       if (authorize_error) {
@@ -75,22 +127,12 @@ FakeMicrosoftIdentity::FakeMicrosoftIdentity(FakeServer& server) {
 
     server.on_post(FakeServer::exact("/consumers/oauth2/v2.0/token"),
                    [this](const httplib::Request& request, httplib::Response& response) {
+                       pass_token_gate();
                        if (token_reply.answer(response)) return;
-                       const std::string grant = request.get_param_value("grant_type");
+                       const auto form = token_form(request);
                        std::lock_guard lock(mutex_);
-                       bool accepted = false;
-                       if (grant == "authorization_code") {
-                           const std::string given = request.get_param_value("code");
-                           auto challenge = challenges_.find(given);
-                           accepted = challenge != challenges_.end() &&
-                                      s256(request.get_param_value("code_verifier")) ==
-                                          challenge->second &&
-                                      redirects_[given] == request.get_param_value("redirect_uri");
-                           if (accepted) challenges_.erase(challenge);
-                       } else if (grant == "refresh_token") {
-                           accepted = refresh_tokens_.erase(request.get_param_value("refresh_token")) > 0;
-                       }
-                       if (!accepted || request.get_param_value("client_id").empty()) {
+                       const bool accepted = form && grant_accepted(*form);
+                       if (!accepted) {
                            send_json(response, 400,
                                      {{"error", "invalid_grant"},
                                       {"error_description",
@@ -111,6 +153,72 @@ FakeMicrosoftIdentity::FakeMicrosoftIdentity(FakeServer& server) {
                                   {"access_token", access},
                                   {"refresh_token", refresh}});
                    });
+}
+
+bool FakeMicrosoftIdentity::authorize_request_valid(const httplib::Request& request) {
+    // The query as the platform reads it: httplib keeps a "+" as it is, the form reads a space.
+    const auto value = [&request](const char* key) {
+        std::string text = request.get_param_value(key);
+        std::ranges::replace(text, '+', ' ');
+        return text;
+    };
+    const std::string redirect = value("redirect_uri");
+    const std::string loopback = "http://localhost:";
+    return value("client_id") == kFakeClientId && value("response_type") == "code" &&
+           value("scope") == "XboxLive.signin offline_access" &&
+           value("code_challenge_method") == "S256" && value("code_challenge").size() == 43 &&
+           !value("state").empty() && redirect.rfind(loopback, 0) == 0 &&
+           redirect.size() > loopback.size() &&
+           redirect.find_first_not_of("0123456789", loopback.size()) == std::string::npos;
+}
+
+bool FakeMicrosoftIdentity::grant_accepted(const std::map<std::string, std::string>& form) {
+    const auto value = [&form](const char* key) {
+        auto found = form.find(key);
+        return found == form.end() ? std::string() : found->second;
+    };
+    if (value("client_id") != kFakeClientId || value("scope") != "XboxLive.signin offline_access") {
+        return false;
+    }
+    if (value("grant_type") == "authorization_code" &&
+        has_exactly(form, {"client_id", "grant_type", "code", "redirect_uri", "code_verifier",
+                           "scope"})) {
+        auto challenge = challenges_.find(value("code"));
+        const bool accepted = challenge != challenges_.end() &&
+                              s256(value("code_verifier")) == challenge->second &&
+                              redirects_[value("code")] == value("redirect_uri");
+        if (accepted) challenges_.erase(challenge);
+        return accepted;
+    }
+    if (value("grant_type") == "refresh_token" &&
+        has_exactly(form, {"client_id", "grant_type", "refresh_token", "scope"})) {
+        return refresh_tokens_.erase(value("refresh_token")) > 0;
+    }
+    return false;
+}
+
+void FakeMicrosoftIdentity::hold_token_answers() {
+    std::lock_guard lock(gate_mutex_);
+    gate_held_ = true;
+}
+
+void FakeMicrosoftIdentity::release_token_answers() {
+    std::lock_guard lock(gate_mutex_);
+    gate_held_ = false;
+    gate_changed_.notify_all();
+}
+
+void FakeMicrosoftIdentity::wait_until_token_held() {
+    std::unique_lock lock(gate_mutex_);
+    gate_changed_.wait(lock, [&] { return at_gate_ > 0; });
+}
+
+void FakeMicrosoftIdentity::pass_token_gate() {
+    std::unique_lock lock(gate_mutex_);
+    ++at_gate_;
+    gate_changed_.notify_all();
+    gate_changed_.wait(lock, [&] { return !gate_held_; });
+    --at_gate_;
 }
 
 void FakeMicrosoftIdentity::revoke(const std::string& refresh_token) {
@@ -142,14 +250,20 @@ FakeXboxUserAuth::FakeXboxUserAuth(FakeServer& server, const FakeMicrosoftIdenti
     server.on_post(FakeServer::exact("/user/authenticate"),
                    [this, &identity](const httplib::Request& request, httplib::Response& response) {
                        if (reply.answer(response)) return;
-                       const nlohmann::json body = parsed_body(request);
-                       if (!body.is_object()) {
-                           response.status = 400;
-                           return;
-                       }
+                       nlohmann::json body = json_request_body(request);
                        const std::string ticket =
-                           body.value("/Properties/RpsTicket"_json_pointer, std::string());
-                       if (ticket.rfind("d=", 0) != 0 ||
+                           body.is_object()
+                               ? body.value("/Properties/RpsTicket"_json_pointer, std::string())
+                               : std::string();
+                       const nlohmann::json expected = {
+                           {"Properties",
+                            {{"AuthMethod", "RPS"},
+                             {"RpsTicket", ticket},
+                             {"SiteName", kXboxSiteName}}},
+                           {"RelyingParty", kXboxRelyingParty},
+                           {"TokenType", "JWT"},
+                       };
+                       if (body != expected || ticket.rfind("d=", 0) != 0 ||
                            !identity.issued_access_token(ticket.substr(2))) {
                            response.status = 400;
                            return;
@@ -165,14 +279,14 @@ FakeXsts::FakeXsts(FakeServer& server, const FakeXboxUserAuth& user_auth) {
     server.on_post(FakeServer::exact("/xsts/authorize"),
                    [this, &user_auth](const httplib::Request& request, httplib::Response& response) {
                        if (reply.answer(response)) return;
-                       const nlohmann::json body = parsed_body(request);
-                       if (!body.is_object()) {
-                           response.status = 400;
-                           return;
-                       }
-                       const nlohmann::json users =
-                           body.value("/Properties/UserTokens"_json_pointer, nlohmann::json());
-                       if (!users.is_array() || users.size() != 1 || users[0] != user_auth.token) {
+                       const nlohmann::json expected = {
+                           {"Properties",
+                            {{"SandboxId", "RETAIL"},
+                             {"UserTokens", nlohmann::json::array({user_auth.token})}}},
+                           {"RelyingParty", kMinecraftRelyingParty},
+                           {"TokenType", "JWT"},
+                       };
+                       if (json_request_body(request) != expected) {
                            response.status = 400;
                            return;
                        }
@@ -196,9 +310,12 @@ FakeMinecraftServices::FakeMinecraftServices(FakeServer& server, const FakeXboxU
         FakeServer::exact("/authentication/login_with_xbox"),
         [this, &user_auth, &xsts](const httplib::Request& request, httplib::Response& response) {
             if (login_reply.answer(response)) return;
-            const nlohmann::json body = parsed_body(request);
-            if (!body.is_object() || body.value("identityToken", std::string()) !=
-                "XBL3.0 x=" + user_auth.user_hash + ";" + xsts.token) {
+            const nlohmann::json body = json_request_body(request);
+            if (!body.is_object() || body.size() != 1 || !body.contains("identityToken")) {
+                response.status = 400;
+                return;
+            }
+            if (body["identityToken"] != "XBL3.0 x=" + user_auth.user_hash + ";" + xsts.token) {
                 response.status = 401;
                 return;
             }
@@ -285,6 +402,8 @@ bool FakeMinecraftServices::authorized(const httplib::Request& request) const {
 }
 
 FakeAuthServices::FakeAuthServices() = default;
+
+FakeAuthServices::~FakeAuthServices() { microsoft.release_token_answers(); }
 
 Endpoints FakeAuthServices::endpoints() const { return loopback_endpoints(server.base_url()); }
 

@@ -1,12 +1,15 @@
 // Loopback fakes of the services of a Microsoft sign-in, each registering its routes on a
 // FakeServer: the Microsoft identity platform (authorize, token), Xbox Live user
-// authentication, XSTS and the Minecraft services (login, profile). Each checks what a real
-// service would (the PKCE verifier, the issued tokens, the bearer token) and answers a
-// consistent chain; every answer can be replaced to play a fault. `FakeAuthServices` puts all
-// four on one server.
+// authentication, XSTS and the Minecraft services (login, profile). Each takes only what the
+// real service takes: the exact form or JSON body with its Content-Type, the launcher's client
+// id and scope, Xbox Live's own site name and relying parties, the PKCE verifier, the issued
+// tokens, the bearer token; anything else is refused as the real service refuses it. They
+// answer a consistent chain; every answer can be replaced to play a fault.
+// `FakeAuthServices` puts all four on one server.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -21,12 +24,15 @@
 
 namespace daredove::testing {
 
-// An answer that replaces a fake's own: its status and body, sent after `delay`.
+// An answer that replaces a fake's own: its status and body, sent after `delay`; with
+// `location`, that header too (a redirect); `endless`: a body that never ends.
 struct FakeReply {
     int status = 200;
     std::string body;
     std::string content_type = "application/json";
     std::chrono::milliseconds delay{0};
+    std::optional<std::string> location{};
+    bool endless = false;
 };
 
 // Holds a fake's replaceable answer, for its handler and the test at once.
@@ -41,6 +47,12 @@ class ReplySlot {
     mutable std::mutex mutex_;
     std::optional<FakeReply> reply_;
 };
+
+// The public constants the real Xbox Live services take, and the client id the fakes know.
+inline constexpr const char* kXboxSiteName = "user.auth.xboxlive.com";
+inline constexpr const char* kXboxRelyingParty = "http://auth.xboxlive.com";
+inline constexpr const char* kMinecraftRelyingParty = "rp://api.minecraftservices.com/";
+inline constexpr const char* kFakeClientId = "11111111-2222-3333-4444-555555555555";
 
 class FakeMicrosoftIdentity {
   public:
@@ -57,12 +69,24 @@ class FakeMicrosoftIdentity {
     void revoke(const std::string& refresh_token);
     // Issues a refresh token that the token endpoint accepts, as a sign-in would have.
     void accept_refresh_token(const std::string& refresh_token);
+    // While held, token requests wait before they are answered; `wait_until_token_held` waits
+    // until one does.
+    void hold_token_answers();
+    void release_token_answers();
+    void wait_until_token_held();
     // The Microsoft access token issued by the last token answer.
     std::string last_access_token() const;
     // Every refresh token the token endpoint ever issued (by a sign-in or a refresh).
     std::vector<std::string> issued_refresh_tokens() const;
 
   private:
+    void pass_token_gate();
+
+    std::mutex gate_mutex_;
+    std::condition_variable gate_changed_;
+    bool gate_held_ = false;
+    std::size_t at_gate_ = 0;
+
     mutable std::mutex mutex_;
     std::map<std::string, std::string> challenges_;  // code -> challenge
     std::map<std::string, std::string> redirects_;   // code -> redirect address
@@ -74,6 +98,9 @@ class FakeMicrosoftIdentity {
 
     friend class FakeXboxUserAuth;
     bool issued_access_token(const std::string& token) const;
+    static bool authorize_request_valid(const httplib::Request& request);
+    // Whether the token form is a grant the platform takes (called under the lock).
+    bool grant_accepted(const std::map<std::string, std::string>& form);
 };
 
 class FakeXboxUserAuth {
@@ -129,6 +156,8 @@ class FakeMinecraftServices {
 class FakeAuthServices {
   public:
     FakeAuthServices();
+    // Lets a held token request go, so that the server can stop.
+    ~FakeAuthServices();
 
     // Loopback endpoints with every auth service on this server.
     Endpoints endpoints() const;

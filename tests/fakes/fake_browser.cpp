@@ -29,10 +29,10 @@ std::string ListenerAnswer::body() const {
     return end == std::string::npos ? std::string() : raw.substr(end + 4);
 }
 
-ListenerAnswer exchange_with_listener(int port, bool ipv6, const std::string& request) {
-    ListenerAnswer answer;
+// A connected socket to the loopback port, or -1.
+int connect_to_listener(int port, bool ipv6) {
     const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return answer;
+    if (fd < 0) return -1;
     int connected = -1;
     if (ipv6) {
         sockaddr_in6 address{};
@@ -47,19 +47,45 @@ ListenerAnswer exchange_with_listener(int port, bool ipv6, const std::string& re
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
-    if (connected == 0) {
-        if (!request.empty()) ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buffer[4096];
-        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
-            answer.raw.append(buffer, static_cast<std::size_t>(got));
-        }
+    if (connected != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+ListenerAnswer exchange_with_listener(int port, bool ipv6, const std::string& request) {
+    ListenerAnswer answer;
+    const int fd = connect_to_listener(port, ipv6);
+    if (fd < 0) return answer;
+    if (!request.empty()) ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+        answer.raw.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
     return answer;
 }
 
 FakeBrowser::~FakeBrowser() {
+    release();
     if (thread_.joinable()) thread_.join();
+}
+
+void FakeBrowser::hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+}
+
+void FakeBrowser::release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+}
+
+void FakeBrowser::wait_until_opened(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return opened_.size() >= count; });
 }
 
 ShellResult<void> FakeBrowser::open_url(std::string_view url) {
@@ -67,6 +93,7 @@ ShellResult<void> FakeBrowser::open_url(std::string_view url) {
     {
         std::lock_guard lock(mutex_);
         opened_.emplace_back(url);
+        changed_.notify_all();
     }
     if (thread_.joinable()) thread_.join();
     thread_ = std::thread([this, url = std::string(url)] { browse(url); });
@@ -78,6 +105,10 @@ ShellResult<void> FakeBrowser::open_path(const std::filesystem::path&) {
 }
 
 void FakeBrowser::browse(std::string url) {
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !held_; });
+    }
     // "http://127.0.0.1:<port>/consumers/..." -> the fake identity platform.
     const auto path_start = url.find('/', url.find("://") + 3);
     httplib::Client identity(url.substr(0, path_start));
@@ -98,6 +129,11 @@ void FakeBrowser::browse(std::string url) {
         std::lock_guard lock(mutex_);
         port_ = port;
     }
+    // Silent peers that stay connected until the redirect has been answered.
+    std::vector<int> idle;
+    for (int i = 0; i < idle_connections; ++i) {
+        if (const int fd = connect_to_listener(port, over_ipv6); fd >= 0) idle.push_back(fd);
+    }
     std::vector<ListenerAnswer> answers;
     for (std::string request : before) {
         replace_all(request, "{state}", state);
@@ -108,6 +144,7 @@ void FakeBrowser::browse(std::string url) {
         port, over_ipv6,
         "GET " + target + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
             "\r\nAccept: text/html\r\n\r\n"));
+    for (int fd : idle) ::close(fd);
     std::lock_guard lock(mutex_);
     answers_ = std::move(answers);
 }

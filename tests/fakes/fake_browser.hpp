@@ -5,6 +5,7 @@
 // alter the redirect.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,15 @@ class FakeBrowser final : public Opener {
     std::function<std::string(std::string)> alter_redirect;
     // When set, the opener fails with this text and nothing is opened.
     std::optional<std::string> refuse;
+    // Connections opened to the listener before anything else and left silent until the
+    // redirect has been answered.
+    int idle_connections = 0;
+
+    // While held, an opened address is not followed yet (the sign-in waits for the browser).
+    void hold();
+    void release();
+    // Waits until `count` addresses have been opened.
+    void wait_until_opened(std::size_t count);
 
     // Waits for the browser's thread; the answers of `before`, then of the redirect.
     std::vector<ListenerAnswer> finish();
@@ -52,6 +62,8 @@ class FakeBrowser final : public Opener {
     void browse(std::string url);
 
     mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
     std::vector<std::string> opened_;
     std::vector<ListenerAnswer> answers_;
     int port_ = 0;

@@ -24,10 +24,11 @@ Endpoints loopback_endpoints(const std::string& base_url, std::string catalogue_
         .discord_invite = base_url + "/discord",
         .play_host = "play.localhost",
         .microsoft_client_id = "11111111-2222-3333-4444-555555555555",
-        .xbox_site_name = "user.auth.xbox.test",
-        .xbox_relying_party = "http://auth.xbox.test",
-        .minecraft_relying_party = "rp://api.minecraftservices.test/",
-        .xbox_web_site = "xbox.test",
+        // Public constants of Xbox Live, which the fakes take as the real services do.
+        .xbox_site_name = "user.auth.xboxlive.com",
+        .xbox_relying_party = "http://auth.xboxlive.com",
+        .minecraft_relying_party = "rp://api.minecraftservices.com/",
+        .xbox_web_site = "xbox.com",
     };
 }
 

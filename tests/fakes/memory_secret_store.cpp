@@ -7,6 +7,7 @@ namespace daredove::testing {
 std::expected<void, VaultFailure> MemorySecretStore::check(std::string_view name,
                                                            bool writing) const {
     if (unavailable_) return std::unexpected(VaultFailure{*unavailable_});
+    if (crash_after_ && calls_ > *crash_after_) return std::unexpected(VaultFailure{"killed"});
     if (writing && failing_writes_.contains(std::string(name))) {
         return std::unexpected(VaultFailure{"write refused"});
     }
@@ -82,6 +83,11 @@ void MemorySecretStore::fail_writes_of(std::string name) {
 std::size_t MemorySecretStore::calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
+}
+
+void MemorySecretStore::crash_after(std::optional<std::size_t> calls) {
+    std::lock_guard lock(mutex_);
+    crash_after_ = calls ? std::optional(calls_ + *calls) : std::nullopt;
 }
 
 }  // namespace daredove::testing

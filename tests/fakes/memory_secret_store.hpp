@@ -31,6 +31,9 @@ class MemorySecretStore : public SecretStore {
     void set_unavailable(std::optional<std::string> text);
     // Writing this entry fails.
     void fail_writes_of(std::string name);
+    // Plays a process killed after `calls` more calls: every later call fails and changes
+    // nothing, until `crash_after(std::nullopt)` (the next start).
+    void crash_after(std::optional<std::size_t> calls);
     std::size_t calls() const;
 
   private:
@@ -41,6 +44,7 @@ class MemorySecretStore : public SecretStore {
     std::optional<std::string> unavailable_;
     std::set<std::string> failing_writes_;
     std::size_t calls_ = 0;
+    std::optional<std::size_t> crash_after_;
 };
 
 }  // namespace daredove::testing

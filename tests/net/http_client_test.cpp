@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fakes/endless_body.hpp"
 #include "fakes/fake_server.hpp"
 #include "fakes/loopback_endpoints.hpp"
 #include "fakes/scoped_env.hpp"
@@ -85,6 +86,52 @@ TEST_F(HttpClientTest, FollowsRedirectsAndReportsTheAnsweringAddress) {
     EXPECT_EQ(response->url, server_.url("/final"));
 }
 
+TEST_F(HttpClientTest, ARequestThatFollowsNoRedirectGetsTheRedirectItself) {
+    server_.on_post("/final", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("moved body", "text/plain");
+    });
+    server_.on_post("/start", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 307;
+        response.set_header("Location", server_.url("/final"));
+    });
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server_.url("/start");
+    request.body = "secret=1";
+    request.error_status_is_failure = false;
+    request.follow_redirects = false;
+
+    auto response = client_.send(request);
+
+    ASSERT_TRUE(response.has_value()) << response.error().message();
+    EXPECT_EQ(response->status, 307);
+    EXPECT_EQ(server_.request_count("/final"), 0u);
+}
+
+TEST_F(HttpClientTest, ABodyOverTheRequestsBoundIsANetworkFailure) {
+    server_.serve("/exact", std::string(1000, 'x'));
+    server_.serve("/over", std::string(1001, 'x'));
+    server_.on_get("/endless", [](const httplib::Request&, httplib::Response& response) {
+        testing::send_endless_body(response);
+    });
+    HttpRequest request;
+    request.max_body_bytes = 1000;
+
+    request.url = server_.url("/exact");
+    auto exact = client_.send(request);
+    ASSERT_TRUE(exact.has_value()) << exact.error().message();
+    EXPECT_EQ(exact->body.size(), 1000u);
+
+    for (const char* path : {"/over", "/endless"}) {
+        SCOPED_TRACE(path);
+        request.url = server_.url(path);
+        auto response = client_.send(request);
+        ASSERT_FALSE(response.has_value());
+        EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
+        EXPECT_EQ(response.error().payload(), "Maximum file size exceeded");
+    }
+}
+
 TEST_F(HttpClientTest, RefusesEverySchemeButHttpAndHttpsAlsoOnRedirect) {
     testing::TempDir temp;
     std::ofstream(temp / "secret") << "local file";
@@ -99,6 +146,41 @@ TEST_F(HttpClientTest, RefusesEverySchemeButHttpAndHttpsAlsoOnRedirect) {
         ASSERT_FALSE(response.has_value());
         EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
         EXPECT_THAT(response.error().payload(), HasSubstr("not supported"));
+    }
+}
+
+TEST_F(HttpClientTest, NeverFollowsARedirectFromHttpsToHttp) {
+    testing::TempDir temp;
+    const testing::TlsFiles tls = testing::make_self_signed_certificate(temp.path());
+    FakeServer tls_server(tls);
+    HttpClientOptions options;
+    options.trusted_certificates = tls.certificate;
+    const HttpClient client(options);
+
+    const std::string plain = server_.url("/plain");
+    server_.serve("/plain", "in the clear");
+    server_.redirect("/up", tls_server.url("/final"));
+    tls_server.serve("/final", "secure");
+    tls_server.redirect("/to-plain", plain);
+    tls_server.redirect("/to-plain-upper", "HTTP" + plain.substr(4));
+    tls_server.redirect("/secure-hop", "/to-plain");
+    tls_server.redirect("/to-final", "/final");
+
+    for (const char* path : {"/to-plain", "/to-plain-upper", "/secure-hop"}) {
+        SCOPED_TRACE(path);
+        auto response = client.get(tls_server.url(path));
+        ASSERT_FALSE(response.has_value());
+        EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
+        EXPECT_EQ(response.error().payload(), "redirection de https vers http refusée");
+    }
+    EXPECT_EQ(server_.request_count("/plain"), 0u);
+
+    // Within https, and from http up to https, redirects are followed as before.
+    for (const std::string& url : {tls_server.url("/to-final"), server_.url("/up")}) {
+        SCOPED_TRACE(url);
+        auto response = client.get(url);
+        ASSERT_TRUE(response.has_value()) << response.error().message();
+        EXPECT_EQ(response->body, "secure");
     }
 }
 

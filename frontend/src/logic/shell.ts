@@ -176,6 +176,8 @@ export class ShellController extends StateHolder<ShellState> {
 
   async addAccount(): Promise<void> {
     const { api } = this.deps;
+    // One browser sign-in at a time: while one waits, the page shows it and asks for no other.
+    if (this.state.login.kind === 'waiting') return;
     this.set({ login: { kind: 'waiting' } });
     try {
       const profile = await api.login();

@@ -27,6 +27,8 @@ interface AccountMenuProps {
   onRemove(uuid: string): void;
   onAdd(): void;
   onManage(): void;
+  // A browser sign-in is waiting: adding another account waits for it.
+  signingIn?: boolean;
   defaultOpen?: boolean;
 }
 
@@ -73,9 +75,14 @@ export function AccountMenu(props: AccountMenuProps) {
         ))}
       </ul>
       <div class="account-actions">
-        <button type="button" class="menu-row clickable quiet" onClick={closeThen(props.onAdd)}>
+        <button
+          type="button"
+          class="menu-row clickable quiet"
+          disabled={props.signingIn}
+          onClick={closeThen(props.onAdd)}
+        >
           <UserPlus size={18} />
-          <span>Ajouter un compte</span>
+          <span>{props.signingIn ? 'Connexion dans ton navigateur…' : 'Ajouter un compte'}</span>
         </button>
         <button type="button" class="menu-row clickable quiet" onClick={closeThen(props.onManage)}>
           <UserCog size={18} />

@@ -111,6 +111,7 @@ export function AppShell({ page }: { page: Page }) {
               onRemove={(uuid) => void shell.dropAccount(uuid)}
               onAdd={() => void shell.addAccount()}
               onManage={() => shell.manageAccounts()}
+              signingIn={state.login.kind === 'waiting'}
             />
           )
         }

@@ -5,20 +5,47 @@
 
 namespace daredove {
 
-void console_push(Console& console, ConsoleEntry entry) {
-    std::lock_guard lock(console.mutex_);
-    entry.id = ++console.counter_;
-    if (console.entries_.size() >= Console::capacity) console.entries_.pop_front();
-    console.entries_.push_back(std::move(entry));
+std::size_t console_entry_bytes(const ConsoleEntry& entry) {
+    const auto size = [](const std::optional<std::string>& text) { return text ? text->size() : 0; };
+    return sizeof(ConsoleEntry) + entry.message.size() + size(entry.thread) + size(entry.logger) +
+           size(entry.throwable);
 }
 
-ConsoleSnapshot console_since(Console& console, std::uint64_t after) {
+void console_push(Console& console, ConsoleEntry entry) {
+    std::vector<ConsoleEntry> one;
+    one.push_back(std::move(entry));
+    console_push_all(console, one);
+}
+
+void console_push_all(Console& console, std::vector<ConsoleEntry>& entries) {
+    std::lock_guard lock(console.mutex_);
+    for (ConsoleEntry& entry : entries) {
+        entry.id = ++console.counter_;
+        const std::size_t size = console_entry_bytes(entry);
+        while (!console.entries_.empty() &&
+               (console.entries_.size() >= Console::capacity ||
+                console.bytes_ + size > Console::byte_capacity)) {
+            console.bytes_ -= console_entry_bytes(console.entries_.front());
+            console.entries_.pop_front();
+        }
+        console.bytes_ += size;
+        console.entries_.push_back(std::move(entry));
+    }
+    entries.clear();
+}
+
+ConsoleSnapshot console_since(Console& console, std::uint64_t after, std::size_t byte_budget) {
     std::lock_guard lock(console.mutex_);
     ConsoleSnapshot snapshot;
-    auto first = std::partition_point(console.entries_.begin(), console.entries_.end(),
+    const auto first = std::partition_point(console.entries_.begin(), console.entries_.end(),
                                       [after](const ConsoleEntry& e) { return e.id <= after; });
-    snapshot.entries.reserve(static_cast<std::size_t>(console.entries_.end() - first));
-    snapshot.entries.assign(first, console.entries_.end());
+    auto last = first;
+    for (std::size_t bytes = 0; last != console.entries_.end(); ++last) {
+        bytes += console_entry_bytes(*last);
+        if (bytes > byte_budget && last != first) break;
+    }
+    snapshot.entries.reserve(static_cast<std::size_t>(last - first));
+    snapshot.entries.assign(first, last);
     snapshot.session = console.session_;
     snapshot.running = console.running_games_ > 0;
     return snapshot;
@@ -29,11 +56,13 @@ void console_begin_session(Console& console) {
     ++console.session_;
     ++console.running_games_;
     console.entries_.clear();
+    console.bytes_ = 0;
 }
 
 void console_clear(Console& console) {
     std::lock_guard lock(console.mutex_);
     console.entries_.clear();
+    console.bytes_ = 0;
 }
 
 void console_end_session(Console& console) {

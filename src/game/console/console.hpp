@@ -11,6 +11,9 @@
 
 namespace daredove {
 
+// The longest line of game output that is kept (the rest of a longer one is dropped): 1 MiB.
+inline constexpr std::size_t console_line_bound = 1024 * 1024;
+
 enum class ConsoleLevel { info = 0, warn = 1, error = 2 };
 
 struct ConsoleEntry {
@@ -34,10 +37,13 @@ struct ConsoleSnapshot {
 class Console {
 public:
     static constexpr std::size_t capacity = 10'000;
+    // The texts of the entries held, in bytes (see `console_entry_bytes`).
+    static constexpr std::size_t byte_capacity = 32 * 1024 * 1024;
 
 private:
     friend void console_push(Console&, ConsoleEntry);
-    friend ConsoleSnapshot console_since(Console&, std::uint64_t);
+    friend void console_push_all(Console&, std::vector<ConsoleEntry>&);
+    friend ConsoleSnapshot console_since(Console&, std::uint64_t, std::size_t);
     friend void console_begin_session(Console&);
     friend void console_clear(Console&);
     friend void console_end_session(Console&);
@@ -45,6 +51,7 @@ private:
 
     std::mutex mutex_;
     std::deque<ConsoleEntry> entries_;
+    std::size_t bytes_ = 0;  // console_entry_bytes of every entry held
     std::uint64_t session_ = 0;
     std::uint64_t counter_ = 0;
     // Games started and not yet reported ended; "running" while one is left, so the first of
@@ -52,10 +59,18 @@ private:
     std::size_t running_games_ = 0;
 };
 
-// Numbers the entry (the counter plus one) and appends it, dropping the oldest beyond 10,000.
+// What an entry counts against the byte capacity: its texts and a fixed share for the rest.
+std::size_t console_entry_bytes(const ConsoleEntry& entry);
+
+// Numbers the entry (the counter plus one) and appends it, dropping the oldest beyond 10,000
+// entries or beyond the byte capacity.
 void console_push(Console& console, ConsoleEntry entry);
-// Copies of the entries whose id is above `after`, oldest first, with the session and flag.
-ConsoleSnapshot console_since(Console& console, std::uint64_t after);
+// The same for each entry in turn, under one lock; the vector is left empty.
+void console_push_all(Console& console, std::vector<ConsoleEntry>& entries);
+// Copies of the entries whose id is above `after`, oldest first, with the session and flag;
+// with a byte budget, only the oldest of them whose bytes fit in it (always at least one).
+ConsoleSnapshot console_since(Console& console, std::uint64_t after,
+                              std::size_t byte_budget = Console::byte_capacity);
 // A new game session: session + 1, one more running game, no entries; ids go on from the
 // counter.
 void console_begin_session(Console& console);
@@ -71,5 +86,10 @@ std::size_t console_running_games(Console& console);
 std::string_view console_level_name(ConsoleLevel level);
 // The answer of `game_console`: compact JSON, every key present, null for absent values.
 std::string console_snapshot_json(const ConsoleSnapshot& snapshot);
+
+// The entry bytes one `game_console` answer carries at most: the page asks again from its last
+// id for the rest. Written as JSON, an answer is at most six times this (control characters
+// escaped) plus the keys.
+inline constexpr std::size_t console_answer_bytes = 4 * 1024 * 1024;
 
 }  // namespace daredove

@@ -1,7 +1,13 @@
 // Reads the game's output, one line at a time, into console entries: log4j XML events (a small
 // scanner over log4j's exact text shapes, not an XML parser) and plain lines.
+//
+// Markers inside CDATA sections are text: a chat message holding "</log4j:Message>" or
+// "</log4j:Event>" ends neither. An event keeps at most `log4j_event_bound` bytes of text; one
+// that grows past it without its end tag is given up and what it held becomes a plain entry.
+// A message keeps its first `bound` bytes, cut on a character boundary.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,13 +16,31 @@
 
 namespace daredove {
 
+// Room for a message line at the line bound, a stack trace as long, and the event's tags.
+constexpr std::size_t log4j_event_bound(std::size_t line_bound) {
+    return 2 * line_bound + 64 * 1024;
+}
+
 // The text of the event being read, its lines joined by "\n"; one per stream.
 struct Log4jReader {
     std::optional<std::string> pending;
+    std::size_t bound = console_line_bound;
+
+    // Where the scan of the pending event's lines stands.
+    enum class Element { none, message, throwable };
+    bool in_cdata = false;
+    Element open_element = Element::none;
+    std::string spare;  // the buffer of the last event's text, reused by the next
 };
 
-// Takes one line (without its line end); returns the entry it completes, if any.
-std::optional<ConsoleEntry> feed_console_line(Log4jReader& reader, std::string_view line);
+// Whether the line is whole or was cut at the line bound (the rest of it is lost).
+enum class LineCut { whole, cut };
+
+// Takes one line (without its line end); returns the entry it completes, if any. After a cut
+// line, whatever the line left open (a CDATA section, the message or the throwable) is closed,
+// and an event that the cut line started on its own is complete.
+std::optional<ConsoleEntry> feed_console_line(Log4jReader& reader, std::string_view line,
+                                              LineCut cut = LineCut::whole);
 // Turns the pending event into an entry (and leaves none pending); nothing when none was open.
 std::optional<ConsoleEntry> parse_log4j_event(Log4jReader& reader);
 
@@ -24,7 +48,8 @@ std::optional<ConsoleEntry> parse_log4j_event(Log4jReader& reader);
 std::optional<std::string> log4j_attribute(std::string_view start_tag, std::string_view name);
 // The five predefined XML entities replaced, "&amp;" last.
 std::string xml_unescape(std::string_view text);
-// The text content of the child element <name>…</name>, CDATA sections copied raw.
+// The text content of the child element <name>…</name>, CDATA sections copied raw; tags inside
+// CDATA sections are not seen.
 std::optional<std::string> log4j_element_text(std::string_view event, std::string_view name);
 
 }  // namespace daredove

@@ -39,7 +39,6 @@ Result<bool> already_in_place(const DownloadItem& item) {
 
 // The last steps of a complete body; on failure the caller removes the partial file.
 Result<void> put_in_place(PartialFile& partial, const DownloadItem& item, bool verified) {
-    if (auto flushed = partial.flush(); !flushed) return flushed;
     if (!verified) return fail(DaredoveError::corrupted(item.url));
     if (item.executable) {
         if (auto marked = partial.make_executable(); !marked) return marked;

@@ -11,8 +11,6 @@ namespace daredove {
 
 namespace {
 
-constexpr std::size_t write_buffer_size = 256 * 1024;
-
 DaredoveError last_io_error() { return DaredoveError::io(IoFailure::from_errno(errno)); }
 
 }  // namespace
@@ -32,7 +30,9 @@ Result<PartialFile> PartialFile::open(std::filesystem::path path) {
         struct stat named {};
         if (fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-            if (ftruncate(fd, 0) != 0) {
+            // Only a file left by an earlier attempt is emptied: truncating a new, empty file
+            // would still make the file system flush it when it is renamed over the old one.
+            if (held.st_size > 0 && ftruncate(fd, 0) != 0) {
                 const auto error = last_io_error();
                 ::close(fd);
                 return fail(error);
@@ -44,7 +44,7 @@ Result<PartialFile> PartialFile::open(std::filesystem::path path) {
 }
 
 PartialFile::PartialFile(PartialFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), buffer_(std::move(other.buffer_)) {
+    : path_(std::move(other.path_)), fd_(other.fd_) {
     other.fd_ = -1;
 }
 
@@ -53,16 +53,6 @@ PartialFile::~PartialFile() {
 }
 
 Result<void> PartialFile::write(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() <= write_buffer_size) {
-        if (buffer_.capacity() == 0) buffer_.reserve(std::min(write_buffer_size, bytes.size() * 4));
-        buffer_.append(bytes);
-        return {};
-    }
-    if (auto flushed = flush(); !flushed) return flushed;
-    if (bytes.size() < write_buffer_size) {
-        buffer_.append(bytes);
-        return {};
-    }
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
         if (written < 0) {
@@ -71,20 +61,6 @@ Result<void> PartialFile::write(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return {};
-}
-
-Result<void> PartialFile::flush() {
-    std::string_view rest = buffer_;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(fd_, rest.data(), rest.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return fail(last_io_error());
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    buffer_.clear();
     return {};
 }
 

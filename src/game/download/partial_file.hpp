@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 #include <string_view>
 
 #include "lib/error.hpp"
@@ -20,8 +19,9 @@ class PartialFile {
     PartialFile& operator=(PartialFile&&) = delete;
     ~PartialFile();
 
+    // Writes straight to the file: the pieces arrive in blocks large enough that a buffer of
+    // our own would only add a copy.
     Result<void> write(std::string_view bytes);
-    Result<void> flush();
     Result<void> make_executable();
     // Puts the file in place of `dest`, replacing what is there.
     Result<void> rename_onto(const std::filesystem::path& dest);
@@ -33,7 +33,6 @@ class PartialFile {
 
     std::filesystem::path path_;
     int fd_ = -1;
-    std::string buffer_;
 };
 
 }  // namespace daredove

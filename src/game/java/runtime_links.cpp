@@ -66,20 +66,26 @@ Result<void> place_runtime_link(const std::filesystem::path& runtime_folder,
     if (real_parent != expected) return fail(unsafe_name(relative_path));
     if (!link_target_stays_inside(target, depth)) return fail(unsafe_name(target));
 
-    struct stat info {};
-    if (::lstat(link->c_str(), &info) == 0) {
+    // Another install may place the same link at the same moment: a link with this target in
+    // place is success, whoever made it.
+    for (int attempt = 1;; ++attempt) {
+        if (::symlink(std::string(target).c_str(), link->c_str()) == 0) return {};
+        if (errno != EEXIST) return fail(errno_error(errno));
+        struct stat info {};
+        if (::lstat(link->c_str(), &info) != 0) {
+            if (errno == ENOENT) continue;
+            return fail(errno_error(errno));
+        }
         if (S_ISLNK(info.st_mode)) {
             std::error_code read_error;
             if (std::filesystem::read_symlink(*link, read_error) == std::string(target)) return {};
         } else if (S_ISDIR(info.st_mode)) {
             return fail(errno_error(EEXIST));
         }
-        if (::unlink(link->c_str()) != 0) return fail(errno_error(errno));
+        // An older link or a file: replaced, unless others keep putting theirs in its place.
+        if (attempt == 3) return fail(errno_error(EEXIST));
+        if (::unlink(link->c_str()) != 0 && errno != ENOENT) return fail(errno_error(errno));
     }
-    if (::symlink(std::string(target).c_str(), link->c_str()) != 0) {
-        return fail(errno_error(errno));
-    }
-    return {};
 }
 
 }  // namespace daredove

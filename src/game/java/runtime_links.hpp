@@ -14,7 +14,8 @@ namespace daredove {
 bool link_target_stays_inside(std::string_view target, std::size_t depth);
 
 // Makes the link at `relative_path` in the runtime folder point at `target`, replacing an older
-// link or file there. InvalidVersion when the link or its target would leave the folder.
+// link or file there; a link to `target` that another install placed meanwhile is success.
+// InvalidVersion when the link or its target would leave the folder.
 Result<void> place_runtime_link(const std::filesystem::path& runtime_folder,
                                 std::string_view relative_path, std::string_view target);
 

@@ -1,6 +1,7 @@
 #include "game/launch/output_pump.hpp"
 
 #include <cerrno>
+#include <functional>
 
 #include "game/console/text.hpp"
 #include "lib/utf8.hpp"
@@ -24,56 +25,23 @@ std::string mask_token(std::string_view line, std::string_view token) {
 LineSplitter::LineSplitter(std::size_t bound, std::string_view token)
     : bound_(bound), token_(token) {}
 
-void LineSplitter::feed(std::string_view bytes, const LineHandler& on_line) {
-    // Enough of a long line to know that it is too long and to see whole any token that starts
-    // before the bound.
-    const std::size_t keep = bound_ + token_.size() + 1;
-    while (!bytes.empty()) {
-        const std::size_t feed_end = bytes.find('\n');
-        const std::string_view piece = bytes.substr(0, feed_end);
-        if (!overflowed_) {
-            line_.append(piece.substr(0, keep - line_.size()));
-            if (line_.size() == keep) {
-                complete(on_line);
-                overflowed_ = true;
-            }
+std::size_t LineSplitter::cut_length() const {
+    if (line_.size() <= bound_) return line_.size();
+    std::size_t cut = bound_;
+    // A token that the bound would split goes whole with the rest of the line.
+    const std::size_t first = bound_ >= token_.size() ? bound_ - token_.size() + 1 : 0;
+    for (std::size_t start = first; !token_.empty() && start < bound_; ++start) {
+        if (line_.compare(start, token_.size(), token_) == 0) {
+            cut = start;
+            break;
         }
-        if (feed_end == std::string_view::npos) return;
-        if (!overflowed_) complete(on_line);
-        overflowed_ = false;
-        bytes.remove_prefix(feed_end + 1);
     }
-}
-
-void LineSplitter::finish(const LineHandler& on_line) {
-    if (!overflowed_ && !line_.empty()) complete(on_line);
-    line_.clear();
-    overflowed_ = false;
-}
-
-void LineSplitter::complete(const LineHandler& on_line) {
-    if (line_.size() > bound_) {
-        std::size_t cut = bound_;
-        // A token that the bound would split goes whole with the rest of the line.
-        const std::size_t first = bound_ >= token_.size() ? bound_ - token_.size() + 1 : 0;
-        for (std::size_t start = first; !token_.empty() && start < bound_; ++start) {
-            if (line_.compare(start, token_.size(), token_) == 0) {
-                cut = start;
-                break;
-            }
-        }
-        // Not inside a character.
-        for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(line_[cut]) & 0xC0) == 0x80;
-             ++back) {
-            --cut;
-        }
-        line_.resize(cut);
-    }
-    on_line(line_);
-    line_.clear();
+    return utf8_cut_length(line_, cut);
 }
 
 void GameLog::write_line(std::string_view line) {
+    if (buffer_.capacity() < buffer_size) buffer_.reserve(buffer_size);
+    if (buffer_.size() + line.size() + 1 > buffer_size) flush();
     buffer_.append(line);
     buffer_.push_back('\n');
     if (buffer_.size() >= buffer_size) flush();
@@ -96,23 +64,38 @@ OutputPump::OutputPump(Console& console, GameLog log, std::string access_token,
       log_(std::move(log)),
       token_(std::move(access_token)),
       out_{LineSplitter(line_bound, token_)},
-      err_{LineSplitter(line_bound, token_)} {}
+      err_{LineSplitter(line_bound, token_)} {
+    reader_.bound = line_bound;
+}
 
 void OutputPump::feed(GameStream stream, std::string_view bytes) {
-    state(stream).lines.feed(bytes, [&](std::string_view line) { handle_line(stream, line); });
+    // What holds for every line that lies whole in these bytes after their first line feed,
+    // found once for all of them.
+    const std::size_t first = bytes.find('\n');
+    const std::size_t last = bytes.rfind('\n');
+    checked_ = first == std::string_view::npos ? std::string_view()
+                                               : bytes.substr(first + 1, last - first);
+    checked_valid_ = is_valid_utf8(checked_);
+    checked_token_free_ = token_.empty() || checked_.find(token_) == std::string_view::npos;
+    state(stream).lines.feed(
+        bytes, [&](std::string_view line, LineCut cut) { handle_line(stream, line, cut); });
+    checked_ = {};
+    push_entries();
 }
 
 void OutputPump::end(GameStream stream) {
     StreamState& s = state(stream);
     if (!s.open) return;
-    s.lines.finish([&](std::string_view line) { handle_line(stream, line); });
+    s.lines.finish([&](std::string_view line, LineCut cut) { handle_line(stream, line, cut); });
     s.open = false;
+    push_entries();
 }
 
 void OutputPump::finish() {
     if (std::optional<ConsoleEntry> entry = parse_log4j_event(reader_)) {
-        console_push(console_, std::move(*entry));
+        entries_.push_back(std::move(*entry));
     }
+    push_entries();
     log_.flush();
 }
 
@@ -121,21 +104,36 @@ void OutputPump::abandon() {
     log_.flush();
 }
 
-void OutputPump::handle_line(GameStream stream, std::string_view raw) {
-    std::string text = utf8_lossy(raw);
-    while (!text.empty() && text.back() == '\r') text.pop_back();
-    if (!token_.empty() && text.find(token_) != std::string::npos) text = mask_token(text, token_);
+void OutputPump::push_entries() {
+    if (!entries_.empty()) console_push_all(console_, entries_);
+}
+
+void OutputPump::handle_line(GameStream stream, std::string_view raw, LineCut cut) {
+    const std::less<const char*> before;
+    const bool checked = !checked_.empty() && !before(raw.data(), checked_.data()) &&
+                         !before(checked_.data() + checked_.size(), raw.data() + raw.size());
+    std::string_view text = raw;
+    if (!(checked && checked_valid_) && !is_valid_utf8(text)) {
+        repaired_ = utf8_lossy(text);
+        text = repaired_;
+    }
+    while (text.ends_with('\r')) text.remove_suffix(1);
+    if (!(checked && checked_token_free_) && !token_.empty() &&
+        text.find(token_) != std::string_view::npos) {
+        masked_ = mask_token(text, token_);
+        text = masked_;
+    }
     log_.write_line(text);
 
-    std::optional<ConsoleEntry> entry;
     if (stream == GameStream::out) {
-        entry = feed_console_line(reader_, text);
+        if (std::optional<ConsoleEntry> entry = feed_console_line(reader_, text, cut)) {
+            entries_.push_back(std::move(*entry));
+        }
     } else if (!trim_unicode(text).empty()) {
-        entry.emplace();
-        entry->level = text.starts_with("WARNING") ? ConsoleLevel::warn : ConsoleLevel::error;
-        entry->message = std::move(text);
+        ConsoleEntry& entry = entries_.emplace_back();
+        entry.level = text.starts_with("WARNING") ? ConsoleLevel::warn : ConsoleLevel::error;
+        entry.message = std::string(text);
     }
-    if (entry) console_push(console_, std::move(*entry));
 }
 
 }  // namespace daredove

@@ -9,10 +9,10 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/console/console.hpp"
 #include "game/console/log4j.hpp"
@@ -21,26 +21,34 @@
 namespace daredove {
 
 inline constexpr std::string_view masked_token = "<jeton masqué>";
-inline constexpr std::size_t default_line_bound = 1024 * 1024;
+inline constexpr std::size_t default_line_bound = console_line_bound;
 
 // Every occurrence of `token` (when not empty) replaced by "<jeton masqué>".
 std::string mask_token(std::string_view line, std::string_view token);
 
-// The lines of one stream, as raw bytes without their line feed. A line longer than `bound`
-// bytes is cut there (or just before a token that the bound would split); the rest of it is
-// skipped up to its line feed.
+// The lines of one stream, as raw bytes without their line feed: a line whole in the bytes fed
+// is handed over as a view of them; only a line split between two feeds, or a long one, is
+// gathered. A line longer than `bound` bytes is cut there (or just before a token that the bound
+// would split, and never inside a character); the rest of it is skipped up to its line feed.
+// The handler is called as on_line(std::string_view line, LineCut cut).
 class LineSplitter {
   public:
-    using LineHandler = std::function<void(std::string_view line)>;
-
     LineSplitter(std::size_t bound, std::string_view token);
 
-    void feed(std::string_view bytes, const LineHandler& on_line);
+    template <class OnLine>
+    void feed(std::string_view bytes, OnLine&& on_line);
     // The last line, when the stream ended without a line feed.
-    void finish(const LineHandler& on_line);
+    template <class OnLine>
+    void finish(OnLine&& on_line);
 
   private:
-    void complete(const LineHandler& on_line);
+    // Enough of a long line to know that it is too long and to see whole any token that starts
+    // before the bound.
+    std::size_t keep() const { return bound_ + token_.size() + 1; }
+    // The length that a gathered line keeps.
+    std::size_t cut_length() const;
+    template <class OnLine>
+    void complete(OnLine& on_line);
 
     std::size_t bound_;
     std::string token_;
@@ -48,8 +56,47 @@ class LineSplitter {
     bool overflowed_ = false;  // the line went past what is kept; skipping to its end
 };
 
-// The game's log file: a 64 KiB buffer before each write (a chatty game would otherwise cost one
-// system call a line or so); write failures are ignored.
+template <class OnLine>
+void LineSplitter::feed(std::string_view bytes, OnLine&& on_line) {
+    while (!bytes.empty()) {
+        const std::size_t feed_end = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, feed_end);
+        if (overflowed_) {
+            if (feed_end == std::string_view::npos) return;
+            overflowed_ = false;
+        } else if (line_.empty() && feed_end != std::string_view::npos && piece.size() <= bound_) {
+            on_line(piece, LineCut::whole);
+        } else {
+            line_.append(piece.substr(0, keep() - line_.size()));
+            if (line_.size() == keep()) {
+                complete(on_line);
+                overflowed_ = true;
+            }
+            if (feed_end == std::string_view::npos) return;
+            if (!overflowed_) complete(on_line);
+            overflowed_ = false;
+        }
+        bytes.remove_prefix(feed_end + 1);
+    }
+}
+
+template <class OnLine>
+void LineSplitter::finish(OnLine&& on_line) {
+    if (!overflowed_ && !line_.empty()) complete(on_line);
+    line_.clear();
+    overflowed_ = false;
+}
+
+template <class OnLine>
+void LineSplitter::complete(OnLine& on_line) {
+    const std::size_t length = cut_length();
+    on_line(std::string_view(line_).substr(0, length),
+            length < line_.size() ? LineCut::cut : LineCut::whole);
+    line_.clear();
+}
+
+// The game's log file, written in blocks of 1 MiB (a chatty game would otherwise cost one system
+// call a line or so); write failures are ignored.
 class GameLog {
   public:
     explicit GameLog(UniqueFd file) : file_(std::move(file)) {}
@@ -60,7 +107,7 @@ class GameLog {
     void flush();
 
   private:
-    static constexpr std::size_t buffer_size = 65536;
+    static constexpr std::size_t buffer_size = 1024 * 1024;
     UniqueFd file_;
     std::string buffer_;
 };
@@ -92,7 +139,9 @@ class OutputPump {
     const StreamState& state(GameStream stream) const {
         return stream == GameStream::out ? out_ : err_;
     }
-    void handle_line(GameStream stream, std::string_view raw);
+    void handle_line(GameStream stream, std::string_view raw, LineCut cut);
+    // The entries of one feed go to the console together.
+    void push_entries();
 
     Console& console_;
     GameLog log_;
@@ -100,6 +149,13 @@ class OutputPump {
     StreamState out_;
     StreamState err_;
     Log4jReader reader_;
+    std::vector<ConsoleEntry> entries_;
+    // The lines of the bytes being fed that were checked at once: valid UTF-8, without the token.
+    std::string_view checked_;
+    bool checked_valid_ = false;
+    bool checked_token_free_ = false;
+    std::string repaired_;  // a line with invalid UTF-8, repaired
+    std::string masked_;    // a line with the token, masked
 };
 
 }  // namespace daredove

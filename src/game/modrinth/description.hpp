@@ -3,6 +3,7 @@
 // sanitiser over an HTML5 fragment parse. The result may be inserted into the page as it is.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,16 @@ std::string markdown_to_html(std::string_view markdown);
 // content in place, comments go; relative URLs are resolved against `site_base` (an https
 // address ending in "/"; one that cannot be parsed stops the program); every link gets
 // rel="noopener noreferrer" and every picture loading="lazy".
+// A fragment beyond the bounds of description_bounds.hpp, or whose cleaned form passes the
+// output or node budget, is given as its escaped text.
 std::string sanitize_html(std::string_view html, std::string_view site_base);
 
-// markdown_to_html, then sanitize_html. Cannot fail.
+// The cleaned fragment; none when the fragment or its cleaned form is beyond the bounds.
+std::optional<std::string> sanitize_within_bounds(std::string_view html,
+                                                  std::string_view site_base);
+
+// markdown_to_html, then sanitize_html; a body beyond the bounds, or whose rendering is, is
+// given as its escaped text. Cannot fail.
 std::string render_description_html(std::string_view markdown, std::string_view site_base);
 
 }  // namespace daredove::modrinth

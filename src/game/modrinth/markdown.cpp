@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "game/modrinth/description.hpp"
+#include "game/modrinth/description_bounds.hpp"
 
 namespace daredove::modrinth {
 
@@ -54,7 +55,9 @@ std::string markdown_to_html(std::string_view markdown) {
 }
 
 std::string render_description_html(std::string_view markdown, std::string_view site_base) {
-    return sanitize_html(markdown_to_html(markdown), site_base);
+    if (!markdown_within_bounds(markdown)) return escaped_description(markdown);
+    auto clean = sanitize_within_bounds(markdown_to_html(markdown), site_base);
+    return clean ? std::move(*clean) : escaped_description(markdown);
 }
 
 }  // namespace daredove::modrinth

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/modrinth/description.hpp"
+#include "game/modrinth/description_bounds.hpp"
 #include "game/modrinth/url_filter.hpp"
 
 namespace daredove::modrinth {
@@ -81,33 +83,6 @@ bool is_url_attribute(std::string_view attribute) {
     return attribute == "href" || attribute == "src" || attribute == "cite";
 }
 
-void append_escaped(std::string& out, std::string_view text, bool in_attribute) {
-    for (const char ch : text) {
-        switch (ch) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                if (in_attribute) {
-                    out += "&quot;";
-                } else {
-                    out += ch;
-                }
-                break;
-            case '\0':
-                break;  // never meaningful in a description
-            default:
-                out += ch;
-        }
-    }
-}
-
 // The element's name in lower case; unknown elements by the name they were written with.
 std::string element_name(const GumboElement& element) {
     if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
@@ -130,7 +105,8 @@ class Serializer {
   public:
     Serializer(std::string& out, const UrlFilter& urls) : out_(out), urls_(urls) {}
 
-    void write_children_of(const GumboNode* parent) {
+    // False as soon as the output or the nodes walked pass their budget.
+    bool write_children_of(const GumboNode* parent) {
         struct Frame {
             const GumboVector* children;
             unsigned next;
@@ -138,7 +114,9 @@ class Serializer {
         };
         std::vector<Frame> stack;
         stack.push_back({&parent->v.element.children, 0, {}});
+        std::size_t nodes = 0;
         while (!stack.empty()) {
+            if (out_.size() > max_description_output_bytes) return false;
             Frame& frame = stack.back();
             if (frame.next == frame.children->length) {
                 out_ += frame.closing;
@@ -146,11 +124,12 @@ class Serializer {
                 continue;
             }
             const auto* node = static_cast<const GumboNode*>(frame.children->data[frame.next++]);
+            if (++nodes > max_description_nodes) return false;
             switch (node->type) {
                 case GUMBO_NODE_TEXT:
                 case GUMBO_NODE_WHITESPACE:
                 case GUMBO_NODE_CDATA:
-                    append_escaped(out_, node->v.text.text, false);
+                    append_escaped_html(out_, node->v.text.text, false);
                     break;
                 case GUMBO_NODE_ELEMENT:
                 case GUMBO_NODE_TEMPLATE: {
@@ -163,6 +142,7 @@ class Serializer {
                     break;
             }
         }
+        return out_.size() <= max_description_output_bytes;
     }
 
   private:
@@ -202,7 +182,7 @@ class Serializer {
         out_ += ' ';
         out_ += name;
         out_ += "=\"";
-        append_escaped(out_, value, true);
+        append_escaped_html(out_, value, true);
         out_ += '"';
     }
 
@@ -220,9 +200,11 @@ class Serializer {
 
 }  // namespace
 
-std::string sanitize_html(std::string_view html, std::string_view site_base) {
+std::optional<std::string> sanitize_within_bounds(std::string_view html,
+                                                  std::string_view site_base) {
     const UrlFilter urls(site_base);
-    if (html.empty()) return {};
+    if (html.empty()) return std::string();
+    if (!html_within_bounds(html)) return std::nullopt;
     GumboOptions options = kGumboDefaultOptions;
     options.fragment_context = GUMBO_TAG_DIV;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;
@@ -234,8 +216,13 @@ std::string sanitize_html(std::string_view html, std::string_view site_base) {
         std::abort();
     }
     std::string out;
-    Serializer(out, urls).write_children_of(output->root);
+    if (!Serializer(out, urls).write_children_of(output->root)) return std::nullopt;
     return out;
+}
+
+std::string sanitize_html(std::string_view html, std::string_view site_base) {
+    auto clean = sanitize_within_bounds(html, site_base);
+    return clean ? std::move(*clean) : escaped_description(html);
 }
 
 }  // namespace daredove::modrinth

@@ -60,10 +60,7 @@ DaredoveError too_many_projects(std::string_view project) {
 
 }  // namespace
 
-Result<std::string> download_version_file(const HttpClient& http,
-                                          const std::filesystem::path& folder,
-                                          const modrinth::Version& version,
-                                          std::chrono::milliseconds time_limit) {
+Result<const modrinth::File*> version_file(const modrinth::Version& version) {
     const modrinth::File* file = chosen_file(version);
     if (file == nullptr) return fail(DaredoveError::no_update());
     if (!is_mod_file_name(file->filename)) return fail(DaredoveError::not_a_mod(file->filename));
@@ -72,11 +69,20 @@ Result<std::string> download_version_file(const HttpClient& http,
                                                    " » de plus de " +
                                                    std::to_string(max_jar_bytes >> 20) + " Mio"));
     }
-    const auto sha512 = file->hashes.find("sha512");
-    if (sha512 == file->hashes.end()) return fail(DaredoveError::no_update());
+    if (!file->hashes.contains("sha512")) return fail(DaredoveError::no_update());
+    return file;
+}
+
+Result<std::string> download_version_file(const HttpClient& http,
+                                          const std::filesystem::path& folder,
+                                          const modrinth::Version& version,
+                                          std::chrono::milliseconds time_limit) {
+    auto chosen = version_file(version);
+    if (!chosen) return fail(std::move(chosen.error()));
+    const modrinth::File* file = *chosen;
     DownloadItem item;
     item.size = file->size;
-    item.expected_hash = ExpectedHash::sha512(sha512->second);
+    item.expected_hash = ExpectedHash::sha512(file->hashes.at("sha512"));
     item.url = file->url;
     item.dest = folder / file->filename;
     item.keep_existing_only_by_digest = true;

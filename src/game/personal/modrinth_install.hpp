@@ -22,6 +22,11 @@ inline constexpr std::uint64_t max_jar_bytes = 512ull << 20;
 inline constexpr std::size_t max_installed_projects = 100;
 inline constexpr std::size_t max_walked_projects = 4 * max_installed_projects;
 
+// The version's file to install: its primary one, else its first. NoUpdate without a file or a
+// "sha512" digest; NotAMod for a name that is not a plain jar name; InvalidVersion for a file
+// declared larger than `max_jar_bytes`.
+Result<const modrinth::File*> version_file(const modrinth::Version& version);
+
 // Fetches the version's file (its primary one, else its first) into `folder` and gives its
 // name. NoUpdate without a file or a "sha512" digest; NotAMod for a name that is not a plain
 // jar name; InvalidVersion for a file declared larger than `max_jar_bytes`; the downloader's

@@ -1,13 +1,51 @@
 #include "shell/gtk/gtk_tray.hpp"
 
+#include <dlfcn.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <fstream>
 
 namespace daredove {
+namespace {
+
+// The indicator library and the libraries it brings are loaded when the tray is made, not at
+// the program's start, so they stay off the way to the window's first screen.
+struct IndicatorLibrary {
+    decltype(&app_indicator_new_with_path) new_with_path = nullptr;
+    decltype(&app_indicator_set_title) set_title = nullptr;
+    decltype(&app_indicator_set_menu) set_menu = nullptr;
+    decltype(&app_indicator_set_secondary_activate_target) set_secondary_activate_target = nullptr;
+    decltype(&app_indicator_set_status) set_status = nullptr;
+};
+
+template <typename Function>
+bool bind(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Never closed, as a linked library would be; a later call gets the same library back.
+ShellResult<IndicatorLibrary> load_indicator_library() {
+    void* library = dlopen("libayatana-appindicator3.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return shell_fail(std::string("bibliothèque de la zone de notification introuvable : ") + dlerror());
+    IndicatorLibrary functions;
+    if (bind(library, "app_indicator_new_with_path", functions.new_with_path) &&
+        bind(library, "app_indicator_set_title", functions.set_title) &&
+        bind(library, "app_indicator_set_menu", functions.set_menu) &&
+        bind(library, "app_indicator_set_secondary_activate_target",
+             functions.set_secondary_activate_target) &&
+        bind(library, "app_indicator_set_status", functions.set_status)) {
+        return functions;
+    }
+    return shell_fail("bibliothèque de la zone de notification incomplète");
+}
+
+}  // namespace
 
 ShellResult<std::unique_ptr<GtkTray>> GtkTray::create(TraySpec spec,
                                                       const std::filesystem::path& icon_folder) {
+    const auto indicator = load_indicator_library();
+    if (!indicator) return shell_fail(indicator.error());
     std::unique_ptr<GtkTray> tray(new GtkTray());
     tray->spec_ = std::move(spec);
 
@@ -22,11 +60,11 @@ ShellResult<std::unique_ptr<GtkTray>> GtkTray::create(TraySpec spec,
                   static_cast<std::streamsize>(tray->spec_.icon->png.size()));
         if (out) theme_path = icon_folder.string();
     }
-    tray->indicator_ = app_indicator_new_with_path(
+    tray->indicator_ = indicator->new_with_path(
         "brisel-daredove", theme_path.empty() ? "" : icon_name.c_str(),
         APP_INDICATOR_CATEGORY_APPLICATION_STATUS, theme_path.empty() ? nullptr : theme_path.c_str());
     if (!tray->indicator_) return shell_fail("impossible de créer l'icône de la zone de notification");
-    app_indicator_set_title(tray->indicator_, tray->spec_.tooltip.c_str());
+    indicator->set_title(tray->indicator_, tray->spec_.tooltip.c_str());
 
     tray->menu_ = gtk_menu_new();
     g_object_ref_sink(tray->menu_);
@@ -41,11 +79,11 @@ ShellResult<std::unique_ptr<GtkTray>> GtkTray::create(TraySpec spec,
         gtk_widget_show(item);
         if (!first) first = item;
     }
-    app_indicator_set_menu(tray->indicator_, GTK_MENU(tray->menu_));
+    indicator->set_menu(tray->indicator_, GTK_MENU(tray->menu_));
     // The protocol opens the menu on a primary click; the secondary (middle) click acts as the
     // first entry, which brings the window back.
-    if (first) app_indicator_set_secondary_activate_target(tray->indicator_, first);
-    app_indicator_set_status(tray->indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    if (first) indicator->set_secondary_activate_target(tray->indicator_, first);
+    indicator->set_status(tray->indicator_, APP_INDICATOR_STATUS_ACTIVE);
     return tray;
 }
 

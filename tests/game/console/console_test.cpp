@@ -32,6 +32,52 @@ TEST(Console, ReadsOnlyTheEntriesAfterTheGivenId) {
     }
 }
 
+TEST(Console, IsBoundedInBytesTooDroppingTheOldest) {
+    Console console;
+    const std::string mebibyte(1024 * 1024, 'x');
+    for (int i = 0; i < 100; ++i) console_push(console, line(mebibyte));
+    const ConsoleSnapshot all = console_since(console, 0);
+    std::size_t bytes = 0;
+    for (const ConsoleEntry& entry : all.entries) bytes += console_entry_bytes(entry);
+    EXPECT_LE(bytes, Console::byte_capacity);
+    EXPECT_GT(bytes + console_entry_bytes(all.entries.front()), Console::byte_capacity);
+    ASSERT_FALSE(all.entries.empty());
+    EXPECT_EQ(all.entries.back().id, 100u);
+    EXPECT_EQ(all.entries.front().id, 100u - all.entries.size() + 1);
+
+    // Small entries push the big ones out one by one; the ids go on.
+    console_push(console, line("petit"));
+    EXPECT_EQ(console_since(console, 100).entries.size(), 1u);
+    // An entry larger than the whole capacity is still kept, alone.
+    console_push(console, line(std::string(Console::byte_capacity, 'y')));
+    EXPECT_EQ(ids(console_since(console, 0)), (std::vector<std::uint64_t>{102}));
+    console_clear(console);
+    for (int i = 0; i < 3; ++i) console_push(console, line(mebibyte));
+    EXPECT_EQ(console_since(console, 0).entries.size(), 3u);  // clearing forgot the bytes
+}
+
+TEST(Console, AReadWithABudgetTakesTheOldestThatFitAndAtLeastOne) {
+    Console console;
+    for (int i = 0; i < 5; ++i) console_push(console, line(std::string(1000, 'a')));
+    const std::size_t one = console_entry_bytes(console_since(console, 0).entries.front());
+    EXPECT_EQ(ids(console_since(console, 0, 2 * one)), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(ids(console_since(console, 0, 2 * one + 1)), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(ids(console_since(console, 2, 1)), (std::vector<std::uint64_t>{3}));
+    EXPECT_EQ(ids(console_since(console, 4, 10 * one)), (std::vector<std::uint64_t>{5}));
+    EXPECT_TRUE(console_since(console, 5, 1).entries.empty());
+}
+
+TEST(Console, PushingSeveralAtOnceNumbersThemInOrder) {
+    Console console;
+    console_push(console, line("a"));
+    std::vector<ConsoleEntry> batch = {line("b"), line("c")};
+    console_push_all(console, batch);
+    EXPECT_TRUE(batch.empty());
+    const ConsoleSnapshot all = console_since(console, 0);
+    EXPECT_EQ(ids(all), (std::vector<std::uint64_t>{1, 2, 3}));
+    EXPECT_EQ(all.entries[2].message, "c");
+}
+
 TEST(Console, KeepsTheNewestTenThousand) {
     Console console;
     for (int i = 0; i < 10'001; ++i) console_push(console, line("x"));

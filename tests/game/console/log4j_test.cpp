@@ -169,6 +169,121 @@ TEST(Log4j, AttributesNeedALeadingSpace) {
     EXPECT_EQ(log4j_attribute("<log4j:Event xlevel=\"A\" level=\"B\"", "level"), "B");
 }
 
+// Any player can type these in chat; inside a CDATA section they are text.
+TEST(Log4j, TagsInsideCdataAreText) {
+    const std::string start =
+        "<log4j:Event logger=\"chat\" timestamp=\"7\" level=\"INFO\" thread=\"Render thread\">";
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"message end tag, one line",
+         {start + "<log4j:Message><![CDATA[<Steve> a</log4j:Message>b]]></log4j:Message>"
+                  "</log4j:Event>"},
+         "<Steve> a</log4j:Message>b"},
+        {"event end tag, one line",
+         {start + "<log4j:Message><![CDATA[<Steve> </log4j:Event> fin]]></log4j:Message>"
+                  "</log4j:Event>"},
+         "<Steve> </log4j:Event> fin"},
+        {"event end tag, four lines",
+         {start, "  <log4j:Message><![CDATA[<Steve> </log4j:Event> et </log4j:Message>]]>"
+                 "</log4j:Message>",
+          "</log4j:Event>", ""},
+         "<Steve> </log4j:Event> et </log4j:Message>"},
+        {"event end tag on a later line of the message",
+         {start, "  <log4j:Message><![CDATA[ligne un", "</log4j:Event>", "<log4j:Event level=\"X\">",
+          "fin]]></log4j:Message>", "</log4j:Event>"},
+         "ligne un\n</log4j:Event>\n<log4j:Event level=\"X\">\nfin"},
+        {"throwable tags in the message",
+         {start, "  <log4j:Message><![CDATA[<log4j:Throwable>faux</log4j:Throwable>]]>"
+                 "</log4j:Message>",
+          "</log4j:Event>"},
+         "<log4j:Throwable>faux</log4j:Throwable>"},
+        // The layout writes "]]>" in a message as "]]>]]&gt;<![CDATA[".
+        {"escaped CDATA end",
+         {start, "  <log4j:Message><![CDATA[a]]>]]&gt;<![CDATA[</log4j:Event>b]]>"
+                 "</log4j:Message>",
+          "</log4j:Event>"},
+         "a]]></log4j:Event>b"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ConsoleEntry> entries = feed(c.lines, false);
+        ASSERT_EQ(entries.size(), 1u) << c.name;
+        EXPECT_EQ(entries[0].message, c.message) << c.name;
+        EXPECT_EQ(entries[0].thread, "Render thread") << c.name;
+        EXPECT_EQ(entries[0].throwable, std::nullopt) << c.name;
+    }
+    EXPECT_EQ(log4j_element_text("<a><log4j:Message><![CDATA[x</log4j:Message>]]>y"
+                                 "</log4j:Message>",
+                                 "log4j:Message"),
+              "x</log4j:Message>y");
+}
+
+// A line cut at the bound has lost its end: what it opened is closed, so the message keeps what
+// came before the cut and the event ends where it would have.
+TEST(Log4j, ACutLineKeepsItsPartOfTheMessage) {
+    Log4jReader reader;
+    reader.bound = 100;
+    const std::string start = "<log4j:Event level=\"WARN\" thread=\"t\">";
+    EXPECT_FALSE(feed_console_line(reader, start));
+    EXPECT_FALSE(feed_console_line(reader, "  <log4j:Message><![CDATA[premier morceau", LineCut::cut));
+    const std::optional<ConsoleEntry> entry = feed_console_line(reader, "</log4j:Event>");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->message, "premier morceau");
+    EXPECT_EQ(entry->level, ConsoleLevel::warn);
+
+    // An event on one cut line is complete at once; the next one reads as usual.
+    const std::optional<ConsoleEntry> one_line =
+        feed_console_line(reader, start + "<log4j:Message><![CDATA[long", LineCut::cut);
+    ASSERT_TRUE(one_line);
+    EXPECT_EQ(one_line->message, "long");
+    EXPECT_FALSE(reader.pending);
+    const std::optional<ConsoleEntry> next = feed_console_line(
+        reader, start + "<log4j:Message>suivant</log4j:Message></log4j:Event>");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->message, "suivant");
+}
+
+TEST(Log4j, AMessageKeepsItsFirstBoundBytesOnACharacterBoundary) {
+    Log4jReader reader;
+    reader.bound = 100;
+    std::string second = "x";
+    for (int i = 0; i < 25; ++i) second += "é";  // the hundredth byte is inside an "é"
+    const std::string first = std::string(49, 'a') + "é";
+    EXPECT_FALSE(feed_console_line(reader, "<log4j:Event level=\"INFO\">"));
+    EXPECT_FALSE(feed_console_line(reader, "<log4j:Message><![CDATA[" + first));
+    EXPECT_FALSE(feed_console_line(reader, second + "]]></log4j:Message>"));
+    const std::optional<ConsoleEntry> entry = feed_console_line(reader, "</log4j:Event>");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->message, first + "\n" + second.substr(0, 47));
+    EXPECT_EQ(entry->message.size(), 99u);
+}
+
+// An event that never ends is given up at its bound: what it held becomes a plain entry and the
+// lines after it are read afresh.
+TEST(Log4j, AnEventThatNeverEndsIsGivenUpAtItsBound) {
+    Log4jReader reader;
+    reader.bound = 16;
+    const std::string start = "<log4j:Event level=\"INFO\">";
+    const std::string filler(1000, 'x');
+    EXPECT_FALSE(feed_console_line(reader, start));
+    std::string held = start;
+    std::optional<ConsoleEntry> given_up;
+    while (!given_up) {
+        ASSERT_LE(held.size(), log4j_event_bound(16));
+        held += "\n" + filler;
+        given_up = feed_console_line(reader, filler);
+    }
+    EXPECT_EQ(given_up->message, held.substr(0, log4j_event_bound(16)));
+    EXPECT_EQ(given_up->level, ConsoleLevel::info);
+    EXPECT_FALSE(given_up->time || given_up->thread);
+    EXPECT_FALSE(reader.pending);
+    EXPECT_EQ(feed_console_line(reader, "plus tard")->message, "plus tard");
+    EXPECT_EQ(feed_console_line(reader, "encore")->message, "encore");
+}
+
 TEST(Text, TrimsUnicodeWhiteSpace) {
     EXPECT_EQ(trim_start_unicode("\xC2\xA0\t x "), "x ");
     EXPECT_EQ(trim_end_unicode(" x\xE3\x80\x80\n"), " x");

@@ -135,6 +135,17 @@ TEST_F(DownloaderTest, FetchesIntoMissingFoldersAndLeavesNoPartialFile) {
     EXPECT_EQ(partial_path(a.dest).filename(), "a.txt.part");
 }
 
+TEST_F(DownloaderTest, APartialFileLeftByAnInterruptedRunIsEmptiedFirst) {
+    // Longer than the body: a tail left behind would pass the checks, which see only the bytes
+    // received.
+    const auto a = item("a.txt", hello.size(), std::string(hello_sha1));
+    std::filesystem::create_directories(a.dest.parent_path());
+    write_file(partial_path(a.dest), std::string(4096, 'x'));
+    server.answers["http://fake/a.txt"] = {std::string(hello)};
+    ASSERT_TRUE(download_one(server.fetch(), a));
+    EXPECT_EQ(read_file(a.dest), hello);
+}
+
 TEST_F(DownloaderTest, ServerErrorsAreRetriedThreeTimesThenNetwork) {
     server.answers["http://fake/a"] = {"", 500};
     const auto result = download_one(server.fetch(), item("a", std::nullopt, std::nullopt));

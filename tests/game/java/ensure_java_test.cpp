@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <barrier>
 #include <fstream>
+#include <thread>
 
 #include "fakes/fake_mojang.hpp"
 #include "fakes/temp_dir.hpp"
@@ -100,6 +102,31 @@ TEST_F(EnsureJavaTest, InstallsARunnableRuntime) {
     const auto before = server.requests().size();
     ASSERT_TRUE(run());
     EXPECT_EQ(server.requests().size(), before + 2);
+}
+
+TEST_F(EnsureJavaTest, InstallsIntoOneFolderAtOnceAllSucceed) {
+    for (int i = 0; i < 2000; ++i) {
+        mojang.runtime_manifest["files"]["lib/link-" + std::to_string(i)] = {
+            {"type", "link"}, {"target", "libjli.so"}};
+    }
+    mojang.publish();
+    constexpr int kInstalls = 4;
+    std::barrier start(kInstalls);
+    std::vector<std::string> errors(kInstalls);
+    std::vector<std::thread> installs;
+    for (int n = 0; n < kInstalls; ++n) {
+        installs.emplace_back([&, n] {
+            start.arrive_and_wait();
+            auto java = ensure_java(
+                dir / "runtimes", mojang.component, body_fetch(client),
+                [](const InstallProgress&) {}, JavaSource{server.base_url(), host_platform()});
+            if (!java) errors[n] = java.error().message();
+        });
+    }
+    for (auto& install : installs) install.join();
+    EXPECT_EQ(errors, std::vector<std::string>(kInstalls));
+    const auto runtime = dir / "runtimes" / mojang.component;
+    EXPECT_EQ(std::filesystem::file_size(runtime / "lib" / "link-1999"), 400u);
 }
 
 TEST_F(EnsureJavaTest, WindowsValuesLookUpTheirOwnPlatform) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <thread>
+
 #include "fakes/temp_dir.hpp"
 
 namespace daredove {
@@ -53,6 +56,36 @@ TEST(RuntimeLinks, LinksAreMadeInsideAndRefusedOutside) {
     EXPECT_FALSE(place_runtime_link(runtime, "a/b/root/up", "../x"));
     EXPECT_FALSE(std::filesystem::is_symlink(runtime / "up"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "runtimes" / "java-runtime-delta" / "lib"));
+}
+
+TEST(RuntimeLinks, InstallsPlacingTheSameLinksAtOnceAllSucceed) {
+    testing::TempDir dir;
+    const auto runtime = dir / "runtimes" / "java-runtime-delta";
+    std::filesystem::create_directories(runtime / "bin");
+    constexpr int kInstalls = 6;
+    constexpr int kLinks = 300;
+    for (int i = 0; i < kLinks; i += 2) {  // half of them left by an older runtime
+        std::filesystem::create_symlink("../lib/old.so", runtime / "bin" / std::to_string(i));
+    }
+    std::barrier start(kInstalls);
+    std::vector<int> failures(kInstalls, 0);
+    std::vector<std::thread> installs;
+    for (int n = 0; n < kInstalls; ++n) {
+        installs.emplace_back([&, n] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kLinks; ++i) {
+                if (!place_runtime_link(runtime, "bin/" + std::to_string(i), "../lib/libjli.so")) {
+                    ++failures[n];
+                }
+            }
+        });
+    }
+    for (auto& install : installs) install.join();
+    EXPECT_EQ(failures, std::vector<int>(kInstalls, 0));
+    for (int i = 0; i < kLinks; ++i) {
+        EXPECT_EQ(std::filesystem::read_symlink(runtime / "bin" / std::to_string(i)),
+                  "../lib/libjli.so");
+    }
 }
 
 }  // namespace

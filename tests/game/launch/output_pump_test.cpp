@@ -56,6 +56,25 @@ TEST(OutputPump, LinesToLogAndConsole) {
     EXPECT_NE(log.find("bad \xEF\xBF\xBD byte <jeton masqué>\n"), std::string::npos);
 }
 
+TEST(OutputPump, LinesInsideOneReadAreRepairedAndMaskedLikeTheOthers) {
+    PumpFixture f;
+    {
+        OutputPump pump = f.pump("tok3n");
+        pump.feed(GameStream::out, "premier\nle tok3n ici\nmauvais \xFF octet\r\nfin\n");
+        pump.feed(GameStream::out, "propre\nencore propre\n");
+        pump.end(GameStream::out);
+        pump.end(GameStream::err);
+        pump.finish();
+    }
+    std::vector<std::string> messages;
+    for (const ConsoleEntry& entry : f.entries()) messages.push_back(entry.message);
+    EXPECT_EQ(messages, (std::vector<std::string>{"premier", "le <jeton masqué> ici",
+                                                  "mauvais \xEF\xBF\xBD octet", "fin", "propre",
+                                                  "encore propre"}));
+    EXPECT_EQ(f.log(), "premier\nle <jeton masqué> ici\nmauvais \xEF\xBF\xBD octet\nfin\npropre\n"
+                       "encore propre\n");
+}
+
 TEST(OutputPump, AnEmptyTokenMasksNothing) {
     EXPECT_EQ(mask_token("a b", ""), "a b");
     EXPECT_EQ(mask_token("aaaa", "aa"), "<jeton masqué><jeton masqué>");
@@ -104,6 +123,63 @@ TEST(OutputPump, ACutDoesNotSplitACharacter) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].message, "abcd");
     EXPECT_EQ(entries[1].message, "abcde");  // exactly the bound is not cut
+}
+
+TEST(OutputPump, AMessagePastTheLineBoundKeepsItsFirstPart) {
+    PumpFixture f;
+    std::string long_message = "abc";
+    for (int i = 0; i < 100; ++i) long_message += "é";  // the 64th byte of its line is inside one
+    const std::string start = "<log4j:Event logger=\"L\" timestamp=\"5\" level=\"WARN\" thread=\"T\">\n";
+    {
+        OutputPump pump = f.pump("", 64);
+        pump.feed(GameStream::out, start + "  <log4j:Message><![CDATA[" + long_message +
+                                       "]]></log4j:Message>\n</log4j:Event>\n\n");
+        pump.feed(GameStream::out, "<log4j:Event level=\"INFO\"><log4j:Message><![CDATA[" +
+                                       long_message + "]]></log4j:Message></log4j:Event>\n");
+        pump.feed(GameStream::out, start + "<log4j:Message>suivant</log4j:Message>\n</log4j:Event>\n");
+        pump.end(GameStream::out);
+        pump.end(GameStream::err);
+        pump.finish();
+    }
+    const std::vector<ConsoleEntry> entries = f.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    std::string kept = "abc";
+    for (int i = 0; i < 17; ++i) kept += "é";
+    EXPECT_EQ(entries[0].message, kept);
+    EXPECT_EQ(entries[0].level, ConsoleLevel::warn);
+    EXPECT_EQ(entries[0].thread, "T");
+    EXPECT_EQ(entries[1].message, kept.substr(0, 3 + 2 * 5));
+    EXPECT_EQ(entries[1].level, ConsoleLevel::info);
+    EXPECT_EQ(entries[2].message, "suivant");
+}
+
+TEST(OutputPump, AnEventThatNeverEndsBecomesPlainLines) {
+    PumpFixture f;
+    const std::size_t bound = 64;
+    const std::string start = "<log4j:Event level=\"INFO\" thread=\"T\">";
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) lines.push_back("ligne " + std::to_string(i) + " " + std::string(40, 'x'));
+    {
+        OutputPump pump = f.pump("", bound);
+        pump.feed(GameStream::out, start + "\n");
+        for (const std::string& l : lines) pump.feed(GameStream::out, l + "\n");
+        pump.end(GameStream::out);
+        pump.end(GameStream::err);
+        pump.finish();
+    }
+    // The event holds lines until one takes it past its bound; that line ends it, cut.
+    std::string held = start;
+    std::size_t taken = 0;
+    while (held.size() <= log4j_event_bound(bound)) held += "\n" + lines[taken++];
+    held.resize(log4j_event_bound(bound));
+
+    const std::vector<ConsoleEntry> entries = f.entries();
+    ASSERT_EQ(entries.size(), 1 + lines.size() - taken);
+    EXPECT_EQ(entries[0].message, held);
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        ASSERT_EQ(entries[i].message, lines[taken + i - 1]) << i;
+        EXPECT_FALSE(entries[i].thread);
+    }
 }
 
 TEST(OutputPump, AbandonedPumpFlushesItsLogAndDropsTheOpenEvent) {

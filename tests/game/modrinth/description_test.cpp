@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/modrinth/description_bounds.hpp"
 #include "game/modrinth/url_filter.hpp"
 
 namespace daredove::modrinth {
@@ -87,6 +88,78 @@ TEST(DescriptionTest, UrlsAreReadAsBrowsersReadThem) {
     EXPECT_EQ(filter.filter("https://a.example/x y"), "https://a.example/x y");
     EXPECT_EQ(filter.filter("../up?q=1#f"), "https://modrinth.example/up?q=1#f");
     EXPECT_EQ(filter.filter("xmpp:a@b"), "xmpp:a@b");
+}
+
+std::string repeat(const std::string& piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// Bodies any author may publish that the renderer or the parser cannot take as they are.
+std::vector<std::pair<std::string, std::string>> hostile_bodies() {
+    std::string open_formatting = "<p>";
+    for (int i = 0; i < 3650; ++i) open_formatting += "<b x=" + std::to_string(i) + ">";
+    open_formatting += "</p>" + repeat("<p>x</p>", 3650);
+    std::string closed_by_ancestors;
+    for (int i = 0; i < 200; ++i)
+        closed_by_ancestors += "<div><b x=" + std::to_string(i) + "></div>";
+    closed_by_ancestors += repeat("<p>x</p>", 100);
+    return {
+        {"formatting left open", open_formatting},
+        {"formatting closed by their parents", closed_by_ancestors},
+        {"block quotes", std::string(65000, '>')},
+        {"lists on one line", repeat("- ", 20000) + "x"},
+        {"table row", "|a|\n|-|\n" + std::string(65000, '|')},
+        {"spans", repeat("<span>", 300000)},
+        {"mismatched ends", repeat("<span><div></span>", 20000)},
+        {"end tags in values", repeat("<i title=\"</i>\">", 2000) + repeat("<p>x</p>", 2000)},
+        {"end tags in comments", repeat("<div><!-- </div> -->", 20000)},
+        {"end tags in raw text", repeat("<div><textarea></div></textarea>", 20000)},
+    };
+}
+
+TEST(DescriptionTest, BodiesBeyondTheBoundsAreShownAsTheirText) {
+    for (const auto& [name, body] : hostile_bodies()) {
+        EXPECT_TRUE(render(body) == escaped_description(body)) << name;
+        EXPECT_TRUE(sanitize_html(body, site) == escaped_description(body)) << name;
+    }
+    EXPECT_EQ(escaped_description("<b>&x</b>\"\0"), "&lt;b&gt;&amp;x&lt;/b&gt;\"");
+}
+
+TEST(DescriptionTest, EveryRenderingIsBounded) {
+    // Far longer than any description: only its first part is shown, as text, never cutting a
+    // character in two.
+    const std::string huge = repeat("é", 25u << 20);
+    const std::string shown = render(huge);
+    EXPECT_TRUE(shown == repeat("é", max_description_bytes / 2));
+    EXPECT_TRUE(escaped_description("a" + huge) ==
+                "a" + repeat("é", max_description_bytes / 2 - 1));
+    EXPECT_LE(escaped_description(std::string(max_description_bytes + 1, '&')).size(),
+              5 * max_description_bytes);
+
+    // Within every input bound, the output and node budgets still hold.
+    const std::string links = repeat("[a](b) ", max_description_bytes / 8);
+    ASSERT_TRUE(markdown_within_bounds(links));
+    EXPECT_TRUE(render(links) == escaped_description(links));
+    const std::string row = repeat("|a", 100) + "|\n";
+    const std::string cells =
+        row + repeat("|-", 100) + "|\n" + repeat(row, max_description_bytes / row.size() - 2);
+    ASSERT_TRUE(markdown_within_bounds(cells));
+    EXPECT_TRUE(render(cells) == escaped_description(cells));
+}
+
+TEST(DescriptionTest, OrdinaryDescriptionsStayWithinTheBounds) {
+    const std::string body =
+        "# Title\n\n> quoted\n> > twice\n\n- a\n  - b\n    1. c\n\n| a | b |\n|---|---|\n| 1 | 2 "
+        "|\n"
+        "<p><b>bold <i>and</i></b> <a href=\"https://x.example/\">link</a></p>\n<ul><li>one<li>two"
+        "</ul>\n<details><summary>More</summary><p>unclosed<p>paragraphs</details>\n";
+    EXPECT_TRUE(markdown_within_bounds(body));
+    EXPECT_TRUE(html_within_bounds(markdown_to_html(body)));
+    EXPECT_NE(render(body).find("<blockquote>"), std::string::npos);
+    EXPECT_TRUE(html_within_bounds(repeat("<p><b>x</b><i>y</i></p>", 20000)));
 }
 
 TEST(DescriptionTest, DeepNestingIsWalkedWithoutRecursion) {

@@ -355,3 +355,87 @@ TEST_F(PersonalModsTest, UpdateReplacesTheJarAndKeepsItsSwitch) {
 
 }  // namespace
 }  // namespace daredove
+
+namespace daredove {
+namespace {
+
+TEST_F(PersonalModsTest, AnUpdateNeverOverwritesAnotherOfThePlayersJars) {
+    const std::string old = fabric_jar("a", "1.20"), own = fabric_jar("b", "");
+    const std::string fresh = fabric_jar("a", "1.21.4");
+    write(folder / "A.jar", old);
+    write(folder / "B.jar", own);
+    fake.answer("POST", "version_files/update",
+                R"({")" + sha512_hex(old) + R"(":)" + publish("A", "B.jar", fresh) + "}");
+    std::vector<std::string> saved{"A.jar"};
+    const DisabledListEdit edit = [&](const auto& change) {
+        change(saved);
+        return Result<void>{};
+    };
+    auto refused = update_personal_mod(client, folder, "A.jar", "1.21.4", edit);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().error.message(),
+              "Erreur disque : un autre mod s'appelle déjà « B.jar »");
+    EXPECT_EQ(read(folder / "A.jar"), old);
+    EXPECT_EQ(read(folder / "B.jar"), own);
+    EXPECT_EQ(saved, std::vector<std::string>{"A.jar"});
+    EXPECT_EQ(fake.file_requests("B.jar"), 0u);
+
+    // The same jar under that name is the update itself, already there.
+    write(folder / "B.jar", fresh);
+    EXPECT_EQ(update_personal_mod(client, folder, "A.jar", "1.21.4", edit), "B.jar");
+    EXPECT_FALSE(fs::exists(folder / "A.jar"));
+    EXPECT_EQ(saved, std::vector<std::string>{"B.jar"});
+}
+
+TEST_F(PersonalModsTest, AnInterruptedUpdateKeepsTheSwitchAndARerunCompletesIt) {
+    const std::string old = fabric_jar("m", "1.20.1"), fresh = fabric_jar("m", "1.21.4");
+    const std::string version = publish("M", "m-new.jar", fresh);
+    fake.answer("POST", "version_files/update",
+                R"({")" + sha512_hex(old) + R"(":)" + version + R"(,")" + sha512_hex(fresh) +
+                    R"(":)" + version + "}");
+    for (const UpdateStep step :
+         {UpdateStep::SwitchCarried, UpdateStep::FileDownloaded, UpdateStep::OldFileRemoved}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        fs::remove_all(folder);
+        write(folder / "m-old.jar", old);
+        std::vector<std::string> saved{"x.jar", "m-old.jar"};
+        const DisabledListEdit edit = [&](const auto& change) {
+            change(saved);
+            return Result<void>{};
+        };
+        auto killed = update_personal_mod(client, folder, "m-old.jar", "1.21.4", edit,
+                                          [&](UpdateStep reached) { return reached != step; });
+        ASSERT_FALSE(killed);
+        // Whatever is in the folder now is switched off.
+        for (const auto& jar : list_jar_files(folder)) {
+            EXPECT_NE(std::find(saved.begin(), saved.end(), jar.filename().string()), saved.end())
+                << jar;
+        }
+        // The listing shows the old jar while it is there, else the new one: the rerun is on it.
+        const std::string listed = fs::exists(folder / "m-old.jar") ? "m-old.jar" : "m-new.jar";
+        auto rerun = update_personal_mod(client, folder, listed, "1.21.4", edit);
+        ASSERT_TRUE(rerun) << rerun.error().error.message();
+        EXPECT_EQ(*rerun, "m-new.jar");
+        EXPECT_EQ(list_jar_files(folder), std::vector<fs::path>{folder / "m-new.jar"});
+        EXPECT_EQ(read(folder / "m-new.jar"), fresh);
+        EXPECT_NE(std::find(saved.begin(), saved.end(), "m-new.jar"), saved.end());
+        if (listed == "m-old.jar") {
+            EXPECT_EQ(saved, (std::vector<std::string>{"x.jar", "m-new.jar"}));
+        }
+    }
+}
+
+TEST(PersonalUpdateTest, TheSwitchIsCarriedOnceAndRenamedInPlace) {
+    std::vector<std::string> disabled{"a.jar", "old.jar", "b.jar", "old.jar"};
+    carry_disabled_mod(disabled, "old.jar", "new.jar");
+    carry_disabled_mod(disabled, "old.jar", "new.jar");
+    EXPECT_EQ(disabled, (std::vector<std::string>{"a.jar", "old.jar", "new.jar", "b.jar", "old.jar",
+                                                  "new.jar"}));
+    rename_disabled_mod(disabled, "old.jar", "new.jar");
+    EXPECT_EQ(disabled, (std::vector<std::string>{"a.jar", "new.jar", "b.jar", "new.jar"}));
+    rename_disabled_mod(disabled, "new.jar", "new.jar");
+    EXPECT_EQ(disabled.size(), 4u);
+}
+
+}  // namespace
+}  // namespace daredove

@@ -1,7 +1,9 @@
 // Puts a project description into the page. The back end already sanitises it; the page still
 // never hands it to innerHTML: it is parsed in an inert document (no script runs, no picture
 // loads there), and only allowed elements and attributes are copied into the live one, so a
-// description that got past the back end cannot run anything here either.
+// description that got past the back end cannot run anything here either. A description
+// beyond the parse bounds, or one whose copy passes the node budget, is shown as its text.
+import { htmlWithinBounds, MAX_NODES } from './descriptionBounds';
 
 const ALLOWED_ELEMENTS = new Set(
   (
@@ -73,6 +75,12 @@ function shallowCopy(source: Element, into: Document): Element | 'drop' | 'unwra
  * its own stack and goes in document order, so an unwrapped element's children land where it
  * stood. */
 export function descriptionNodes(html: string, into: Document = document): DocumentFragment {
+  const asText = () => {
+    const fragment = into.createDocumentFragment();
+    fragment.append(into.createTextNode(html));
+    return fragment;
+  };
+  if (!htmlWithinBounds(html)) return asText();
   const inert = new DOMParser().parseFromString(`<!doctype html><body>${html}`, 'text/html');
   const root = into.createDocumentFragment();
   const pending: { source: Node; parent: Node }[] = [];
@@ -80,7 +88,9 @@ export function descriptionNodes(html: string, into: Document = document): Docum
     for (let child = source.lastChild; child; child = child.previousSibling) pending.push({ source: child, parent });
   };
   queueChildren(inert.body, root);
+  let nodes = 0;
   while (pending.length > 0) {
+    if (++nodes > MAX_NODES) return asText();
     const { source, parent } = pending.pop()!;
     if (source.nodeType === Node.TEXT_NODE) {
       parent.appendChild(into.createTextNode(source.textContent ?? ''));

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Installation benchmark: serves the synthetic world with nginx on a free loopback port and
-times our cold installation, our warm re-check, curl --parallel and aria2c on the same files."""
+times our cold installation, our warm re-check, curl --parallel and aria2c on the same files,
+`cp -r` of the installed tree, and ours and curl again on two cores."""
 import json
 import os
 import shutil
@@ -109,8 +110,10 @@ def main():
                 f.write("%s\n  out=%s\n  checksum=sha-1=%s\n" % (url, dest, sha1))
 
         data = os.path.join(work, "data")
+        copy = os.path.join(work, "copy")
+        two_cores = ["taskset", "-c", "0,1"]
         results = {"ours_cold": [], "ours_warm": [], "assets_check": [], "curl": [], "aria2c": [],
-                   "sha1sum_8": []}
+                   "sha1sum_8": [], "cp_r": [], "ours_2_cores": [], "curl_2_cores": []}
         for _ in range(repeat):
             fresh(data)
             cold = timed([driver, data, base, "bench-1.0", "0.16.9"], stdout=subprocess.DEVNULL)
@@ -126,11 +129,19 @@ def main():
             results["sha1sum_8"].append(timed(
                 ["sh", "-c", "find . -type f -print0 | xargs -0 -P 8 -n 64 sha1sum > /dev/null"],
                 cwd=data))
+            shutil.rmtree(copy, ignore_errors=True)
+            results["cp_r"].append(timed(["cp", "-r", data, copy]))
+            shutil.rmtree(copy, ignore_errors=True)
 
+            curl = ["curl", "--parallel", "--parallel-max", "16", "--create-dirs", "--fail", "-s",
+                    "--no-progress-meter", "-K", curl_list]
             fresh(data)
-            results["curl"].append(timed(
-                ["curl", "--parallel", "--parallel-max", "16", "--create-dirs", "--fail", "-s", "--no-progress-meter",
-                 "-K", curl_list], cwd=data))
+            results["curl"].append(timed(curl, cwd=data))
+            fresh(data)
+            results["ours_2_cores"].append(timed(
+                two_cores + [driver, data, base, "bench-1.0", "0.16.9"], stdout=subprocess.DEVNULL))
+            fresh(data)
+            results["curl_2_cores"].append(timed(two_cores + curl, cwd=data))
             fresh(data)
             results["aria2c"].append(timed(
                 ["aria2c", "-i", aria_list, "-d", data, "-j", "16", "-x", "1",
@@ -145,10 +156,16 @@ def main():
         for name, figures in summary.items():
             print("  %-13s %s" % (name, "  ".join("%s=%.3f" % kv for kv in figures.items())))
         cold = summary["ours_cold"]["wall_s"]
-        print("ratios: ours/curl = %.2f (goal <= 1.5), aria2c/ours = %.1f (goal >= 5), "
-              "peak %.0f MiB (goal < 100), assets re-check %.0f ms (goal < 100)" % (
-                  cold / summary["curl"]["wall_s"], summary["aria2c"]["wall_s"] / cold,
-                  summary["ours_cold"]["peak_rss_mib"], summary["assets_check"]["wall_s"] * 1000))
+        print("ratios: ours/curl wall = %.2f (goal <= 0.8), cpu = %.2f (goal <= 2), "
+              "on 2 cores wall = %.2f (goal <= 1), ours/cp -r = %.2f (goal <= 2.5)" % (
+                  cold / summary["curl"]["wall_s"],
+                  summary["ours_cold"]["cpu_s"] / summary["curl"]["cpu_s"],
+                  summary["ours_2_cores"]["wall_s"] / summary["curl_2_cores"]["wall_s"],
+                  cold / summary["cp_r"]["wall_s"]))
+        print("        aria2c/ours = %.1f (goal >= 5), peak %.0f MiB (goal < 100), "
+              "assets re-check %.0f ms (goal < 100)" % (
+                  summary["aria2c"]["wall_s"] / cold, summary["ours_cold"]["peak_rss_mib"],
+                  summary["assets_check"]["wall_s"] * 1000))
     finally:
         if nginx is not None:
             nginx.send_signal(signal.SIGQUIT)

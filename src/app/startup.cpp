@@ -86,6 +86,10 @@ int run(const std::vector<std::string>& arguments, ShellPlatform& platform,
         stop("[shell] " + context.product_name +
              " est déjà ouvert mais ne répond pas : ce lancement s'arrête.");
     }
+    if (guard->role() == SingleInstance::Role::Unreachable) {
+        stop("[shell] " + context.product_name +
+             " est déjà ouvert mais ne peut pas être joint : ce lancement s'arrête.");
+    }
 
     auto app = platform.build(context);
     if (!app) stop("[shell] l'application ne peut pas démarrer : " + app.error());

@@ -68,6 +68,13 @@ struct CommandContext {
         return *services.http;
     }
     AsyncRuntime& runtime() const { return app.runtime(); }
+
+    // What is left of a bound counted from the call (none once it has passed).
+    std::chrono::milliseconds left_of(std::chrono::milliseconds bound) const {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - call.received);
+        return spent >= bound ? std::chrono::milliseconds(0) : bound - spent;
+    }
 };
 
 }  // namespace daredove

@@ -5,8 +5,11 @@
 
 namespace daredove {
 
-CommandReply server_status_command(const CommandContext& /*context*/, const HostArgs& args) {
-    return CommandReply::answer(write_server_status(server_status(args.host)));
+CommandReply server_status_command(const CommandContext& context, const HostArgs& args) {
+    StatusSettings settings;
+    settings.deadline = context.left_of(settings.deadline);
+    if (settings.deadline.count() == 0) return CommandReply::answer(write_server_status({}));
+    return CommandReply::answer(write_server_status(server_status(args.host, settings)));
 }
 
 CommandReply site_feed_command(const CommandContext& context) {

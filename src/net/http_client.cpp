@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include "lib/utf8.hpp"
 
@@ -37,6 +39,42 @@ struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
+
+// `location` read against `base` as libcurl reads it when it follows: absolute, scheme lower-case.
+std::optional<std::string> resolve_location(const char* base, const std::string& location) {
+    UrlHandle url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base, 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, location.c_str(),
+                     CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || text == nullptr) {
+        return std::nullopt;
+    }
+    std::string resolved(text);
+    curl_free(text);
+    return resolved;
+}
+
+// `text` begins with the lower-case `name` (ASCII case ignored) and a colon: a scheme, a header.
+bool starts_with_field(std::string_view text, std::string_view name) {
+    if (text.size() <= name.size() || text[name.size()] != ':') return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i]) return false;
+    }
+    return true;
+}
+
+DaredoveError redirect_refused() {
+    return DaredoveError::network(HttpFailure{"redirection refusée"});
+}
+
 struct Transfer {
     const HttpRequest* request = nullptr;
     bool head_seen = false;
@@ -45,6 +83,7 @@ struct Transfer {
     CURL* handle = nullptr;
     std::uint64_t received = 0;
     std::optional<DaredoveError> sink_error;
+    bool location_seen = false;  // in the answer whose header lines are arriving
 };
 
 // libcurl's progress call, made at least once a second: non-zero abandons the exchange.
@@ -73,6 +112,64 @@ Result<void> report_head(Transfer& transfer) {
         return std::string(found->value);
     };
     return transfer.request->on_head(head);
+}
+
+// The redirect an answer asks for, checked before libcurl follows it: never from https to
+// http, and never where the request's own check refuses.
+Result<void> check_redirect(const Transfer& transfer, const std::string& location) {
+    char* current = nullptr;
+    if (curl_easy_getinfo(transfer.handle, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK ||
+        current == nullptr) {
+        return fail(redirect_refused());
+    }
+    const std::optional<std::string> next = resolve_location(current, location);
+    if (!next) return fail(redirect_refused());
+    if (starts_with_field(current, "https") && !starts_with_field(*next, "https")) {
+        return fail(DaredoveError::network(HttpFailure{"redirection de https vers http refusée"}));
+    }
+    if (transfer.request->may_redirect_to && !transfer.request->may_redirect_to(*next)) {
+        return fail(redirect_refused());
+    }
+    return {};
+}
+
+// libcurl follows the first Location header of a 3xx answer; each such header is checked here,
+// while the answer's head arrives.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    try {
+        const std::string_view line(data, length);
+        if (line.starts_with("HTTP/")) {
+            transfer->location_seen = false;
+            return length;
+        }
+        constexpr std::string_view kName = "location";
+        if (!transfer->request->follow_redirects || transfer->location_seen ||
+            !starts_with_field(line, kName)) {
+            return length;
+        }
+        long status = 0;
+        curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 300 || status > 399) return length;
+        transfer->location_seen = true;
+        std::string_view value = line.substr(kName.size() + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+            value.remove_prefix(1);
+        }
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' ||
+                                  value.back() == ' ' || value.back() == '\t')) {
+            value.remove_suffix(1);
+        }
+        if (value.empty()) return length;
+        if (auto checked = check_redirect(*transfer, std::string(value)); !checked) {
+            transfer->sink_error = std::move(checked.error());
+            return 0;
+        }
+    } catch (...) {
+        return 0;
+    }
+    return length;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -192,7 +289,7 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
 
     const HttpClientOptions& options = shared_->options;
     char detail[CURL_ERROR_SIZE] = {};
-    Transfer transfer{&request, false, &sink, &progress, curl, 0, std::nullopt};
+    Transfer transfer{&request, false, &sink, &progress, curl, 0, std::nullopt, false};
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     auto add_header = [&headers](const std::string& line) {
         curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
@@ -233,6 +330,8 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     if (request.keep_going) {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request.keep_going);

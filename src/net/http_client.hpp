@@ -1,7 +1,8 @@
-// The launcher's HTTP client, on libcurl. Only http and https are spoken, redirects included;
-// certificates are always checked; the proxy comes from the environment (http_proxy,
-// https_proxy, no_proxy). A status from 400 to 599 is a failure unless the request asks to
-// read it. Failures are `Network` errors carrying libcurl's own description.
+// The launcher's HTTP client, on libcurl. Only http and https are spoken, redirects included,
+// and a redirect never leads from https to http; certificates are always checked; the proxy
+// comes from the environment (http_proxy, https_proxy, no_proxy). A status from 400 to 599 is a
+// failure unless the request asks to read it. Failures are `Network` errors carrying libcurl's
+// own description.
 //
 // One client may be used from several threads at once: each exchange borrows a connection
 // handle of its own from the client's pool, and connections are reused across exchanges.
@@ -61,6 +62,10 @@ struct HttpRequest {
     // Asked during the exchange, at least once a second even while nothing arrives; false
     // abandons it (a `Network` failure).
     std::function<bool()> keep_going;
+    // Asked before each redirect is followed, with the absolute address it leads to; false
+    // refuses it (a `Network` failure) before anything is sent there. Lets a request whose
+    // first address is checked hold every hop to the same check.
+    std::function<bool(std::string_view next)> may_redirect_to;
     // Called once with the final answer's head, before the first piece of its body reaches
     // the sink (or when the exchange ends, for an answer without a body); an error stops the
     // exchange and is returned as is.

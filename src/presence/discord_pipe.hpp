@@ -8,11 +8,15 @@
 
 namespace daredove {
 
-// One open connection to Discord. Every call blocks for a bounded time only: a peer that stops
-// answering makes it fail rather than hang.
+// One open connection to Discord. Its reads and writes all end within the limit of the exchange
+// they belong to: a peer that stops answering, or answers a byte at a time, makes them fail
+// rather than hold the caller.
 class DiscordPipe {
   public:
     virtual ~DiscordPipe() = default;
+    // Starts an exchange: every read and write until the next call ends within the pipe's limit,
+    // counted from here.
+    virtual void begin_exchange() = 0;
     // Writes all the bytes; false when they could not all be written (the peer went away).
     virtual bool write_all(std::span<const std::byte> bytes) = 0;
     // Fills all the bytes; false on end of stream, a failure or the time limit.

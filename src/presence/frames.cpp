@@ -20,9 +20,7 @@ std::uint32_t get_u32_le(const std::byte* in) {
     return value;
 }
 
-}  // namespace
-
-bool write_frame(DiscordPipe& pipe, DiscordOpcode opcode, std::string_view json) {
+bool write_header_and_text(DiscordPipe& pipe, DiscordOpcode opcode, std::string_view json) {
     std::array<std::byte, 8> header{};
     put_u32_le(header.data(), static_cast<std::uint32_t>(opcode));
     put_u32_le(header.data() + 4, static_cast<std::uint32_t>(json.size()));
@@ -37,6 +35,19 @@ bool read_handshake_reply(DiscordPipe& pipe) {
     std::string text(length, '\0');
     if (!pipe.read_exact(std::as_writable_bytes(std::span(text)))) return false;
     return is_valid_utf8(text) && nlohmann::json::accept(text);
+}
+
+}  // namespace
+
+bool write_frame(DiscordPipe& pipe, DiscordOpcode opcode, std::string_view json) {
+    pipe.begin_exchange();
+    return write_header_and_text(pipe, opcode, json);
+}
+
+bool exchange_handshake(DiscordPipe& pipe, std::string_view json) {
+    pipe.begin_exchange();
+    return write_header_and_text(pipe, DiscordOpcode::Handshake, json) &&
+           read_handshake_reply(pipe);
 }
 
 }  // namespace daredove

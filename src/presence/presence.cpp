@@ -14,10 +14,7 @@ std::unique_ptr<DiscordConnection> connect(Presence& presence) {
     std::unique_ptr<DiscordPipe> pipe;
     for (int index = 0; index < pipe_count && !pipe; ++index) pipe = presence.pipes->open(index);
     if (!pipe) return nullptr;
-    if (!write_frame(*pipe, DiscordOpcode::Handshake, handshake_payload(presence.identity)) ||
-        !read_handshake_reply(*pipe)) {
-        return nullptr;
-    }
+    if (!exchange_handshake(*pipe, handshake_payload(presence.identity))) return nullptr;
     return std::make_unique<DiscordConnection>(
         DiscordConnection{std::move(pipe), presence.identity.application_id});
 }

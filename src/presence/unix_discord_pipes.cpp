@@ -1,12 +1,14 @@
 #include "presence/unix_discord_pipes.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,16 +19,20 @@ namespace {
 
 class UnixDiscordPipe final : public DiscordPipe {
   public:
-    explicit UnixDiscordPipe(int fd) : fd_(fd) {}
+    UnixDiscordPipe(int fd, std::chrono::milliseconds limit) : fd_(fd), limit_(limit) {}
     ~UnixDiscordPipe() override { ::close(fd_); }
     UnixDiscordPipe(const UnixDiscordPipe&) = delete;
     UnixDiscordPipe& operator=(const UnixDiscordPipe&) = delete;
 
+    void begin_exchange() override { deadline_ = std::chrono::steady_clock::now() + limit_; }
+
     bool write_all(std::span<const std::byte> bytes) override {
         while (!bytes.empty()) {
+            if (!wait_for(POLLOUT)) return false;
             // MSG_NOSIGNAL: a Discord that went away is a failed write, never a SIGPIPE.
-            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR) continue;
+            const ssize_t sent =
+                ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (sent <= 0) return false;
             bytes = bytes.subspan(static_cast<std::size_t>(sent));
         }
@@ -35,8 +41,9 @@ class UnixDiscordPipe final : public DiscordPipe {
 
     bool read_exact(std::span<std::byte> bytes) override {
         while (!bytes.empty()) {
-            const ssize_t got = ::recv(fd_, bytes.data(), bytes.size(), 0);
-            if (got < 0 && errno == EINTR) continue;
+            if (!wait_for(POLLIN)) return false;
+            const ssize_t got = ::recv(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (got <= 0) return false;
             bytes = bytes.subspan(static_cast<std::size_t>(got));
         }
@@ -44,7 +51,22 @@ class UnixDiscordPipe final : public DiscordPipe {
     }
 
   private:
+    // Waits until the socket is ready for `events`; false once the exchange's time is up.
+    bool wait_for(short events) const {
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline_ - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd polled{fd_, events, 0};
+            const int ready = ::poll(&polled, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            return ready > 0;
+        }
+    }
+
     int fd_;
+    std::chrono::milliseconds limit_;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + limit_;
 };
 
 std::filesystem::path runtime_base() {
@@ -99,7 +121,7 @@ std::vector<std::filesystem::path> UnixDiscordPipes::candidates(int index) {
 std::unique_ptr<DiscordPipe> UnixDiscordPipes::open(int index) {
     for (const std::filesystem::path& path : candidates(index)) {
         if (const int fd = connect_own_user(path, io_limit_); fd >= 0) {
-            return std::make_unique<UnixDiscordPipe>(fd);
+            return std::make_unique<UnixDiscordPipe>(fd, io_limit_);
         }
     }
     return nullptr;

@@ -13,7 +13,7 @@ namespace daredove {
 
 class UnixDiscordPipes final : public DiscordPipes {
   public:
-    // `io_limit` bounds each send and receive on an open socket.
+    // `io_limit` bounds each exchange on an open socket, all its sends and receives together.
     explicit UnixDiscordPipes(std::chrono::milliseconds io_limit = std::chrono::seconds(3));
     std::unique_ptr<DiscordPipe> open(int index) override;
 

@@ -13,16 +13,13 @@ std::size_t worker_count(std::size_t asked) {
 
 }  // namespace
 
-AsyncRuntime::AsyncRuntime(std::size_t workers, std::size_t blocking_threads,
-                           std::size_t network_threads)
-    : workers_(worker_count(workers)),
-      blocking_(std::max<std::size_t>(1, blocking_threads)),
-      network_(std::max<std::size_t>(1, network_threads)) {}
+AsyncRuntime::AsyncRuntime(std::size_t workers, std::size_t blocking_threads)
+    : workers_(worker_count(workers)), blocking_(std::max<std::size_t>(1, blocking_threads)) {}
 
+// The network pool joins its threads as it goes.
 AsyncRuntime::~AsyncRuntime() {
     workers_.join();
     blocking_.join();
-    network_.join();
 }
 
 void AsyncRuntime::stop() {

@@ -2,6 +2,7 @@
 // one-shot answerer that carries the answer or the error back to the page's pending promise.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,6 +74,8 @@ struct CommandCall {
     std::map<std::string, std::string> headers;
     CallOrigin origin;
     CallAnswerer answerer;
+    // When the page's call reached the shell: every bound of the command counts from here.
+    std::chrono::steady_clock::time_point received = std::chrono::steady_clock::now();
 
     // The argument object's JSON text, or nullptr for a raw body.
     const std::string* json_text() const;

@@ -256,7 +256,7 @@ Result<SingleInstance> SingleInstance::acquire(const std::filesystem::path& fold
             case Reach::HandedOver:
                 return SingleInstance(Role::HandedOver, -1, -1, {}, timings.read);
             case Reach::NobodyListens:
-                return SingleInstance(Role::Alone, -1, -1, {}, timings.read);
+                return SingleInstance(Role::Unreachable, -1, -1, {}, timings.read);
             case Reach::NoAnswer:
                 return SingleInstance(Role::Unresponsive, -1, -1, {}, timings.read);
         }

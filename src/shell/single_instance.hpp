@@ -47,8 +47,9 @@ public:
         Primary,
         // Another instance runs and has been handed this launch.
         HandedOver,
-        // Another instance holds the lock but takes no hand-over; start anyway.
-        Alone,
+        // Another instance holds the lock, so it lives, but nothing listens at its socket
+        // (removed under it): this launch cannot be handed over and must not start.
+        Unreachable,
         // Another instance listens but did not take the hand-over in time (frozen or busy).
         Unresponsive,
     };

@@ -58,11 +58,24 @@ constexpr auto json_record(json::Of<VotesResponse>) {
 
 template <class Reply>
 std::optional<Reply> fetch_part(const HttpClient& client, const std::string& url) {
-    Result<HttpResponse> response = client.get(url);  // 400 to 599 fail like any failure
-    if (!response) return std::nullopt;
-    std::expected<Reply, json::ReadError> reply = json::read<Reply>(response->body);
+    std::string body;
+    const BodySink sink = [&body](std::string_view piece) -> Result<void> {
+        if (piece.size() > site_part_max_bytes - body.size()) {
+            return fail(DaredoveError::network(HttpFailure{"réponse trop grande"}));
+        }
+        body.append(piece);
+        return {};
+    };
+    if (!client.get_streamed(url, sink)) return std::nullopt;  // 400 to 599 fail like any failure
+    std::expected<Reply, json::ReadError> reply = json::read<Reply>(body);
     if (!reply) return std::nullopt;
     return std::move(*reply);
+}
+
+template <class Item>
+std::vector<Item> first_kept(std::vector<Item> items) {
+    if (items.size() > site_items_kept) items.resize(site_items_kept);
+    return items;
 }
 
 // Articles open in the browser and pictures load in the page: only https addresses of either.
@@ -72,6 +85,7 @@ std::vector<NewsItem> secure_news(std::vector<NewsItem> items) {
         if (!item.url.starts_with("https://")) continue;
         if (item.image && !item.image->starts_with("https://")) item.image.reset();
         kept.push_back(std::move(item));
+        if (kept.size() == site_items_kept) break;
     }
     return kept;
 }
@@ -103,8 +117,8 @@ SiteFeed fetch_site_feed(const Endpoints& endpoints, std::chrono::milliseconds r
 
     SiteFeed feed;
     if (auto reply = news.get()) feed.news = secure_news(std::move(reply->items));
-    if (auto reply = status.get()) feed.modes = std::move(reply->servers);
-    if (auto reply = votes.get()) feed.votes = std::move(reply->votes);
+    if (auto reply = status.get()) feed.modes = first_kept(std::move(reply->servers));
+    if (auto reply = votes.get()) feed.votes = first_kept(std::move(reply->votes));
     return feed;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ struct SiteFeed {
 
 // Each request's bound, from its start until its body is read.
 inline constexpr std::chrono::milliseconds site_request_limit = std::chrono::seconds(10);
+// A part's body past this size is not read: the part is none.
+inline constexpr std::size_t site_part_max_bytes = 1024 * 1024;
+// Each list keeps at most its first so many entries (the news after the https filter).
+inline constexpr std::size_t site_items_kept = 100;
 
 // `BRISEL_SITE_URL` when set to valid UTF-8 (used exactly as set), else the network's site.
 std::string site_feed_base(const Endpoints& endpoints);

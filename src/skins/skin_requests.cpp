@@ -59,6 +59,13 @@ std::optional<AddressParts> parse_address(std::string_view address) {
     return parts;
 }
 
+// An http or https address on the texture host, without user information.
+bool is_texture_address(std::string_view address, std::string_view host) {
+    const std::optional<AddressParts> parts = parse_address(address);
+    return parts && !parts->host.empty() && parts->host == host && !parts->has_user_info &&
+           (parts->scheme == "http" || parts->scheme == "https");
+}
+
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 std::string multipart_boundary() {
@@ -99,11 +106,7 @@ std::expected<std::vector<std::uint8_t>, SkinError> obtain_skin_image(
         if (!decoded) return std::unexpected(SkinError::not_a_skin());
         return std::move(*decoded);
     }
-    const std::optional<AddressParts> parts = parse_address(texture);
-    if (!parts || parts->host.empty() || parts->host != host || parts->has_user_info ||
-        (parts->scheme != "http" && parts->scheme != "https")) {
-        return std::unexpected(SkinError::not_a_skin());
-    }
+    if (!is_texture_address(texture, host)) return std::unexpected(SkinError::not_a_skin());
     std::string body;
     bool too_long = false;
     const BodySink sink = [&](std::string_view piece) -> Result<void> {
@@ -115,6 +118,9 @@ std::expected<std::vector<std::uint8_t>, SkinError> obtain_skin_image(
     };
     HttpRequest request;
     request.url = std::string(texture);
+    request.may_redirect_to = [host](std::string_view next) {
+        return is_texture_address(next, host);
+    };
     const Result<HttpHead> head = client.send_streamed(request, sink);
     if (too_long) return std::unexpected(SkinError::not_a_skin());
     if (!head) return std::unexpected(SkinError::network(head.error().payload()));

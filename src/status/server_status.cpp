@@ -1,5 +1,6 @@
 #include "status/server_status.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -100,7 +101,8 @@ std::expected<ServerStatus, std::string> ping_minecraft_server(const ServerAddre
                                                                Deadline deadline) {
     std::optional<ServerAddress> target;
     if (address.port == default_minecraft_port && !is_ip_address(address.host)) {
-        target = lookup_srv_target(address.host, dns, deadline);
+        const Deadline stage_end = std::chrono::steady_clock::now() + srv_stage_limit;
+        target = lookup_srv_target(address.host, dns, std::min(deadline, stage_end));
     }
     auto connection = DeadlineSocket::connect(target.value_or(address), deadline);
     if (!connection) return std::unexpected(connection.error());

@@ -25,6 +25,10 @@ struct ServerStatus {
 
 inline constexpr std::uint32_t largest_status_json = 1'048'576;
 
+// The SRV stage's share of the deadline: a resolver that never answers still leaves the ping its
+// turn at the requested address.
+inline constexpr std::chrono::seconds srv_stage_limit{2};
+
 struct StatusSettings {
     std::chrono::milliseconds deadline = std::chrono::seconds(6);  // resolve, SRV, connect, I/O
     DnsSettings dns;

@@ -41,7 +41,7 @@ class Resolver {
         static std::once_flag library;
         std::call_once(library, [] { ares_library_init(ARES_LIB_INIT_ALL); });
         ares_options options{};
-        options.timeout = 2000;  // per try, in milliseconds; the call's deadline bounds the rest
+        options.timeout = 1000;  // the first try, in milliseconds; the call's deadline cuts the retry
         options.tries = 2;
         if (ares_init_options(&channel_, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES) !=
             ARES_SUCCESS) {

@@ -406,15 +406,33 @@ TEST_F(Dispatcher, ServerStatusAndSiteFeedAnswerNetworkTroubleAsData) {
     EXPECT_EQ(call("site_feed", Json::object())->json(), R"({"news":null,"modes":null,"votes":[]})");
 }
 
+// A catalogue body that waits on its service until the test lets every call through.
+class HeldCatalogue {
+  public:
+    std::function<Result<std::string>()> body() {
+        return [this] {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [&] { return release_; });
+            return Result<std::string>(R"({"serial":1})");
+        };
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+};
+
 TEST_F(Dispatcher, ShortCommandsDoNotQueueBehindNetworkWork) {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    services.get_catalogue = [&] {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return release; });
-        return Result<std::string>(R"({"serial":1})");
-    };
+    HeldCatalogue held;
+    services.get_catalogue = held.body();
     std::vector<std::shared_ptr<PendingAnswer>> catalogues;
     for (int i = 0; i < 6; ++i) catalogues.push_back(call("get_catalogue", Json::object()));
 
@@ -423,12 +441,42 @@ TEST_F(Dispatcher, ShortCommandsDoNotQueueBehindNetworkWork) {
     EXPECT_TRUE(usage->wait(5s));
     EXPECT_TRUE(saved->wait(5s));
     EXPECT_EQ(saved->json(), "null");
-    {
-        const std::lock_guard lock(mutex);
-        release = true;
-    }
-    released.notify_all();
+    held.release();
     for (auto& catalogue : catalogues) EXPECT_EQ(catalogue->json(), R"({"serial":1})");
+}
+
+TEST_F(Dispatcher, NetworkCommandsNeverQueueBehindOtherWaits) {
+    // Forty calls that wait on a service as long as the test wants, then a server status.
+    HeldCatalogue held;
+    services.get_catalogue = held.body();
+    std::vector<std::shared_ptr<PendingAnswer>> catalogues;
+    for (int i = 0; i < 40; ++i) catalogues.push_back(call("get_catalogue", Json::object()));
+    testing::FakeMinecraft minecraft(
+        testing::FakeMinecraft::status_reply(R"({"players":{"online":2,"max":9}})"));
+    auto status = call("server_status", {{"host", "127.0.0.1:" + std::to_string(minecraft.port())}});
+    const bool answered = status->wait(20s);
+    held.release();
+    EXPECT_TRUE(answered) << "the status waited behind the other calls";
+    EXPECT_EQ(status->json(), R"({"online":true,"players":2,"max":9,"favicon":null})");
+    for (auto& catalogue : catalogues) EXPECT_EQ(catalogue->json(), R"({"serial":1})");
+}
+
+TEST_F(Dispatcher, AServerStatusBoundCountsFromTheCall) {
+    testing::FakeMinecraft minecraft(
+        testing::FakeMinecraft::status_reply(R"({"players":{"online":2,"max":9}})"));
+    const std::string host = "127.0.0.1:" + std::to_string(minecraft.port());
+    // A call that reached the shell longer ago than its bound answers offline at once.
+    auto answer = std::make_shared<PendingAnswer>();
+    CommandCall late{.name = "server_status",
+                     .payload = JsonArguments{Json{{"host", host}}.dump()},
+                     .headers = {},
+                     .origin = {"main", "main", true},
+                     .answerer = CallAnswerer("server_status", answer->sink()),
+                     .received = std::chrono::steady_clock::now() - 7s};
+    ASSERT_TRUE(invoke_handler(services, handle, late));
+    EXPECT_EQ(answer->json(), R"({"online":false,"players":null,"max":null,"favicon":null})");
+    EXPECT_EQ(call("server_status", {{"host", host}})->json(),
+              R"({"online":true,"players":2,"max":9,"favicon":null})");
 }
 
 TEST_F(Dispatcher, ArgumentsGivenTwiceOrNestedDeepAreRefusedOrIgnored) {

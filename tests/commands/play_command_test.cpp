@@ -29,7 +29,7 @@ class PlayCommand : public ::testing::Test {
         : world(testing::file_bytes(DAREDOVE_FAKE_JAVA)),
           home_variable("HOME", world.home.path().string()),
           script_variable("DAREDOVE_FAKE_GAME_SCRIPT", (world.home / "script.txt").string()),
-          runtime(2, 1, 2),
+          runtime(2, 1),
           handle(shell, runtime, states, context, arguments),
           bridge(shell, permissions, {"Brisel Daredove", "0.3.0", "zo.dedidozoded.azoderar"}) {
         world.publish();

@@ -55,6 +55,12 @@ FakeDiscord::FakeDiscord(std::filesystem::path socket_path, Reply reply)
 }
 
 FakeDiscord::~FakeDiscord() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    for (std::thread& trickler : tricklers_) trickler.join();
     const char stop = 's';
     (void)::write(wake_[1], &stop, 1);
     thread_.join();
@@ -121,10 +127,26 @@ void FakeDiscord::read_from(std::size_t index) {
                 send_all(fds_[index], header(1, static_cast<std::uint32_t>(ready.size())) + ready);
             } else if (reply_ == Reply::Huge) {
                 send_all(fds_[index], header(1, 0xFFFFFFFFu));
+            } else if (reply_ == Reply::Trickle) {
+                // A socket of its own: the connection's may be closed and its number reused.
+                tricklers_.emplace_back([this, fd = ::dup(fds_[index])] { trickle_ready(fd); });
             }
         }
     }
     changed_.notify_all();
+}
+
+void FakeDiscord::trickle_ready(int fd) {
+    const std::string ready = R"({"cmd":"DISPATCH","data":{"v":1},"evt":"READY"})";
+    const std::string frame = header(1, static_cast<std::uint32_t>(ready.size())) + ready;
+    std::unique_lock lock(mutex_);
+    for (const char byte : frame) {
+        if (changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping_; }) ||
+            ::send(fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
+            break;
+        }
+    }
+    ::close(fd);
 }
 
 void FakeDiscord::serve() {

@@ -19,6 +19,7 @@ class FakeDiscord {
         Ready,   // a READY dispatch frame
         Huge,    // a header that announces a 4 GiB text, then nothing
         Silent,  // never answers
+        Trickle, // the READY frame one byte at a time, a tenth of a second apart
     };
     struct Frame {
         std::uint32_t opcode = 0;
@@ -46,6 +47,7 @@ class FakeDiscord {
   private:
     void serve();
     void read_from(std::size_t index);
+    void trickle_ready(int fd);
 
     std::filesystem::path path_;
     Reply reply_;
@@ -58,6 +60,8 @@ class FakeDiscord {
     std::vector<std::string> pending_;
     bool drop_requested_ = false;
     std::thread thread_;
+    bool stopping_ = false;  // under `mutex_`, for the trickling threads
+    std::vector<std::thread> tricklers_;
 };
 
 }  // namespace daredove::testing

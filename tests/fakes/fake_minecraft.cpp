@@ -110,7 +110,7 @@ std::string FakeMinecraft::status_reply(const std::string& json, int packet_id) 
     return varint(static_cast<std::uint32_t>(body.size())) + body;
 }
 
-FakeMinecraft::FakeMinecraft(std::string reply, Then then, const std::string& address)
+FakeMinecraft::FakeMinecraft(std::string reply, Then then, const std::string& address, int port)
     : reply_(std::move(reply)), then_(then) {
     const bool v6 = address.find(':') != std::string::npos;
     listen_fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -119,11 +119,13 @@ FakeMinecraft::FakeMinecraft(std::string reply, Then then, const std::string& ad
     if (v6) {
         auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
         in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(static_cast<std::uint16_t>(port));
         ::inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr);
         size = sizeof *in6;
     } else {
         auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
         in4->sin_family = AF_INET;
+        in4->sin_port = htons(static_cast<std::uint16_t>(port));
         ::inet_pton(AF_INET, address.c_str(), &in4->sin_addr);
         size = sizeof *in4;
     }

@@ -18,8 +18,9 @@ class FakeMinecraft {
         Silence,      // read, never answer, keep the connection open
     };
 
+    // Port 0: one the system picks.
     explicit FakeMinecraft(std::string reply, Then then = Then::Reply,
-                           const std::string& address = "127.0.0.1");
+                           const std::string& address = "127.0.0.1", int port = 0);
     ~FakeMinecraft();
     FakeMinecraft(const FakeMinecraft&) = delete;
     FakeMinecraft& operator=(const FakeMinecraft&) = delete;

@@ -149,6 +149,41 @@ TEST_F(HttpClientTest, RefusesEverySchemeButHttpAndHttpsAlsoOnRedirect) {
     }
 }
 
+TEST_F(HttpClientTest, NeverFollowsARedirectFromHttpsToHttp) {
+    testing::TempDir temp;
+    const testing::TlsFiles tls = testing::make_self_signed_certificate(temp.path());
+    FakeServer tls_server(tls);
+    HttpClientOptions options;
+    options.trusted_certificates = tls.certificate;
+    const HttpClient client(options);
+
+    const std::string plain = server_.url("/plain");
+    server_.serve("/plain", "in the clear");
+    server_.redirect("/up", tls_server.url("/final"));
+    tls_server.serve("/final", "secure");
+    tls_server.redirect("/to-plain", plain);
+    tls_server.redirect("/to-plain-upper", "HTTP" + plain.substr(4));
+    tls_server.redirect("/secure-hop", "/to-plain");
+    tls_server.redirect("/to-final", "/final");
+
+    for (const char* path : {"/to-plain", "/to-plain-upper", "/secure-hop"}) {
+        SCOPED_TRACE(path);
+        auto response = client.get(tls_server.url(path));
+        ASSERT_FALSE(response.has_value());
+        EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
+        EXPECT_EQ(response.error().payload(), "redirection de https vers http refusée");
+    }
+    EXPECT_EQ(server_.request_count("/plain"), 0u);
+
+    // Within https, and from http up to https, redirects are followed as before.
+    for (const std::string& url : {tls_server.url("/to-final"), server_.url("/up")}) {
+        SCOPED_TRACE(url);
+        auto response = client.get(url);
+        ASSERT_TRUE(response.has_value()) << response.error().message();
+        EXPECT_EQ(response->body, "secure");
+    }
+}
+
 TEST_F(HttpClientTest, UnparsableAddressIsANetworkFailure) {
     auto response = client_.get("not an address");
     ASSERT_FALSE(response.has_value());

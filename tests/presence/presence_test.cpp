@@ -189,6 +189,19 @@ TEST_F(PresenceFixture, ABadHandshakeReplyFailsTheConnectionWithinTheSocketLimit
     }
 }
 
+TEST_F(PresenceFixture, AHandshakeReplyTrickledByteByByteFailsWithinOneExchangeLimit) {
+    // Each byte comes well within the socket limit; the whole reply comes long after it.
+    FakeDiscord discord(socket(0), FakeDiscord::Reply::Trickle);
+    set_activity(presence, PresenceActivity::in_daredove());
+    set_presence_enabled(presence, true);
+    {
+        const std::lock_guard lock(presence.mutex);
+        EXPECT_EQ(presence.client, nullptr);
+    }
+    ASSERT_TRUE(discord.wait_closed(0));
+    EXPECT_EQ(discord.connections()[0].frames.size(), 1u);  // the handshake only
+}
+
 TEST_F(PresenceFixture, GameExitedPutsTheLauncherActivityBack) {
     FakeDiscord discord(socket(0));
     set_presence_enabled(presence, true);

@@ -154,13 +154,14 @@ TEST(SingleInstance, ALaunchThatCannotHandOverEndsWithinItsDeadlines) {
     EXPECT_LT(Clock::now() - start, milliseconds(1000));
     for (const int fd : waiting) close(fd);
 
-    // A lock held by a process that does not listen: this launch starts on its own.
+    // A lock held by a process that does not listen (its socket removed under it): the holder
+    // lives, so this launch never becomes a second instance.
     testing::TempDir other;
     const int lock = open((other / "zo.test-sim.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
-    auto alone = SingleInstance::acquire(other.path(), "zo.test", {"/b", {}}, timings);
-    ASSERT_TRUE(alone);
-    EXPECT_EQ(alone->role(), SingleInstance::Role::Alone);
+    auto unreachable = SingleInstance::acquire(other.path(), "zo.test", {"/b", {}}, timings);
+    ASSERT_TRUE(unreachable);
+    EXPECT_EQ(unreachable->role(), SingleInstance::Role::Unreachable);
     close(lock);
 }
 

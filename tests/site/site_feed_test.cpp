@@ -99,6 +99,47 @@ TEST_F(SiteFeedTest, OneBadReplyEmptiesOnlyItsPart) {
     EXPECT_EQ(write_site_feed(feed), R"({"news":null,"modes":null,"votes":null})");
 }
 
+TEST_F(SiteFeedTest, KeepsTheFirstItemsOfEachListOnly) {
+    std::string news = R"({"items":[{"title":"plain","excerpt":"","url":"http://s/","publishedAt":""})";
+    std::string servers = R"({"servers":[)";
+    std::string votes = R"({"votes":[)";
+    const std::size_t sent = site_items_kept + 50;
+    for (std::size_t i = 0; i < sent; ++i) {
+        const std::string n = std::to_string(i);
+        news += R"(,{"title":")" + n + R"(","excerpt":"","url":"https://s/","publishedAt":""})";
+        servers += (i ? "," : "") + std::string(R"({"id":")") + n + R"("})";
+        votes += (i ? "," : "") + std::string(R"({"player":")") + n + R"(","votedAt":""})";
+    }
+    site.serve("/api/daredove/news", news + "]}");
+    site.serve("/api/daredove/status", servers + "]}");
+    site.serve("/api/daredove/votes", votes + "]}");
+
+    const SiteFeed feed = fetch();
+
+    ASSERT_TRUE(feed.news && feed.modes && feed.votes);
+    ASSERT_EQ(feed.news->size(), site_items_kept);
+    ASSERT_EQ(feed.modes->size(), site_items_kept);
+    ASSERT_EQ(feed.votes->size(), site_items_kept);
+    EXPECT_EQ(feed.news->front().title, "0");  // the filter runs first
+    EXPECT_EQ(feed.news->back().title, std::to_string(site_items_kept - 1));
+    EXPECT_EQ(feed.modes->back().id, std::to_string(site_items_kept - 1));
+    EXPECT_EQ(feed.votes->back().player, std::to_string(site_items_kept - 1));
+}
+
+TEST_F(SiteFeedTest, APartPastItsSizeBoundIsNone) {
+    const std::string votes = R"({"votes":[]})";
+    const std::string whole = votes + std::string(site_part_max_bytes - votes.size(), ' ');
+    site.serve("/api/daredove/news", R"({"items":[]})" + std::string(site_part_max_bytes, ' '));
+    site.serve("/api/daredove/status", R"({"servers":[]})" + std::string(8 << 20, ' '));
+    site.serve("/api/daredove/votes", whole);
+
+    const SiteFeed feed = fetch();
+
+    EXPECT_EQ(feed.news, std::nullopt);
+    EXPECT_EQ(feed.modes, std::nullopt);
+    EXPECT_EQ(feed.votes, std::vector<RecentVote>{});  // exactly at the bound: read
+}
+
 TEST_F(SiteFeedTest, RunsTheRequestsTogetherAndBoundsEachOne) {
     site.serve_gated("/api/daredove/news", news_body);
     site.serve_gated("/api/daredove/status", status_body);

@@ -104,6 +104,45 @@ TEST(SkinTexture, DownloadFailuresAreNetworkErrorsAndLongBodiesAreCut) {
     EXPECT_EQ(redirected.error().kind(), SkinError::Kind::Network);
 }
 
+TEST(SkinTexture, EveryRedirectHopIsHeldToTheTextureHost) {
+    FakeServer textures;
+    FakeServer elsewhere;
+    textures.serve("/texture/abc", png_bytes(100), "image/png");
+    elsewhere.serve("/texture/abc", png_bytes(100), "image/png");
+    const std::string port = std::to_string(textures.port());
+    const std::string elsewhere_port = std::to_string(elsewhere.port());
+    textures.redirect("/same-host", "/texture/abc");
+    textures.redirect("/other-host", "http://localhost:" + port + "/texture/abc");
+    textures.redirect("/other-service", "http://localhost:" + elsewhere_port + "/texture/abc");
+    textures.redirect("/user-info", "http://user:secret@127.0.0.1:" + port + "/texture/abc");
+    textures.redirect("/two-hops", "/other-host");
+    const HttpClient client = skin_http_client();
+
+    struct Case {
+        std::string path;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"/same-host", true},
+        {"/other-host", false},
+        {"/other-service", false},
+        {"/user-info", false},
+        {"/two-hops", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::size_t before = textures.request_count("/texture/abc");
+        const auto image = obtain_skin_image(textures.url(c.path), client, "127.0.0.1");
+        EXPECT_EQ(image.has_value(), c.fetched);
+        if (!image) {
+            EXPECT_EQ(image.error().kind(), SkinError::Kind::Network);
+        }
+        EXPECT_EQ(textures.request_count("/texture/abc"), before + (c.fetched ? 1 : 0));
+    }
+    for (const auto& request : textures.requests()) EXPECT_EQ(request.header("Authorization"), "");
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
 TEST(SkinTexture, AStalledServerEndsWithinTheRequestLimit) {
     FakeServer server;
     server.serve_stalled("/stalled", "\x89PNG", 1000);

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
 
 #include "fakes/fake_minecraft.hpp"
+#include "fakes/private_network.hpp"
 #include "status/server_status.hpp"
 #include "status/srv_lookup.hpp"
 
@@ -12,6 +20,58 @@ using testing::FakeMinecraft;
 using namespace std::chrono_literals;
 
 Deadline in(std::chrono::milliseconds time) { return std::chrono::steady_clock::now() + time; }
+
+// A name server that takes every query and never answers.
+class SilentNameServer {
+  public:
+    SilentNameServer() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("silent name server: cannot listen");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentNameServer() { ::close(fd_); }
+    SilentNameServer(const SilentNameServer&) = delete;
+    SilentNameServer& operator=(const SilentNameServer&) = delete;
+
+    std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    int fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int port_ = 0;
+};
+
+// Pings "localhost" (the default port, so with the SRV stage) under the full deadline, asking
+// the name server made of `dns_arguments`, with a status server at 127.0.0.1:25565 of a network
+// of its own: "" when it answers online.
+template <class NameServer, class... Arguments>
+std::string ping_localhost_at_the_default_port(const Arguments&... dns_arguments) {
+    return testing::in_private_network([&]() -> std::string {
+        NameServer dns(dns_arguments...);
+        FakeMinecraft server(FakeMinecraft::status_reply(R"({"players":{"online":4,"max":9}})"),
+                             FakeMinecraft::Then::Reply, "127.0.0.1", 25565);
+        StatusSettings settings;
+        settings.dns.servers = dns.server();
+        const ServerStatus status = server_status("localhost", settings);
+        if (status != ServerStatus{true, 4, 9, std::nullopt}) return "hors ligne";
+        if (server.received().size() != 1) return "pas une seule connexion";
+        return "";
+    });
+}
+
+TEST(SrvLookup, ANameWithoutARecordIsPingedAtTheDefaultPortOnItsOwnAddress) {
+    const std::vector<std::string> records{"_minecraft._tcp.other.test,127.0.0.1,1"};
+    EXPECT_EQ(ping_localhost_at_the_default_port<Dnsmasq>(records), "");
+}
+
+TEST(SrvLookup, ANameServerThatNeverAnswersLeavesThePingItsTurn) {
+    EXPECT_EQ(ping_localhost_at_the_default_port<SilentNameServer>(), "");
+}
 
 TEST(DnsmasqFixture, ThrowsWithDnsmasqsOwnErrorWhenItCannotStart) {
     try {

@@ -108,6 +108,18 @@ TEST_F(InstallerDownload, ABadSignatureOrAPlainAddressGivesNoBytes) {
               "protocol.");
 }
 
+TEST_F(InstallerDownload, AnInstallerRedirectedToPlainHttpIsNeverFetched) {
+    testing::FakeServer plain;
+    plain.serve("/setup", kInstaller);
+    server.server().redirect("/moved", plain.url("/setup"));
+
+    const auto bytes = download(release("/moved", kInstaller));
+
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error(), "redirection de https vers http refusée");
+    EXPECT_TRUE(plain.requests().empty());
+}
+
 TEST(ContentLength, OnlyAPlainDecimalNumberCounts) {
     EXPECT_EQ(plain_content_length("0"), 0u);
     EXPECT_EQ(plain_content_length("+42"), 42u);

@@ -194,6 +194,21 @@ TEST_F(UpdateCheck, OnlyHttpsEndpointsAreAccepted) {
     EXPECT_EQ(production.current_version, "0.3.0");
 }
 
+TEST_F(UpdateCheck, AManifestRedirectedToPlainHttpIsNeverFetched) {
+    testing::FakeServer plain;
+    plain.serve(FakeUpdateServer::kManifestPath,
+                R"({"version":"0.3.2","url":"https://h/i","signature":"c2ln"})", "application/json");
+    server.server().redirect("/moved.json", plain.url(FakeUpdateServer::kManifestPath));
+    UpdaterSettings with = settings();
+    with.endpoints = {server.url("/moved.json")};
+
+    const auto found = check(with);
+
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.error(), "redirection de https vers http refusée");
+    EXPECT_TRUE(plain.requests().empty());
+}
+
 TEST_F(UpdateCheck, EndpointPlaceholdersAreFilledIn) {
     EXPECT_EQ(endpoint_address(
                   "https://h/{{target}}/{{arch}}/%7B%7Bbundle_type%7D%7D/{{current_version}}",

@@ -71,9 +71,11 @@ struct RawRead {
     }
 };
 
+void release_object(gpointer object) { g_object_unref(object); }
+
 CallAnswerer::Sink scheme_answer_sink(WebKitURISchemeRequest* request) {
     g_object_ref(request);
-    auto held = std::shared_ptr<WebKitURISchemeRequest>(request, g_object_unref);
+    auto held = released_on_main(request, release_object);
     return [held](bool ok, std::string json) {
         post_to_main([held, ok, json = std::move(json)] {
             finish_text(held.get(), ok ? 200 : 400, "application/json", json);
@@ -159,6 +161,7 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
         g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
     }
 
+    reply_context_ = released_on_main(jsc_context_new(), release_object);
     content_ = webkit_user_content_manager_new();
     std::string script(reinterpret_cast<const char*>(bridge_script.data()), bridge_script.size());
     WebKitUserScript* user_script = webkit_user_script_new(
@@ -386,17 +389,16 @@ void GtkMainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer 
 gboolean GtkMainWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                           WebKitScriptMessageReply* reply, gpointer data) {
     auto* self = static_cast<GtkMainWindow*>(data);
-    JSCContext* js = jsc_value_get_context(value);
-    g_object_ref(js);
+    // Only the reply is kept past this handler: the message's own JS objects belong to WebKit,
+    // and the answer is built in the window's reply context.
     webkit_script_message_reply_ref(reply);
-    auto held_reply =
-        std::shared_ptr<WebKitScriptMessageReply>(reply, webkit_script_message_reply_unref);
-    auto held_context = std::shared_ptr<JSCContext>(js, g_object_unref);
-    CallAnswerer::Sink sink = [held_reply, held_context](bool ok, std::string json) {
+    auto held_reply = released_on_main(reply, webkit_script_message_reply_unref);
+    CallAnswerer::Sink sink = [held_reply, replies = self->reply_context_](bool ok,
+                                                                          std::string json) {
         std::string envelope = ok ? "{\"ok\":true,\"value\":" + json + "}"
                                   : "{\"ok\":false,\"error\":" + json + "}";
-        post_to_main([held_reply, held_context, envelope = std::move(envelope)] {
-            JSCValue* text = jsc_value_new_string(held_context.get(), envelope.c_str());
+        post_to_main([held_reply, replies, envelope = std::move(envelope)] {
+            JSCValue* text = jsc_value_new_string(replies.get(), envelope.c_str());
             webkit_script_message_reply_return_value(held_reply.get(), text);
             g_object_unref(text);
         });

@@ -121,6 +121,44 @@ TEST_F(WindowTest, ALaunchWhileTheFirstIsFrozenEndsWithinItsDeadlinesAndSaysSo) 
         << printed.str();
 }
 
+TEST_F(WindowTest, ALaunchWhoseSocketWasRemovedUnderTheFirstNeverStartsASecondInstance) {
+    pid_t first = session.launch(DAREDOVE_PLACEHOLDER_EXE);
+    const auto socket = session.home() / "run" / "zo.dedidozoded.azoderar-sic.sock";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(socket); }, 10s));
+    ASSERT_TRUE(std::filesystem::remove(socket));
+    pid_t second = session.launch(DAREDOVE_PLACEHOLDER_EXE);
+    EXPECT_EQ(DesktopSession::exit_code(second, 20s), 1);
+    EXPECT_FALSE(DesktopSession::exit_code(first, 0ms)) << "the first launcher ended";
+    std::stringstream printed;
+    printed << std::ifstream(session.home() / "app-1.log").rdbuf();
+    EXPECT_NE(printed.str().find("[shell] Brisel Daredove est déjà ouvert mais ne peut pas être joint"),
+              std::string::npos)
+        << printed.str();
+}
+
+TEST_F(WindowTest, AnswersComingTenToThirtySecondsLateReachThePageWithoutACrash) {
+    pid_t app = session.launch(DAREDOVE_LATE_ANSWERS_EXE);
+    const auto log = session.home() / "app-0.log";
+    const auto printed = [&] {
+        std::stringstream text;
+        text << std::ifstream(log).rdbuf();
+        return text.str();
+    };
+    // Three waves of eleven calls, 11 s apart, the last answered about 52 s after the page
+    // started; a third of them refused, the others of up to 1 MiB.
+    std::optional<int> ended;
+    const bool seen = wait_until(
+        [&] {
+            ended = DesktopSession::exit_code(app, 0ms);
+            return ended || printed().find("late answers seen:") != std::string::npos;
+        },
+        120s);
+    if (!ended) ended = DesktopSession::exit_code(app, 0ms);
+    EXPECT_FALSE(ended) << "the launcher ended with " << ended.value_or(0) << ":\n" << printed();
+    EXPECT_TRUE(seen) << "the page never reported its answers";
+    EXPECT_NE(printed().find("late answers seen: 33\n"), std::string::npos) << printed();
+}
+
 TEST_F(WindowTest, WithKeepInTrayOffClosingEndsTheLauncher) {
     std::filesystem::create_directories(session.home() / ".brisellauncher");
     std::ofstream(session.home() / ".brisellauncher" / "daredove.json")

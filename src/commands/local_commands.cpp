@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "commands/personal_mod_files.hpp"
 #include "commands/system_info.hpp"
@@ -27,6 +28,18 @@ std::string state_missing_text(std::string_view argument, std::string_view comma
 }
 
 namespace {
+
+// No file name is longer than this, so a longer id names no mod: it is refused before any work,
+// and shown cut (on a character boundary).
+constexpr std::size_t kLongestModFileName = 255;
+constexpr std::size_t kLongestShownId = 64;
+
+std::optional<CommandReply> refuse_overlong_mod_id(std::string_view id) {
+    if (id.size() <= kLongestModFileName) return std::nullopt;
+    std::size_t cut = kLongestShownId;
+    while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xC0) == 0x80) --cut;
+    return CommandReply::error(DaredoveError::not_a_mod(std::string(id.substr(0, cut)) + "…"));
+}
 
 CommandReply open_data_folder(const CommandContext& context, std::string_view folder_name) {
     const fs::path folder = context.state().data_root() / folder_name;
@@ -114,6 +127,7 @@ CommandReply add_personal_mod_command(const CommandContext& context) {
 }
 
 CommandReply remove_personal_mod_command(const CommandContext& context, const IdArgs& args) {
+    if (auto refused = refuse_overlong_mod_id(args.id)) return std::move(*refused);
     if (Result<void> deleted = delete_personal_mod_file(personal_mods_folder(), args.id);
         !deleted) {
         return CommandReply::error(deleted.error());
@@ -126,6 +140,7 @@ CommandReply remove_personal_mod_command(const CommandContext& context, const Id
 
 CommandReply set_personal_mod_enabled_command(const CommandContext& context,
                                               const ModEnabledArgs& args) {
+    if (auto refused = refuse_overlong_mod_id(args.id)) return std::move(*refused);
     AppState::Locked store = context.state().lock();
     std::erase(store->disabled_personal_mods, args.id);
     if (!args.enabled) store->disabled_personal_mods.push_back(args.id);

@@ -172,6 +172,14 @@ std::string skin_id(std::span<const std::uint8_t> bytes) {
 }
 
 std::string clean_skin_name(std::string_view name) {
+    // The name ends as 32 characters at most: a few KiB hold all that can matter, so a longer
+    // text is cut (on a character boundary) before any work.
+    constexpr std::size_t kLongestNameRead = 4096;
+    if (name.size() > kLongestNameRead) {
+        std::size_t cut = kLongestNameRead;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name = name.substr(0, cut);
+    }
     const std::vector<Scalar> all = scalars(name);
     std::size_t first = 0;
     std::size_t last = all.size();

@@ -219,6 +219,13 @@ TEST_F(Dispatcher, PersonalMods) {
     EXPECT_EQ(call("remove_personal_mod", {{"id", "../../victim.jar"}})->error(),
               "« ../../victim.jar » n'est pas un mod Minecraft (.jar).");
     EXPECT_TRUE(fs::exists(home / "victim.jar"));
+
+    // An id longer than any file name is refused before any work, and not repeated whole.
+    const std::string huge = std::string(1 << 20, 'a') + ".jar";
+    const std::string shown = "« " + std::string(64, 'a') + "… » n'est pas un mod Minecraft (.jar).";
+    EXPECT_EQ(call("remove_personal_mod", {{"id", huge}})->error(), shown);
+    EXPECT_EQ(call("set_personal_mod_enabled", {{"id", huge}, {"enabled", false}})->error(), shown);
+    EXPECT_TRUE(stored().disabled_personal_mods.empty());
 }
 
 TEST_F(Dispatcher, Console) {

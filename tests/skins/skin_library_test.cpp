@@ -80,6 +80,10 @@ TEST(SkinName, Cleaning) {
         {"Cape.PNG", "Cape.PNG"},
         {std::string(40, 'a'), std::string(32, 'a')},
         {accented40, accented40.substr(0, 64)},
+        // Only the first 4 KiB of a name are read: what lies past them never matters.
+        {std::string(1 << 20, 'x'), std::string(32, 'x')},
+        {std::string(8192, ' ') + "Loin", "Skin"},
+        {"Nom" + std::string(8192, ' ') + ".png", "Nom"},
     };
     for (const Case& c : cases) EXPECT_EQ(clean_skin_name(c.raw), c.clean) << c.raw;
 }

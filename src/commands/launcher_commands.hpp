@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/app_handle.hpp"
+#include "auth/bounded_secret_store.hpp"
 #include "auth/secret_service_store.hpp"
 #include "auth/vault.hpp"
 #include "commands/in_turn.hpp"
@@ -36,8 +37,9 @@ class LauncherCommands {
     InTurn settings_turns_;
     Endpoints endpoints_;
     HttpClient http_;
-    // The accounts' secrets live in the desktop's Secret Service, nowhere else.
-    SecretServiceStore secrets_;
+    // The accounts' secrets live in the desktop's Secret Service, nowhere else; each of its
+    // calls answers within its bound.
+    BoundedSecretStore secrets_{std::make_unique<SecretServiceStore>(), kSecretStoreCallBound};
     Vault vault_{secrets_};
     CommandServices services_;
 };

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "lib/unique_fd.hpp"
@@ -194,12 +195,15 @@ Result<void> replace_through_temporary(const fs::path& target, const fs::path& t
 
 }  // namespace
 
-std::expected<std::string, std::error_code> read_whole_file(const fs::path& path) {
+std::expected<std::string, std::error_code> read_whole_file(const fs::path& path,
+                                                           std::size_t limit) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return std::unexpected(last_error());
+    const auto too_large = std::make_error_code(std::errc::file_too_large);
     std::string bytes;
     struct stat info {};
     if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
+        if (static_cast<std::uintmax_t>(info.st_size) > limit) return std::unexpected(too_large);
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     }
     char buffer[65536];
@@ -210,6 +214,10 @@ std::expected<std::string, std::error_code> read_whole_file(const fs::path& path
             return std::unexpected(last_error());
         }
         if (got == 0) break;
+        // A file that grows while it is read is cut off at the bound too.
+        if (static_cast<std::size_t>(got) > limit - bytes.size()) {
+            return std::unexpected(too_large);
+        }
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     return bytes;

@@ -1,6 +1,7 @@
 // Whole-file reading and crash-safe file replacement.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -11,8 +12,13 @@
 
 namespace daredove {
 
-// The file's bytes, or the system's error (ENOENT for a missing file).
-std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path);
+// Far above any file the launcher reads whole: a larger one is unreadable.
+inline constexpr std::size_t max_whole_file_bytes = 64u << 20;
+
+// The file's bytes, or the system's error (ENOENT for a missing file; EFBIG for one of more
+// than `limit` bytes).
+std::expected<std::string, std::error_code> read_whole_file(
+    const std::filesystem::path& path, std::size_t limit = max_whole_file_bytes);
 
 // As read_whole_file, with the error as the launcher's Io error.
 Result<std::string> read_file(const std::filesystem::path& path);

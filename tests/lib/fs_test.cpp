@@ -18,6 +18,16 @@ void put(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+TEST(WholeFile, AFileOverTheBoundIsUnreadable) {
+    testing::TempDir dir;
+    const auto file = dir / "grand.json";
+    std::ofstream(file) << std::string(1024, 'x');
+    EXPECT_EQ(read_whole_file(file, 1024).value_or(""), std::string(1024, 'x'));
+    EXPECT_EQ(read_whole_file(file, 1023).error(), std::errc::file_too_large);
+    std::ofstream(file, std::ios::app) << std::string(max_whole_file_bytes, 'x');
+    EXPECT_EQ(read_whole_file(file).error(), std::errc::file_too_large);
+}
+
 TEST(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     testing::TempDir dir;
     const auto target = dir / "daredove.json";

@@ -1,0 +1,119 @@
+#include "auth/bounded_secret_store.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+namespace daredove {
+
+namespace {
+
+struct Job {
+    std::function<void(SecretStore&)> run;
+    bool abandoned = false;
+    bool done = false;
+};
+
+}  // namespace
+
+struct BoundedSecretStore::Shared {
+    std::unique_ptr<SecretStore> inner;
+    std::chrono::milliseconds bound;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<Job>> jobs;
+    bool stopping = false;
+    bool busy = false;
+    std::thread worker;
+
+    void serve() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stopping || !jobs.empty(); });
+            if (stopping) return;
+            std::shared_ptr<Job> job = std::move(jobs.front());
+            jobs.pop_front();
+            if (job->abandoned) continue;
+            busy = true;
+            lock.unlock();
+            job->run(*inner);
+            lock.lock();
+            busy = false;
+            job->done = true;
+            changed.notify_all();
+        }
+    }
+
+    template <typename T>
+    std::expected<T, VaultFailure> call(
+        std::function<std::expected<T, VaultFailure>(SecretStore&)> work) {
+        auto result = std::make_shared<std::optional<std::expected<T, VaultFailure>>>();
+        auto job = std::make_shared<Job>();
+        job->run = [result, work = std::move(work)](SecretStore& store) {
+            *result = work(store);
+        };
+        std::unique_lock lock(mutex);
+        jobs.push_back(job);
+        changed.notify_all();
+        if (!changed.wait_for(lock, bound, [&] { return job->done; })) {
+            job->abandoned = true;
+            return std::unexpected(VaultFailure{fmt::format(
+                "le trousseau n'a pas répondu en {} s",
+                std::chrono::ceil<std::chrono::seconds>(bound).count())});
+        }
+        return std::move(**result);
+    }
+};
+
+BoundedSecretStore::BoundedSecretStore(std::unique_ptr<SecretStore> inner,
+                                       std::chrono::milliseconds bound)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->inner = std::move(inner);
+    shared_->bound = bound;
+    shared_->worker = std::thread([shared = shared_] { shared->serve(); });
+}
+
+BoundedSecretStore::~BoundedSecretStore() {
+    std::unique_lock lock(shared_->mutex);
+    shared_->stopping = true;
+    shared_->changed.notify_all();
+    const bool busy = shared_->busy;
+    lock.unlock();
+    // A call that never answers must not keep the program from ending: its thread is left to it.
+    if (busy) {
+        shared_->worker.detach();
+    } else {
+        shared_->worker.join();
+    }
+}
+
+std::expected<void, VaultFailure> BoundedSecretStore::set_secret(std::string_view name,
+                                                                 std::string_view bytes) {
+    return shared_->call<void>(
+        [name = std::string(name), bytes = std::string(bytes)](SecretStore& store) {
+            return store.set_secret(name, bytes);
+        });
+}
+
+std::expected<std::string, VaultFailure> BoundedSecretStore::get_secret(std::string_view name) {
+    return shared_->call<std::string>(
+        [name = std::string(name)](SecretStore& store) { return store.get_secret(name); });
+}
+
+std::expected<std::string, VaultFailure> BoundedSecretStore::get_password(std::string_view name) {
+    return shared_->call<std::string>(
+        [name = std::string(name)](SecretStore& store) { return store.get_password(name); });
+}
+
+std::expected<void, VaultFailure> BoundedSecretStore::delete_entry(std::string_view name) {
+    return shared_->call<void>(
+        [name = std::string(name)](SecretStore& store) { return store.delete_entry(name); });
+}
+
+}  // namespace daredove

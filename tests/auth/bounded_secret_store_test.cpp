@@ -1,0 +1,97 @@
+#include "auth/bounded_secret_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "auth/account_commands.hpp"
+#include "auth/vault.hpp"
+#include "auth_fixture.hpp"
+#include "fakes/memory_secret_store.hpp"
+
+namespace daredove {
+namespace {
+
+// A keyring that keeps every call waiting (as one that prompts or starts on demand does) until
+// the test lets it answer.
+class HangingStore final : public SecretStore {
+  public:
+    explicit HangingStore(SecretStore& answers) : answers_(answers) {}
+
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+    std::expected<void, VaultFailure> set_secret(std::string_view name,
+                                                 std::string_view bytes) override {
+        wait();
+        return answers_.set_secret(name, bytes);
+    }
+    std::expected<std::string, VaultFailure> get_secret(std::string_view name) override {
+        wait();
+        return answers_.get_secret(name);
+    }
+    std::expected<std::string, VaultFailure> get_password(std::string_view name) override {
+        wait();
+        return answers_.get_password(name);
+    }
+    std::expected<void, VaultFailure> delete_entry(std::string_view name) override {
+        wait();
+        return answers_.delete_entry(name);
+    }
+
+  private:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return released_; });
+    }
+
+    SecretStore& answers_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+};
+
+class HangingKeyring : public testing::AuthFixture {
+  protected:
+    ~HangingKeyring() override { hanging->release(); }
+
+    testing::MemorySecretStore answers;
+    HangingStore* hanging = nullptr;
+    BoundedSecretStore bounded{[this] {
+                                   auto store = std::make_unique<HangingStore>(answers);
+                                   hanging = store.get();
+                                   return store;
+                               }(),
+                               std::chrono::milliseconds(100)};
+    Vault hanging_vault{bounded};
+};
+
+TEST_F(HangingKeyring, EveryAccountCommandAnswersTheVaultErrorAndTheLockIsLetGo) {
+    const std::string expected =
+        "Coffre du système indisponible : le trousseau n'a pas répondu en 1 s";
+    AuthServices made = services();
+    AuthServices on_hanging{made.endpoints, hanging_vault, made.timings, made.unix_now,
+                            made.diagnostic};
+    {
+        auto stored = state.lock();
+        upsert_account(*stored, AccountRef{"a", "A", std::nullopt});
+        ASSERT_TRUE(stored.save());
+    }
+    // Each call gives up at its bound, so the vault's lock is free for the next one.
+    EXPECT_EQ(restore_session(on_hanging, state, current).error(), expected);
+    EXPECT_EQ(use_account(on_hanging, state, current, "a").error(), expected);
+    EXPECT_EQ(remove_account(on_hanging, state, current, "a").error(), expected);
+    EXPECT_EQ(stored_snapshot(state).accounts.size(), 1u);
+
+    // Once the keyring answers again, so does the vault.
+    hanging->release();
+    EXPECT_TRUE(hanging_vault.write_vault_secret("n", "secret"));
+    EXPECT_EQ(hanging_vault.read_vault_secret("n").value(), "secret");
+}
+
+}  // namespace
+}  // namespace daredove

@@ -73,9 +73,10 @@ TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
 
 TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
     pid_t first = session.launch(DAREDOVE_EXE, {"--minimized"});
-    // The launcher runs with its page loaded, and shows no window.
-    ASSERT_TRUE(
-        wait_until([&] { return std::filesystem::exists(session.home() / "run"); }, kPatience));
+    // The launcher runs, listening for later launches, and shows no window. (The runtime folder
+    // exists before the launcher does: its socket tells that the launcher got that far.)
+    const auto socket = session.home() / "run" / "zo.dedidozoded.azoderar-sic.sock";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(socket); }, kPatience));
     std::this_thread::sleep_for(3s);
     auto hidden = session.find_window(title);
     EXPECT_FALSE(hidden && hidden->viewable);
@@ -83,8 +84,7 @@ TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
 
     // A local peer that sends a byte every half second and never ends holds up neither the
     // window nor the next launch.
-    testing::TricklingPeer trickler(session.home() / "run" / "zo.dedidozoded.azoderar-sic.sock",
-                                    500ms);
+    testing::TricklingPeer trickler(socket, 500ms);
     ASSERT_TRUE(trickler.connected());
     pid_t second = session.launch(DAREDOVE_EXE, {"whatever", "--minimized"});
     EXPECT_EQ(DesktopSession::exit_code(second, kPatience), 0);

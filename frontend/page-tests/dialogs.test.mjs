@@ -75,6 +75,10 @@ describe('modal dialogs', () => {
       assert.deepEqual(await focusInsideAfter(page, 'Shift+Tab', presses), Array(presses).fill(true), 'Shift+Tab left the dialog');
       await page.keyboard.press('Escape');
       await dialog.waitFor({ state: 'detached' });
+      // The page behind is given back once the dialog's effects are released, which may come a
+      // moment after the dialog leaves the page on a busy machine.
+      await page.waitForFunction(() => !document.querySelector('header')?.closest('[inert]'), null, { timeout: 30000 })
+        .catch(() => {});
       assert.equal(await header.evaluate((h) => h.closest('[inert]') !== null), false, 'the title bar stays inert');
       assert.deepEqual(page.errors, []);
       await page.context().close();

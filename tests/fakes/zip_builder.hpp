@@ -8,7 +8,7 @@
 
 namespace daredove::testing {
 
-// Entry name and content, stored deflated.
+// Entry name and content, stored deflated. The same entries always give the same bytes.
 using ZipEntries = std::vector<std::pair<std::string, std::string>>;
 
 std::vector<std::uint8_t> make_zip(const ZipEntries& entries);

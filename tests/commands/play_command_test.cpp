@@ -152,21 +152,27 @@ TEST_F(PlayCommand, TheMainServerWithMinimizeOrTheTray) {
 
 TEST_F(PlayCommand, AnswersWhileDiscordHoldsAnExchangeAndTheActivitiesFollowInOrder) {
     FakeDiscord discord(discord_folder / "discord-ipc-0", FakeDiscord::Reply::Held);
-    const std::filesystem::path go = world.home / "go";
-    std::ofstream(world.home / "script.txt") << "wait-for " << go.string() << "\nexit 0\n";
+    // The game runs until `go` exists; made at the latest when the test ends, also on a failure.
+    struct Go {
+        std::filesystem::path path;
+        void now() const { std::ofstream(path).close(); }
+        ~Go() { now(); }
+    } const go{world.home / "go"};
+    std::ofstream(world.home / "script.txt") << "wait-for " << go.path.string() << "\nexit 0\n";
     listen_game_exited(handle);
     presence_startup_task(states.presence(), true);
     ASSERT_TRUE(discord.wait_frames(1));  // the handshake; Discord holds its reply back
     sign_in();
 
     const auto answer = play(Json::object());
-    ASSERT_TRUE(answer->ok()) << answer->error();
     ++started;
+    ASSERT_TRUE(answer->wait());
+    ASSERT_TRUE(answer->ok()) << answer->error();
     EXPECT_TRUE(discord.holding());  // the game runs without waiting on Discord
 
     discord.release();
     ASSERT_TRUE(discord.wait_frames(3));
-    std::ofstream(go).close();
+    go.now();
     ASSERT_TRUE(exits.wait_for("game-exited", 1));
     ASSERT_TRUE(discord.wait_frames(4));
     EXPECT_EQ(frame_steps(discord.connections().at(0)),
@@ -184,7 +190,9 @@ TEST_F(PlayCommand, SaveSettingsAnswersWhileDiscordHoldsAnExchange) {
     for (const Json& settings : {Json{{"discordPresence", false}},
                                  Json{{"discordPresence", false}, {"keepInTray", false}},
                                  Json{{"discordPresence", true}, {"keepInTray", false}}}) {
-        EXPECT_EQ(call("save_settings", {{"settings", settings}})->json(), "null") << settings;
+        const auto answer = call("save_settings", {{"settings", settings}});
+        ASSERT_TRUE(answer->wait()) << settings;
+        EXPECT_EQ(answer->json(), "null");
     }
     EXPECT_TRUE(discord.holding());
 

@@ -1,5 +1,5 @@
-// The bodies of the main-thread commands: the store, the console, the skin library, the
-// personal-mod files, system information and the data folders.
+// The bodies of the local commands: the store, the console, the skin library, the personal-mod
+// files, system information and the data folders (where each runs: command_table.cpp).
 #pragma once
 
 #include "commands/command_arguments.hpp"

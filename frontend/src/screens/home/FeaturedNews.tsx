@@ -1,11 +1,11 @@
 import { ArrowUpRight, Newspaper } from 'lucide-preact';
 import { SecondaryButton } from '../../ui/buttons';
 import { useHeld } from '../../ui/useHeld';
-import type { Page } from '../page';
-import { newsDate } from './site';
+import { newsDate } from './homeModel';
+import type { HomePage } from './homePage';
 
 /** The hero's left side: the featured news item, or the welcome heading while there is no news. */
-export function FeaturedNews({ page }: { page: Page }) {
+export function FeaturedNews({ page }: { page: HomePage }) {
   const first = useHeld(page.online).feed.news?.[0];
   if (!first) return <h1 class="hero-welcome font-display">Bienvenue sur Brisel Games</h1>;
   return (

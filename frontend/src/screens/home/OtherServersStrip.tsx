@@ -1,6 +1,5 @@
 import { Play } from 'lucide-preact';
-import type { Page } from '../page';
-import type { OtherServer } from './homeFeed';
+import type { OtherServer } from '../shared/feedModel';
 
 /** The quick-join buttons of the player's other servers, under the modes grid. */
 export function OtherServersStrip({
@@ -8,7 +7,6 @@ export function OtherServersStrip({
   busy,
   onPlayServer,
 }: {
-  page: Page;
   servers: OtherServer[];
   busy: boolean;
   onPlayServer(address: string): void;

@@ -1,10 +1,10 @@
 import type { Tab } from '../logic/state';
-import { ConsoleScreen } from './console/ConsoleScreen';
-import { HomeScreen } from './home/HomeScreen';
-import { ModsScreen } from './mods/ModsScreen';
+import { ConsoleScreen } from '../screens/console/ConsoleScreen';
+import { HomeScreen } from '../screens/home/HomeScreen';
+import { ModsScreen } from '../screens/mods/ModsScreen';
+import { SettingsScreen } from '../screens/settings/SettingsScreen';
+import { SkinsScreen } from '../screens/skins/SkinsScreen';
 import type { Page } from './page';
-import { SettingsScreen } from './settings/SettingsScreen';
-import { SkinsScreen } from './skins/SkinsScreen';
 
 /** The screen of each tab. A screen is built when its tab is entered and dropped when it is left. */
 const SCREENS: Record<Tab, (props: { page: Page }) => preact.JSX.Element | null> = {

@@ -2,14 +2,14 @@ import type { Bridge } from '../bridge/types';
 import type { Clock } from '../logic/clock';
 import { ShellController } from '../logic/shell';
 import { shellDeps } from '../logic/wire';
-import { ConsoleController } from './console/ConsoleController';
-import type { ScreenContext, ScreenLifetime } from './context';
-import { HomeController } from './home/HomeController';
-import { ModsController } from './mods/ModsController';
-import { OnlineController } from './online/OnlineController';
-import { UpdateController } from './overlays/UpdateController';
-import { SettingsController } from './settings/SettingsController';
-import { SkinsController } from './skins/SkinsController';
+import { ConsoleController } from '../screens/console/ConsoleController';
+import { HomeController } from '../screens/home/HomeController';
+import { ModsController } from '../screens/mods/ModsController';
+import { OnlineController } from '../screens/online/OnlineController';
+import { UpdateController } from '../screens/overlays/UpdateController';
+import { SettingsController } from '../screens/settings/SettingsController';
+import type { ScreenContext, ScreenLifetime } from '../screens/shared/context';
+import { SkinsController } from '../screens/skins/SkinsController';
 
 /** Every controller of the page, built once and living as long as the page. */
 export interface Page {
@@ -30,7 +30,7 @@ export function createPage(bridge: Bridge, clock: Clock, setReducedMotion: (on: 
   const console = new ConsoleController(context);
   return {
     shell,
-    home: new HomeController(context, console),
+    home: new HomeController(context, () => console.crashLog()),
     console,
     settings: new SettingsController(context),
     mods: new ModsController(context),

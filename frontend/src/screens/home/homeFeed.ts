@@ -1,9 +1,6 @@
 // What the home screen reads of the network's live information.
 import type { Manifest, Stored } from '../../bridge/records';
-import { modeLiveState, pickOtherServers, type OtherServer } from './feedModel';
-import type { OnlineState } from './OnlineController';
-
-export type { OtherServer } from './feedModel';
+import { modeLiveState, pickOtherServers, type OnlineState, type OtherServer } from '../shared/feedModel';
 
 /** A mode's live state: absent (undefined), offline (null) or a player count. */
 export function modePlayers(online: OnlineState, modeId: string): number | null | undefined {

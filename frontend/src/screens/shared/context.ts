@@ -1,4 +1,4 @@
-import type { ShellController, ShellDeps } from '../logic/shell';
+import type { ShellController, ShellDeps } from '../../logic/shell';
 
 /** What a screen's controller is built with: the page's outside world and the root controller. */
 export interface ScreenContext {

@@ -1,10 +1,11 @@
 import { ArrowUpRight } from 'lucide-preact';
+import { BLOG_URL } from '../../logic/webAddresses';
 import { useHeld } from '../../ui/useHeld';
-import type { Page } from '../page';
-import { BLOG_URL, newsDate } from './site';
+import { newsDate } from './homeModel';
+import type { HomePage } from './homePage';
 
 /** The news list beside the modes grid: every item after the featured one. */
-export function NewsList({ page }: { page: Page }) {
+export function NewsList({ page }: { page: HomePage }) {
   const rest = (useHeld(page.online).feed.news ?? []).slice(1);
   const open = (url: string) => page.shell.openLink(url);
   return (

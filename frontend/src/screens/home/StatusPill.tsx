@@ -1,9 +1,8 @@
 import { useHeld } from '../../ui/useHeld';
-import type { Page } from '../page';
-import './online.css';
+import type { HomePage } from './homePage';
 
 /** The main server's status under the play block. */
-export function StatusPill({ page }: { page: Page }) {
+export function StatusPill({ page }: { page: HomePage }) {
   const { server } = useHeld(page.online);
   if (server === null) {
     return (

@@ -5,17 +5,17 @@ import { CrashDialog } from '../screens/overlays/CrashDialog';
 import { NotificationsPanel } from '../screens/overlays/NotificationsPanel';
 import { UpdateToast } from '../screens/overlays/UpdateToast';
 import { VoteTicker } from '../screens/online/VoteTicker';
-import { startPage, stopPage, type Page } from '../screens/page';
-import { TabScreen } from '../screens/routes';
 import { SkinEditorLayer } from '../screens/skins/SkinEditorLayer';
-import { AccountMenu } from './AccountMenu';
-import { AccountsStep } from './AccountsStep';
-import { SecondaryButton } from './buttons';
-import { DoneStep } from './DoneStep';
-import { ErrorAlert } from './ErrorAlert';
-import { SideNav } from './SideNav';
-import { TitleBar } from './TitleBar';
-import { useHeld } from './useHeld';
+import { AccountMenu } from '../ui/AccountMenu';
+import { AccountsStep } from '../ui/AccountsStep';
+import { SecondaryButton } from '../ui/buttons';
+import { DoneStep } from '../ui/DoneStep';
+import { ErrorAlert } from '../ui/ErrorAlert';
+import { SideNav } from '../ui/SideNav';
+import { TitleBar } from '../ui/TitleBar';
+import { useHeld } from '../ui/useHeld';
+import { startPage, stopPage, type Page } from './page';
+import { TabScreen } from './routes';
 
 /** Starts the page's controllers with the root component and stops them with it. */
 function usePage(page: Page): void {

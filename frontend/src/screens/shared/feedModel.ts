@@ -1,5 +1,6 @@
-// The page's reading of the network's live information: merging feed answers, a mode's live
-// state, and which recent servers are the player's own rather than the network's.
+// The page's reading of the network's live information, which the online controller keeps and the
+// home screen draws: merging feed answers, a mode's live state, and which recent servers are the
+// player's own rather than the network's.
 import type { Manifest, ModeStatus, NewsItem, RecentServer, RecentVote, SiteFeed } from '../../bridge/records';
 
 export const OTHER_SERVERS_SHOWN = 3;
@@ -20,6 +21,14 @@ export interface OtherServer {
   address: string;
   name: string;
   icon: string | null;
+}
+
+export interface OnlineState {
+  feed: FeedState;
+  /** Null until the first answer for the catalogue's main server. */
+  server: MainServerStatus | null;
+  /** Server address → favicon; only grows while the page lives. */
+  favicons: Readonly<Record<string, string>>;
 }
 
 /** A part that is null in the answer keeps what the page had. */

@@ -72,7 +72,7 @@ void console_push_reusing(Console& console, std::span<ConsoleEntry> entries) {
             console.drop_oldest();
         }
         console.bytes_ += size;
-        std::swap(next, entry);
+        swap(next, entry);
         ++console.held_;
         // Otherwise the slot was empty, and so is the entry now.
         if (reuse_oldest) release_large_buffers(entry);

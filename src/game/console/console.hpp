@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace daredove {
@@ -26,6 +27,17 @@ struct ConsoleEntry {
     std::optional<std::string> throwable;
 
     friend bool operator==(const ConsoleEntry&, const ConsoleEntry&) = default;
+    // Field by field, the texts trading their buffers: cheaper than three moves of the whole.
+    friend void swap(ConsoleEntry& a, ConsoleEntry& b) noexcept {
+        using std::swap;
+        swap(a.id, b.id);
+        swap(a.time, b.time);
+        swap(a.level, b.level);
+        swap(a.thread, b.thread);
+        swap(a.logger, b.logger);
+        swap(a.message, b.message);
+        swap(a.throwable, b.throwable);
+    }
 };
 
 struct ConsoleSnapshot {

@@ -163,8 +163,13 @@ StartTag read_start_tag(std::string_view tag) {
     for (std::size_t space = tag.find(' '); space != std::string_view::npos;
          space = tag.find(' ', space + 1)) {
         const std::string_view rest = tag.substr(space + 1);
+        if (rest.empty()) break;
         for (const auto& [name, value] : names) {
-            if (*value || !rest.starts_with(name) || rest.substr(name.size(), 2) != "=\"") continue;
+            // The first letter first: most spaces start no attribute that is looked for.
+            if (*value || rest[0] != name[0] || !rest.starts_with(name) ||
+                rest.substr(name.size(), 2) != "=\"") {
+                continue;
+            }
             const std::string_view quoted = rest.substr(name.size() + 2);
             // Without a closing quote here, there is none after a later match either.
             const std::size_t end = quoted.find('"');

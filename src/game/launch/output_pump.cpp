@@ -1,6 +1,5 @@
 #include "game/launch/output_pump.hpp"
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <span>
@@ -45,25 +44,6 @@ std::size_t LineSplitter::cut_length() const {
         }
     }
     return utf8_cut_length(line_, cut);
-}
-
-void GameLog::write(std::string_view bytes, std::string_view end) {
-    if (buffer_.capacity() < buffer_size) buffer_.reserve(buffer_size);
-    if (buffer_.size() + bytes.size() + end.size() > buffer_size) flush();
-    buffer_.append(bytes);
-    buffer_.append(end);
-    if (buffer_.size() >= buffer_size) flush();
-}
-
-void GameLog::flush() {
-    std::string_view rest = buffer_;
-    while (file_ && !rest.empty()) {
-        const ssize_t wrote = ::write(file_.get(), rest.data(), rest.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    buffer_.clear();
 }
 
 OutputPump::OutputPump(Console& console, GameLog log, std::string access_token,

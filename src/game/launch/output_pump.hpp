@@ -16,7 +16,7 @@
 
 #include "game/console/console.hpp"
 #include "game/console/log4j.hpp"
-#include "lib/unique_fd.hpp"
+#include "game/launch/game_log.hpp"
 
 namespace daredove {
 
@@ -96,26 +96,6 @@ void LineSplitter::complete(OnLine& on_line) {
             length < line_.size() ? LineCut::cut : LineCut::whole);
     line_.clear();
 }
-
-// The game's log file, written in blocks of 1 MiB (a chatty game would otherwise cost one system
-// call a line or so); write failures are ignored.
-class GameLog {
-  public:
-    explicit GameLog(UniqueFd file) : file_(std::move(file)) {}
-    GameLog(GameLog&&) = default;
-    ~GameLog() { flush(); }
-
-    void write_line(std::string_view line) { write(line, "\n"); }
-    // Whole lines, each with its line feed.
-    void write_lines(std::string_view lines) { write(lines, {}); }
-    void flush();
-
-  private:
-    static constexpr std::size_t buffer_size = 1024 * 1024;
-    void write(std::string_view bytes, std::string_view end);
-    UniqueFd file_;
-    std::string buffer_;
-};
 
 enum class GameStream { out, err };
 

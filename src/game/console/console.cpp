@@ -1,9 +1,10 @@
 #include "game/console/console.hpp"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <ranges>
 #include <utility>
+
+#include "json/writer.hpp"
 
 namespace daredove {
 
@@ -134,31 +135,52 @@ std::string_view console_level_name(ConsoleLevel level) {
 
 namespace {
 
-nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
-    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+void optional_text(json::Writer& out, const std::optional<std::string>& text) {
+    if (text) {
+        out.string(*text);
+    } else {
+        out.null();
+    }
 }
 
 }  // namespace
 
 std::string console_snapshot_json(const ConsoleSnapshot& snapshot) {
-    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    // Written straight out: a full console is 10,000 entries, asked for every 500 ms while a
+    // game runs, and a document built first would cost several times the writing.
+    json::Writer out(json::Style::Compact);
+    out.begin_object();
+    out.key("session");
+    out.unsigned_integer(snapshot.session);
+    out.key("running");
+    out.boolean(snapshot.running);
+    out.key("entries");
+    out.begin_array();
     for (const ConsoleEntry& entry : snapshot.entries) {
-        nlohmann::ordered_json object;
-        object["id"] = entry.id;
-        object["time"] = entry.time ? nlohmann::ordered_json(*entry.time)
-                                    : nlohmann::ordered_json(nullptr);
-        object["level"] = console_level_name(entry.level);
-        object["thread"] = optional_text(entry.thread);
-        object["logger"] = optional_text(entry.logger);
-        object["message"] = entry.message;
-        object["throwable"] = optional_text(entry.throwable);
-        entries.push_back(std::move(object));
+        out.begin_object();
+        out.key("id");
+        out.unsigned_integer(entry.id);
+        out.key("time");
+        if (entry.time) {
+            out.signed_integer(*entry.time);
+        } else {
+            out.null();
+        }
+        out.key("level");
+        out.string(console_level_name(entry.level));
+        out.key("thread");
+        optional_text(out, entry.thread);
+        out.key("logger");
+        optional_text(out, entry.logger);
+        out.key("message");
+        out.string(entry.message);
+        out.key("throwable");
+        optional_text(out, entry.throwable);
+        out.end_object();
     }
-    nlohmann::ordered_json answer;
-    answer["session"] = snapshot.session;
-    answer["running"] = snapshot.running;
-    answer["entries"] = std::move(entries);
-    return answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    out.end_array();
+    out.end_object();
+    return out.take();
 }
 
 }  // namespace daredove

@@ -1,6 +1,7 @@
 #include "game/console/log4j.hpp"
 
-#include <charconv>
+#include <cstdint>
+#include <limits>
 
 #include "game/console/text.hpp"
 #include "lib/utf8.hpp"
@@ -80,16 +81,19 @@ bool scan_pending(Log4jReader& reader) {
     };
     each_tag_outside_cdata(text, reader.scanned, reader.in_cdata, [&](std::size_t tag) {
         const std::string_view rest = text.substr(tag);
-        if (rest.starts_with(event_end)) {
-            ended = true;
+        // The end tags start with "</", the others not: the second letter tells which to try.
+        if (rest.size() > 1 && rest[1] == '/') {
+            if (rest.starts_with(event_end)) {
+                ended = true;
+            } else if (rest.starts_with(message_close)) {
+                close(reader.message, tag);
+            } else if (rest.starts_with(throwable_close)) {
+                close(reader.throwable, tag);
+            }
         } else if (rest.starts_with(message_open)) {
             open(Element::message, reader.message, tag + message_open.size());
         } else if (rest.starts_with(throwable_open)) {
             open(Element::throwable, reader.throwable, tag + throwable_open.size());
-        } else if (rest.starts_with(message_close)) {
-            close(reader.message, tag);
-        } else if (rest.starts_with(throwable_close)) {
-            close(reader.throwable, tag);
         }
         return false;
     });
@@ -133,18 +137,22 @@ ConsoleLevel level_of(std::string_view level) {
 
 // An optional sign then at least one digit, nothing else, within 64 bits.
 std::optional<std::int64_t> parse_timestamp(std::string_view text) {
-    // from_chars takes a minus sign but no plus sign.
-    const bool plus = text.starts_with('+');
-    const std::string_view number = plus ? text.substr(1) : text;
-    const std::string_view digits = !plus && number.starts_with('-') ? number.substr(1) : number;
-    if (digits.empty()) return std::nullopt;
-    for (char c : digits) {
+    const bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    // The magnitude, up to 2^63 for a negative number and 2^63 - 1 otherwise.
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    std::uint64_t value = 0;
+    for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (limit - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
     }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
-    return value;
+    if (!negative) return static_cast<std::int64_t>(value);
+    // -2^63 has no positive counterpart in 64 bits: negated as an unsigned number.
+    return static_cast<std::int64_t>(~value + 1);
 }
 
 // The values of the start tag's four attributes, each the first ` name="…"` of the tag, found in

@@ -5,9 +5,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "app/setup.hpp"
 #include "commands/invoke_handler.hpp"
+#include "fakes/fake_discord.hpp"
 #include "fakes/launch_harness.hpp"
 #include "fakes/pending_answer.hpp"
+#include "presence/unix_discord_pipes.hpp"
 #include "shell/bridge.hpp"
 #include "shell/fake_shell.hpp"
 
@@ -15,6 +18,8 @@ namespace daredove {
 namespace {
 
 using Json = nlohmann::json;
+using testing::FakeDiscord;
+using testing::frame_steps;
 using testing::PendingAnswer;
 
 class NoAutostart final : public StartWithSystem {
@@ -50,12 +55,13 @@ class PlayCommand : public ::testing::Test {
     }
     ~PlayCommand() override { EXPECT_TRUE(exits.wait_for("game-exited", started)); }
 
-    std::shared_ptr<PendingAnswer> play(const Json& args) {
+    std::shared_ptr<PendingAnswer> call(const std::string& command, const Json& args) {
         auto answer = std::make_shared<PendingAnswer>();
-        bridge.handle_message(Json{{"cmd", "play"}, {"args", args}}.dump(), {"main", "main", true},
-                              answer->sink());
+        bridge.handle_message(Json{{"cmd", command}, {"args", args}}.dump(),
+                              {"main", "main", true}, answer->sink());
         return answer;
     }
+    std::shared_ptr<PendingAnswer> play(const Json& args) { return call("play", args); }
     void sign_in() {
         states.current().replace(Session{{"0123abcd-4567-89ef-0123-456789abcdef", "Steve", {}, {}},
                                          "tok-SECRET-42", 0});
@@ -75,7 +81,13 @@ class PlayCommand : public ::testing::Test {
     testing::ScopedEnv script_variable;
     FakeShell shell;
     AsyncRuntime runtime;
-    ManagedStates states;
+    // Discord is looked for here; the tests that want one start a fake. A limit far beyond the
+    // tests: only the fake ends an exchange it holds.
+    testing::TempDir discord_folder;
+    testing::ScopedEnv runtime_folder{"XDG_RUNTIME_DIR", discord_folder.path().string()};
+    ManagedStates states{{"123456789012345678", "https://discord.test/invite", "https://site.test",
+                          "play.test", 4242},
+                         std::make_unique<UnixDiscordPipes>(std::chrono::seconds(60))};
     AppContext context;
     std::vector<std::string> arguments = {"brisel-daredove"};
     AppHandle handle;
@@ -136,6 +148,62 @@ TEST_F(PlayCommand, TheMainServerWithMinimizeOrTheTray) {
     shell.run_pending();
     EXPECT_FALSE(shell.main_window->visible);
     EXPECT_FALSE(shell.exit_code.has_value());
+}
+
+TEST_F(PlayCommand, AnswersWhileDiscordHoldsAnExchangeAndTheActivitiesFollowInOrder) {
+    FakeDiscord discord(discord_folder / "discord-ipc-0", FakeDiscord::Reply::Held);
+    // The game runs until `go` exists; made at the latest when the test ends, also on a failure.
+    struct Go {
+        std::filesystem::path path;
+        void now() const { std::ofstream(path).close(); }
+        ~Go() { now(); }
+    } const go{world.home / "go"};
+    std::ofstream(world.home / "script.txt") << "wait-for " << go.path.string() << "\nexit 0\n";
+    listen_game_exited(handle);
+    presence_startup_task(states.presence(), true);
+    ASSERT_TRUE(discord.wait_frames(1));  // the handshake; Discord holds its reply back
+    sign_in();
+
+    const auto answer = play(Json::object());
+    ++started;
+    ASSERT_TRUE(answer->wait());
+    ASSERT_TRUE(answer->ok()) << answer->error();
+    EXPECT_TRUE(discord.holding());  // the game runs without waiting on Discord
+
+    discord.release();
+    ASSERT_TRUE(discord.wait_frames(3));
+    go.now();
+    ASSERT_TRUE(exits.wait_for("game-exited", 1));
+    ASSERT_TRUE(discord.wait_frames(4));
+    EXPECT_EQ(frame_steps(discord.connections().at(0)),
+              (std::vector<std::string>{"handshake", "Dans le launcher", "Joue à Brisel Games",
+                                        "Dans le launcher"}));
+}
+
+// The settings command shares this fixture's dispatcher and store.
+TEST_F(PlayCommand, SaveSettingsAnswersWhileDiscordHoldsAnExchange) {
+    FakeDiscord discord(discord_folder / "discord-ipc-0", FakeDiscord::Reply::Held);
+    presence_startup_task(states.presence(), true);
+    ASSERT_TRUE(discord.wait_frames(1));
+
+    // Presence switched off, then a save that changes only keepInTray, then switched on again.
+    for (const Json& settings : {Json{{"discordPresence", false}},
+                                 Json{{"discordPresence", false}, {"keepInTray", false}},
+                                 Json{{"discordPresence", true}, {"keepInTray", false}}}) {
+        const auto answer = call("save_settings", {{"settings", settings}});
+        ASSERT_TRUE(answer->wait()) << settings;
+        EXPECT_EQ(answer->json(), "null");
+    }
+    EXPECT_TRUE(discord.holding());
+
+    discord.release();
+    ASSERT_TRUE(discord.wait_frames(6));
+    const auto connections = discord.connections();
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_EQ(frame_steps(connections[0]), (std::vector<std::string>{
+                                               "handshake", "Dans le launcher", "cleared", "close"}));
+    EXPECT_EQ(frame_steps(connections[1]),
+              (std::vector<std::string>{"handshake", "Dans le launcher"}));
 }
 
 }  // namespace

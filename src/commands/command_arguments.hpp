@@ -114,9 +114,6 @@ constexpr auto json_record(json::Of<ProjectArgs>) {
     return json::record("ProjectArgs", json::required("project", &ProjectArgs::project));
 }
 
-// "invalid args `{key}` for command `{command}`: {reason}"
-std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
-
 // The arguments of `call` as an `Args` record, or the argument error's text.
 template <json::Record Args>
 std::expected<Args, std::string> read_arguments(const CommandCall& call);
@@ -177,9 +174,7 @@ std::expected<Args, std::string> read_arguments(const CommandCall& call) {
     const std::string* text = call.json_text();
     if (text == nullptr) {
         return std::unexpected(
-            argument_error(command, keys[0],
-                           "command " + std::string(command) + " expected a value for key " +
-                               std::string(keys[0]) + " but the IPC call used a bytes payload"));
+            argument_error(command, keys[0], raw_body_reason(command, keys[0])));
     }
     auto values = detail::argument_values(command, *text, keys);
     if (!values) return std::unexpected(std::move(values.error()));
@@ -196,8 +191,7 @@ std::expected<Args, std::string> read_arguments(const CommandCall& call) {
                 if (value.empty()) {
                     if (one.presence == json::Presence::Required) {
                         error = argument_error(command, one.key,
-                                               "command " + std::string(command) +
-                                                   " missing required key " + std::string(one.key));
+                                               missing_key_reason(command, one.key));
                     }
                     return;
                 }

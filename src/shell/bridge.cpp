@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "commands/arguments.hpp"
 #include "json/reader.hpp"
+#include "shell/argument_reader.hpp"
 #include "shell/json_text.hpp"
 
 namespace daredove {

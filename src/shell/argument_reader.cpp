@@ -1,10 +1,10 @@
-#include "commands/arguments.hpp"
+#include "shell/argument_reader.hpp"
 
 #include <fmt/format.h>
 
 #include <limits>
 
-#include "commands/command_arguments.hpp"
+#include "shell/command_call.hpp"
 
 namespace daredove {
 
@@ -73,18 +73,14 @@ std::string ArgumentReader::error(std::string_view key, std::string_view reason)
 Arg<const Json*> ArgumentReader::lookup(std::string_view key, bool optional) const {
     const Json* object = arguments_;
     if (object == nullptr) {
-        return std::unexpected(
-            error(key, fmt::format("command {} expected a value for key {} but the IPC call used a "
-                                   "bytes payload",
-                                   command_, key)));
+        return std::unexpected(error(key, raw_body_reason(command_, key)));
     }
     if (object->is_object()) {
         const auto found = object->find(key);
         if (found != object->end()) return &*found;
     }
     if (optional) return nullptr;
-    return std::unexpected(
-        error(key, fmt::format("command {} missing required key {}", command_, key)));
+    return std::unexpected(error(key, missing_key_reason(command_, key)));
 }
 
 Arg<const Json*> ArgumentReader::value(std::string_view key) const { return lookup(key, false); }

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
+#include "game/common/safe_paths.hpp"
 #include "game/download/downloader.hpp"
 #include "game/download/fetch_body.hpp"
 #include "game/download/http_fetch.hpp"
 #include "game/install/asset_index.hpp"
 #include "game/install/libraries.hpp"
-#include "game/install/safe_paths.hpp"
 #include "game/java/ensure_java.hpp"
 #include "lib/fs.hpp"
 

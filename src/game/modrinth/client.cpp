@@ -99,16 +99,11 @@ namespace detail {
 
 Result<std::string> fetch_body(const Client& client, HttpRequest request) {
     request.timeout = client.timeout;
-    std::string body;
-    auto answered = client.http.send_streamed(request, [&](std::string_view piece) -> Result<void> {
-        if (body.size() + piece.size() > client.answer_limit) {
-            return fail(DaredoveError::network(HttpFailure{"réponse trop longue"}));
-        }
-        body.append(piece);
-        return {};
-    });
+    request.max_body_bytes = client.answer_limit;
+    request.body_too_long = "réponse trop longue";
+    auto answered = client.http.send(request);
     if (!answered) return fail(std::move(answered.error()));
-    return body;
+    return std::move(answered->body);
 }
 
 DaredoveError undecodable(const json::ReadError& error) {

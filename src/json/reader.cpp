@@ -6,6 +6,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "lib/hex.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove::json {
@@ -35,13 +36,6 @@ void append_utf8(std::string& out, std::uint32_t code) {
         out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
-}
-
-int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // Whether a literal whose conversion was out of range is too large (rather than too small):
@@ -215,7 +209,7 @@ bool Reader::parse_hex4(std::uint32_t& out) {
     out = 0;
     for (int i = 0; i < 4; ++i) {
         if (at_end()) return fail_here("EOF while parsing a string");
-        const int value = hex_value(byte());
+        const int value = hex_digit_value(text_[index_]);
         ++index_;
         if (value < 0) return fail_here("invalid escape");
         out = out * 16 + static_cast<std::uint32_t>(value);

@@ -20,25 +20,6 @@ bool is_ascii_alnum(unsigned char c) {
 
 }  // namespace
 
-std::string form_encode(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (is_ascii_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
-            out += ch;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 0xF];
-        }
-    }
-    return out;
-}
-
 Result<std::string> modrinth_url(std::string_view api, std::string_view path,
                                  const QueryPairs& query) {
     const std::string joined = std::string(api) + "/" + std::string(path);
@@ -55,14 +36,7 @@ Result<std::string> modrinth_url(std::string_view api, std::string_view path,
     std::string address(parsed);
     curl_free(parsed);
     address += '?';
-    bool first = true;
-    for (const auto& [key, value] : query) {
-        if (!first) address += '&';
-        first = false;
-        address += form_encode(key);
-        address += '=';
-        address += form_encode(value);
-    }
+    address += form_encode(query);
     return address;
 }
 

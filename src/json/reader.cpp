@@ -6,6 +6,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "json/writer.hpp"
 #include "lib/hex.hpp"
 #include "lib/utf8.hpp"
 
@@ -696,37 +697,8 @@ std::string float_text(double value) {
 }
 
 std::string quoted_text(std::string_view text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += fmt::format("\\u{{{:x}}}", c);
-                } else {
-                    out.push_back(ch);
-                }
-        }
-    }
-    out += '"';
+    std::string out;
+    append_quoted(out, text, Quoting::Message);
     return out;
 }
 

@@ -122,17 +122,6 @@ std::expected<Args, std::string> read_arguments(const CommandCall& call);
 
 namespace detail {
 
-// The key of each field of the record, in declared order.
-template <class Args>
-constexpr auto argument_keys() {
-    constexpr auto type = json_record(json::Of<Args>{});
-    return std::apply(
-        [](const auto&... field) {
-            return std::array<std::string_view, sizeof...(field)>{field.key...};
-        },
-        type.fields);
-}
-
 // The text of each declared key's value in the argument object (empty when absent), or the
 // error for a key given twice. A payload that is not an object has no keys.
 template <std::size_t N>
@@ -141,25 +130,12 @@ std::expected<std::array<std::string_view, N>, std::string> argument_values(
     std::array<std::string_view, N> values{};
     json::Reader reader(text);
     if (reader.peek() != json::Token::Object) return values;
-    reader.begin_object({});
-    json::Reader::Cursor cursor;
-    std::string key;
-    for (;;) {
-        bool has = false;
-        if (!reader.next_key(cursor, key, has) || !has) break;
-        std::size_t index = 0;
-        while (index < N && keys[index] != key) ++index;
-        if (index < N && !values[index].empty()) {
-            return std::unexpected(
-                argument_error(command, keys[index], "duplicate field `" + key + "`"));
-        }
-        std::string_view value;
-        if (!reader.skip_value(value)) break;
-        if (index < N) values[index] = value;
-    }
-    if (reader.failed()) {
-        return std::unexpected(
-            argument_error(command, N > 0 ? keys[0] : std::string_view(), reader.error().message));
+    json::Members<N> members;
+    if (!json::read_members(reader, keys, members,
+                            [&](std::size_t index) { return reader.skip_value(values[index]); })) {
+        // A key given twice names itself; any other fault names the first key.
+        const std::size_t named = members.duplicate < N ? members.duplicate : 0;
+        return std::unexpected(argument_error(command, keys[named], reader.error().message));
     }
     return values;
 }
@@ -169,7 +145,7 @@ std::expected<std::array<std::string_view, N>, std::string> argument_values(
 template <json::Record Args>
 std::expected<Args, std::string> read_arguments(const CommandCall& call) {
     static constexpr auto type = json_record(json::Of<Args>{});
-    static constexpr auto keys = detail::argument_keys<Args>();
+    static constexpr auto keys = json::record_keys<Args>();
     const std::string_view command = call.name;
     const std::string* text = call.json_text();
     if (text == nullptr) {

@@ -290,6 +290,9 @@ TEST_F(BridgeTest, MessagesAreReadStrictlyAndBounded) {
     EXPECT_FALSE(twice.ok);
     EXPECT_EQ(nlohmann::json::parse(twice.json), "invalid bridge message: duplicate field `cmd`");
     EXPECT_FALSE(send(R"({"cmd":"get_stored","args":{},"args":{"a":1}})").ok);
+    // The first fault met is the one told, even when the message is cut short after it.
+    EXPECT_EQ(nlohmann::json::parse(send(R"({"cmd":1,)").json),
+              "invalid bridge message: invalid type: integer `1`, expected a string");
     EXPECT_TRUE(seen.empty());
 
     // The arguments reach the dispatcher as the page wrote them, however deep, without a

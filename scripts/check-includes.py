@@ -20,8 +20,9 @@ from pathlib import Path
 LAYERS = [
     # Errors, files, paths, UTF-8, ZIP; the build's own tools, which include nothing of ours.
     ["lib", "shell/gtk/tools"],
-    # Formats and transport: the JSON records, digests and codecs, the HTTP client, endpoints.
-    ["json", "crypto", "net"],
+    # Formats and transport: the JSON records, digests and codecs, the HTTP client, endpoints;
+    # the asynchronous runtime's thread pools.
+    ["json", "crypto", "net", "runtime"],
     # The machine's layers, the shell's interfaces (no GTK), the persisted store.
     ["platform", "shell", "store"],
     # Services on their own, and the downloader the game's pieces share.

@@ -7,8 +7,8 @@ import '../src/styles/mc.css';
 import '../src/styles/components.css';
 import { installDragRegions } from '../src/bridge/dragRegions';
 import { systemClock } from '../src/logic/clock';
-import { createPage } from '../src/screens/page';
-import { AppShell } from '../src/ui/AppShell';
+import { createPage } from '../src/app/page';
+import { AppShell } from '../src/app/AppShell';
 import { FakeBridge } from '../test-support/fakeBridge';
 
 type Outcome = { value?: unknown; error?: string };

@@ -6,8 +6,8 @@ import './styles/components.css';
 import { installDragRegions } from './bridge/dragRegions';
 import { nativeBridge } from './bridge/native';
 import { systemClock } from './logic/clock';
-import { createPage } from './screens/page';
-import { AppShell } from './ui/AppShell';
+import { createPage } from './app/page';
+import { AppShell } from './app/AppShell';
 
 const bridge = nativeBridge();
 installDragRegions(document, bridge);

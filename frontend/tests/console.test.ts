@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { copyText, initialConsole, mergeConsole } from '../src/screens/console/consoleMirror';
+import { copyText, CONSOLE_TEXT_KEPT, initialConsole, mergeConsole } from '../src/screens/console/consoleMirror';
 import { consoleEntry } from '../test-support/fixtures';
 
 
@@ -15,6 +15,23 @@ describe('console mirror', () => {
     expect(next.entries.map((e) => e.id)).toEqual([3]);
     const big = Array.from({ length: 10_001 }, (_, i) => consoleEntry(i + 4));
     expect(mergeConsole(next, { session: 1, running: true, entries: big }).entries[0].id).toBe(5);
+  });
+
+  it('keeps the newest entries whose texts fit in the budget, across answers', () => {
+    // Polls of entries of almost 4 Mi characters, as the launcher answers them: their texts
+    // would pile up far past the budget, each answer within its own bound.
+    const mebi = 1024 * 1024;
+    const big = (id: number) => consoleEntry(id, { message: 'x'.repeat(mebi), throwable: 'y'.repeat(3 * mebi - 1024) });
+    let state = initialConsole;
+    for (let id = 1; id <= 20; id++) state = mergeConsole(state, { session: 0, running: true, entries: [big(id)] });
+    const kept = state.entries.map((e) => e.id);
+    expect(kept).toEqual([13, 14, 15, 16, 17, 18, 19, 20]);
+    const size = state.entries.reduce((sum, e) => sum + e.message.length + (e.throwable?.length ?? 0), 0);
+    expect(size).toBeLessThanOrEqual(CONSOLE_TEXT_KEPT);
+
+    // One entry larger than the whole budget is still shown, alone.
+    const huge = consoleEntry(21, { message: 'z'.repeat(CONSOLE_TEXT_KEPT + 1) });
+    expect(mergeConsole(state, { session: 0, running: true, entries: [huge] }).entries.map((e) => e.id)).toEqual([21]);
   });
 
   it('formats lines with the prefix only when there is a time', () => {

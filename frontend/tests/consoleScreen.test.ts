@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { systemClock } from '../src/logic/clock';
 import { copyText, copyTextOf, filterEntries, isNearBottom, levelCounts } from '../src/screens/console/consoleMirror';
-import { createPage, type Page } from '../src/screens/page';
+import { createPage, type Page } from '../src/app/page';
 import { FakeBridge } from '../test-support/fakeBridge';
 import { consoleEntries, consoleEntry } from '../test-support/fixtures';
 

@@ -4,9 +4,10 @@ import { systemClock } from '../src/logic/clock';
 import { StateHolder } from '../src/logic/holder';
 import type { ShellController, ShellDeps } from '../src/logic/shell';
 import { initialState, type ShellState } from '../src/logic/state';
-import { isNetworkAddress, mergeFeed, modeLiveState, pickOtherServers } from '../src/screens/online/feedModel';
+import { playerHeadUrl } from '../src/logic/webAddresses';
+import { newsDate } from '../src/screens/home/homeModel';
 import { OnlineController } from '../src/screens/online/OnlineController';
-import { newsDate, playerHeadUrl } from '../src/screens/online/site';
+import { isNetworkAddress, mergeFeed, modeLiveState, pickOtherServers } from '../src/screens/shared/feedModel';
 import { VoteRotation } from '../src/screens/online/voteRotation';
 import { stored } from '../test-support/fixtures';
 

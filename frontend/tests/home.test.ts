@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { systemClock } from '../src/logic/clock';
-import { createPage, startPage, type Page } from '../src/screens/page';
+import { createPage, startPage, type Page } from '../src/app/page';
 import { FakeBridge } from '../test-support/fakeBridge';
 import { consoleEntries, profile, stored, withAccounts } from '../test-support/fixtures';
 

@@ -13,7 +13,7 @@ import {
   personalCount,
   statusText,
 } from '../src/screens/mods/modsModel';
-import { createPage, startPage } from '../src/screens/page';
+import { createPage, startPage } from '../src/app/page';
 import { FakeBridge } from '../test-support/fakeBridge';
 import { catalogueMod, defaultSettings, manifest, withAccounts } from '../test-support/fixtures';
 

@@ -7,7 +7,7 @@ import {
   unreadCount,
   type NotificationItem,
 } from '../src/screens/overlays/notifications';
-import { createPage, startPage } from '../src/screens/page';
+import { createPage, startPage } from '../src/app/page';
 import { FakeBridge } from '../test-support/fakeBridge';
 import { stored } from '../test-support/fixtures';
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { systemClock } from '../src/logic/clock';
-import { createPage, startPage } from '../src/screens/page';
+import { createPage, startPage } from '../src/app/page';
 import { formatSize, hiddenControls, memoryBounds, storageFigures, systemFacts } from '../src/screens/settings/settingsModel';
 import { FakeBridge } from '../test-support/fakeBridge';
 import { profile, withAccounts } from '../test-support/fixtures';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Profile, SkinEntry } from '../src/bridge/records';
 import { systemClock } from '../src/logic/clock';
-import { createPage, startPage } from '../src/screens/page';
+import { createPage, startPage } from '../src/app/page';
 import { dataUrlOf } from '../src/screens/skins/SkinsController';
 import { FakeBridge } from '../test-support/fakeBridge';
 import { withAccounts } from '../test-support/fixtures';

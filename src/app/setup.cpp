@@ -14,7 +14,7 @@ namespace daredove {
 void listen_game_exited(const AppHandle& app) {
     app.events().listen("game-exited", [app](std::string_view) {
         // The first of two games to end leaves the other one's activity showing.
-        on_game_exited(app.runtime(), app.states().presence(), [app] {
+        on_game_exited(app.states().presence(), [app] {
             Console* console = app.states().console_state();
             return console != nullptr && console_is_running(*console);
         });
@@ -54,7 +54,7 @@ ShellResult<void> setup_app(const AppHandle& app) {
     }
 
     listen_game_exited(app);
-    presence_startup_task(app.runtime(), app.states().presence(), discord_presence);
+    presence_startup_task(app.states().presence(), discord_presence);
     return {};
 }
 

@@ -4,13 +4,16 @@
 #include <cstdint>
 
 #include "commands/account_commands.hpp"
-#include "commands/catalogue_command.hpp"
-#include "commands/local_commands.hpp"
+#include "commands/catalogue_commands.hpp"
+#include "commands/console_commands.hpp"
 #include "commands/mods_commands.hpp"
 #include "commands/online_commands.hpp"
-#include "commands/play_command.hpp"
-#include "commands/settings_command.hpp"
+#include "commands/play_commands.hpp"
+#include "commands/settings_commands.hpp"
 #include "commands/skin_commands.hpp"
+#include "commands/storage_commands.hpp"
+#include "commands/store_commands.hpp"
+#include "commands/system_commands.hpp"
 #include "commands/update_commands.hpp"
 
 namespace daredove {
@@ -22,7 +25,7 @@ namespace {
 //   on_main<&body>("name", {Takes::state})                    runs at once on the main thread
 //   in_task<&body>("name", Runs::local_task, {Takes::state})  a task: file work, short waits
 //   in_task<&body>("name", Runs::network_task)                a task that waits on a service
-//   with_raw_body(on_main<&body>("name"))                     called with a raw byte body
+//   with_raw_body(in_task<&body>("name", Runs::local_task))   called with a raw byte body
 //
 // The body's signature names its argument record (command_row.hpp lists the forms); the
 // dispatcher reads the call into it, checks the states the row takes, runs the body where the
@@ -38,10 +41,10 @@ constexpr CommandRow kCommands[] = {
     on_main<&open_logs_dir_command>("open_logs_dir", {Takes::state}),
     on_main<&game_console_command>("game_console", {Takes::console}),
     on_main<&clear_game_console_command>("clear_game_console", {Takes::console}),
-    on_main<&add_skin_command>("add_skin", {Takes::state}),
-    on_main<&rename_skin_command>("rename_skin", {Takes::state}),
-    on_main<&remove_skin_command>("remove_skin", {Takes::state}),
-    with_raw_body(on_main<&add_personal_mod_command>("add_personal_mod")),
+    in_task<&add_skin_command>("add_skin", Runs::local_task, {Takes::state}),
+    in_task<&rename_skin_command>("rename_skin", Runs::local_task, {Takes::state}),
+    in_task<&remove_skin_command>("remove_skin", Runs::local_task, {Takes::state}),
+    with_raw_body(in_task<&add_personal_mod_command>("add_personal_mod", Runs::local_task)),
     on_main<&remove_personal_mod_command>("remove_personal_mod", {Takes::state}),
     on_main<&set_personal_mod_enabled_command>("set_personal_mod_enabled", {Takes::state}),
     in_task<&save_settings_command>("save_settings", Runs::local_task, {Takes::state}),

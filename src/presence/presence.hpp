@@ -5,63 +5,50 @@
 //
 //   set_activity(presence, PresenceActivity::in_game(on_network, system_clock::now()));
 //
-// Every operation takes `mutex` and holds it across its blocking exchange with Discord, so
-// activities reach Discord in the order their operations took the lock. Call them from worker
-// threads, never from the main thread.
+// Every operation stores what it asks for under `mutex` and hands the exchange with Discord to
+// the presence's own worker, in the same taking of the lock: it returns at once, whatever
+// Discord does, and what reaches Discord follows the order in which operations took the lock.
+// Any thread may call them.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
 
 #include "presence/activity.hpp"
 #include "presence/discord_pipe.hpp"
+#include "presence/presence_worker.hpp"
 
 namespace daredove {
-
-class AsyncRuntime;
-
-// An open connection and the application id its handshake named.
-struct DiscordConnection {
-    std::unique_ptr<DiscordPipe> pipe;
-    std::string application_id;
-};
 
 struct Presence {
     // Without pipes, Discord is never found (nothing is sent).
     explicit Presence(PresenceIdentity who = {}, std::unique_ptr<DiscordPipes> discord = nullptr)
-        : identity(std::move(who)), pipes(std::move(discord)) {}
+        : worker(std::move(who), std::move(discord)) {}
 
+    // Held only to store and hand over, never across an exchange with Discord.
     std::mutex mutex;
-    // Under `mutex`:
-    std::unique_ptr<DiscordConnection> client;
+    // Under `mutex`: what the launcher last asked for.
     PresenceActivity activity;  // Hidden at start
     bool enabled = false;
 
-    const PresenceIdentity identity;
-    const std::unique_ptr<DiscordPipes> pipes;
+    PresenceWorker worker;
 };
 
-// Shows `activity` on Discord, connecting first when there is no connection; a connection that
-// broke is replaced once within the call. The caller holds `presence.mutex`.
-void update_activity(Presence& presence, const PresenceActivity& activity);
-
-// Stores the activity (also while disabled, so that switching on shows it) and sends it when
-// presence is enabled.
+// Stores the activity (also while disabled, so that switching on shows it) and, when presence is
+// enabled, hands it over to be shown.
 void set_activity(Presence& presence, const PresenceActivity& activity);
 
-// Stores the switch. On: sends the current activity. Off: clears the activity on Discord, says
-// goodbye and closes the connection, when there is one.
+// Stores the switch. On: hands the current activity over to be shown. Off: hands over clearing
+// the activity on Discord, saying goodbye and closing the connection, when there is one.
 void set_presence_enabled(Presence& presence, bool enabled);
 
-// Detached tasks on the runtime's network pool: they wait on another process.
 // At start-up: the in-launcher activity, then the stored `discordPresence` switch.
-void presence_startup_task(AsyncRuntime& runtime, Presence& presence, bool discord_presence);
-// For each `game-exited`: back to the in-launcher activity, without holding up the emitter,
-// unless `game_running` (asked under the presence lock) says that another game started from the
-// launcher still runs.
-void on_game_exited(AsyncRuntime& runtime, Presence& presence,
-                    std::function<bool()> game_running = {});
+void presence_startup_task(Presence& presence, bool discord_presence);
+// For each `game-exited`: back to the in-launcher activity unless `game_running` says that
+// another game started from the launcher still runs. `game_running` is asked under the presence
+// lock (so a game that starts meanwhile is either seen or replaces the activity afterwards); it
+// must not call back into the presence.
+void on_game_exited(Presence& presence, const std::function<bool()>& game_running = {});
 
 }  // namespace daredove

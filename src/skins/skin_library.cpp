@@ -1,13 +1,16 @@
 #include "skins/skin_library.hpp"
 
+#include <sys/file.h>
+
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <optional>
 
 #include "crypto/base64.hpp"
 #include "crypto/digest.hpp"
 #include "lib/error.hpp"
+#include "lib/folder_lock.hpp"
 #include "lib/fs.hpp"
 
 namespace daredove {
@@ -55,19 +58,20 @@ std::optional<std::vector<IndexEntry>> parse_index(const std::string& text) {
     return std::move(*entries);
 }
 
+// Read through the whole-file bound: an index past it is unreadable, like a broken one.
 LoadedIndex load_index(const fs::path& data_root) {
-    std::ifstream in(index_path(data_root), std::ios::binary);
-    if (!in) {
-        std::error_code error;
-        const bool exists = fs::exists(index_path(data_root), error);
-        return LoadedIndex{exists || error ? IndexState::Unreadable : IndexState::Missing, {}};
+    const auto content = read_whole_file(index_path(data_root));
+    if (!content) {
+        const bool missing = content.error() == std::errc::no_such_file_or_directory;
+        return LoadedIndex{missing ? IndexState::Missing : IndexState::Unreadable, {}};
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return LoadedIndex{IndexState::Unreadable, {}};
-    std::optional<std::vector<IndexEntry>> entries = parse_index(std::move(content).str());
+    std::optional<std::vector<IndexEntry>> entries = parse_index(*content);
     if (!entries) return LoadedIndex{IndexState::Unreadable, {}};
     return LoadedIndex{IndexState::Read, std::move(*entries)};
+}
+
+SkinError lock_failure(const FolderLock& lock) {
+    return SkinError::io(IoFailure::from_errno(lock.error()).text);
 }
 
 // An index that cannot be read is kept under another name before a new one replaces it, so
@@ -101,37 +105,53 @@ bool is_white_space(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-// Splits valid UTF-8 text into its scalar values, each with its byte span.
+// The scalar value that starts at `at` in UTF-8 text, and the byte just past it.
 struct Scalar {
     char32_t value;
-    std::size_t offset;
-    std::size_t length;
+    std::size_t end;
 };
 
-std::vector<Scalar> scalars(std::string_view text) {
-    std::vector<Scalar> out;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = 1;
-        char32_t value = lead;
-        if (lead >= 0xF0) {
-            length = 4;
-            value = lead & 0x07;
-        } else if (lead >= 0xE0) {
-            length = 3;
-            value = lead & 0x0F;
-        } else if (lead >= 0xC0) {
-            length = 2;
-            value = lead & 0x1F;
-        }
-        length = std::min(length, text.size() - at);
-        for (std::size_t i = 1; i < length; ++i) {
-            value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-        }
-        out.push_back(Scalar{value, at, length});
-        at += length;
+Scalar scalar_at(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    char32_t value = lead;
+    if (lead >= 0xF0) {
+        length = 4;
+        value = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        length = 2;
+        value = lead & 0x1F;
     }
-    return out;
+    length = std::min(length, text.size() - at);
+    for (std::size_t i = 1; i < length; ++i) {
+        value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    }
+    return Scalar{value, at + length};
+}
+
+// The text without the white space at either end, found in one walk over it.
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t begin = text.size();
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const Scalar scalar = scalar_at(text, at);
+        if (!is_white_space(scalar.value)) {
+            begin = std::min(begin, at);
+            end = scalar.end;
+        }
+        at = scalar.end;
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+// The text's first `count` scalar values.
+std::string_view first_scalars(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < count && at < text.size(); ++n) at = scalar_at(text, at).end;
+    return text.substr(0, at);
 }
 
 }  // namespace
@@ -180,19 +200,9 @@ std::string clean_skin_name(std::string_view name) {
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
         name = name.substr(0, cut);
     }
-    const std::vector<Scalar> all = scalars(name);
-    std::size_t first = 0;
-    std::size_t last = all.size();
-    while (first < last && is_white_space(all[first].value)) ++first;
-    while (last > first && is_white_space(all[last - 1].value)) --last;
-    std::string_view trimmed;
-    if (first < last) {
-        const std::size_t begin = all[first].offset;
-        trimmed = name.substr(begin, all[last - 1].offset + all[last - 1].length - begin);
-    }
+    std::string_view trimmed = trim_white_space(name);
     while (trimmed.ends_with(".png")) trimmed.remove_suffix(4);
-    const std::vector<Scalar> kept = scalars(trimmed);
-    if (kept.size() > 32) trimmed = trimmed.substr(0, kept[32].offset);
+    trimmed = first_scalars(trimmed, 32);
     if (trimmed.empty()) return "Skin";
     return std::string(trimmed);
 }
@@ -209,6 +219,8 @@ std::expected<SkinEntry, SkinError> add_skin(const fs::path& data_root,
     if (auto created = create_skins_folder(data_root); !created) {
         return std::unexpected(created.error());
     }
+    const FolderLock lock(skins_folder(data_root), LOCK_EX);
+    if (lock.error() != 0) return std::unexpected(lock_failure(lock));
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (Result<void> written = write_file_atomically(skin_file_path(data_root, id), content);
         !written) {
@@ -232,6 +244,11 @@ std::expected<SkinEntry, SkinError> add_skin(const fs::path& data_root,
 std::expected<std::string, SkinError> rename_skin(const fs::path& data_root, std::string_view id,
                                                   std::string_view name) {
     const std::string display_name = clean_skin_name(name);
+    // Without a folder there is no index to lock: the skin is not in the library.
+    const FolderLock lock(skins_folder(data_root), LOCK_EX);
+    if (lock.error() != 0 && lock.error() != ENOENT) {
+        return std::unexpected(lock_failure(lock));
+    }
     LoadedIndex index = load_index(data_root);
     if (index.state == IndexState::Unreadable) {
         return std::unexpected(SkinError::io("la liste de tes skins est illisible."));
@@ -249,6 +266,9 @@ std::expected<std::string, SkinError> rename_skin(const fs::path& data_root, std
 }
 
 std::expected<void, SkinError> remove_skin(const fs::path& data_root, std::string_view id) {
+    const FolderLock lock(skins_folder(data_root), LOCK_EX);
+    if (lock.error() == ENOENT) return {};
+    if (lock.error() != 0) return std::unexpected(lock_failure(lock));
     std::vector<IndexEntry> entries = read_skin_index(data_root);
     if (std::erase_if(entries, [&](const IndexEntry& e) { return e.id == id; }) == 0) return {};
     if (auto written = write_skin_index(data_root, entries); !written) return written;

@@ -1,5 +1,7 @@
 // The player's own skins: "index.json" and one PNG per skin in the "skins" folder of the data
-// root. Every command reads the index afresh and writes it whole.
+// root. Every command reads the index afresh and writes it whole; a change holds a lock on the
+// folder from its reading of the index to its writing, so changes made at once never lose each
+// other's entries.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +45,8 @@ constexpr auto json_record(json::Of<SkinEntry>) {
                         json::required("texture", &SkinEntry::texture));
 }
 
-// The index, or an empty list when it is missing or not a valid index.
+// The index, or an empty list when it is missing or not a valid index (one larger than
+// `max_whole_file_bytes` is not).
 std::vector<IndexEntry> read_skin_index(const std::filesystem::path& data_root);
 // Writes the index through a temporary file and a rename.
 std::expected<void, SkinError> write_skin_index(const std::filesystem::path& data_root,

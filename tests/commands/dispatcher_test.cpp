@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "commands/invoke_handler.hpp"
 #include "auth/vault.hpp"
@@ -301,6 +302,43 @@ TEST_F(Dispatcher, Skins) {
               "Ce fichier n'est pas un skin Minecraft : il faut une image .png de 64×64 pixels.");
     EXPECT_EQ(call("remove_skin", {{"id", id}})->json(), "null");
     EXPECT_FALSE(fs::exists(root() / "skins" / (id + ".png")));
+}
+
+TEST_F(Dispatcher, FileWorkOfAnySizeIsAnsweredAwayFromTheCallingThread) {
+    const std::string id = Json::parse(
+        call("add_skin", {{"bytes", skin_png()}, {"name", "a"}, {"model", "slim"}})->json())["id"];
+    const std::vector<std::uint8_t> jar =
+        testing::make_zip({{"fabric.mod.json", R"({"id":"a","version":"1"})"},
+                           {"big.bin", std::string(8 << 20, 'b')}});
+    struct Case {
+        const char* command;
+        Json args;  // null: the jar as a raw body
+    };
+    const Case cases[] = {
+        {"add_skin",
+         {{"bytes", skin_png()}, {"name", std::string(10 << 20, 'n')}, {"model", "slim"}}},
+        {"rename_skin", {{"id", id}, {"name", std::string(10 << 20, 'n')}}},
+        {"remove_skin", {{"id", id}}},
+        {"add_personal_mod", nullptr},
+    };
+    for (const Case& c : cases) {
+        auto answer = std::make_shared<PendingAnswer>();
+        auto answered_on = std::make_shared<std::thread::id>();
+        CallAnswerer::Sink sink = [inner = answer->sink(), answered_on](bool ok, std::string json) {
+            *answered_on = std::this_thread::get_id();
+            inner(ok, std::move(json));
+        };
+        if (c.args.is_null()) {
+            bridge.handle_raw(c.command, {{"x-filename", "gros.jar"}}, jar, {"main", "main", true},
+                              std::move(sink));
+        } else {
+            bridge.handle_message(Json{{"cmd", c.command}, {"args", c.args}}.dump(),
+                                  {"main", "main", true}, std::move(sink));
+        }
+        EXPECT_TRUE(answer->ok()) << c.command << ": " << answer->json();
+        EXPECT_NE(*answered_on, std::this_thread::get_id()) << c.command;
+    }
+    EXPECT_TRUE(fs::exists(root() / "personal-mods/gros.jar"));
 }
 
 TEST_F(Dispatcher, SystemInfoAndFolders) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace daredove::testing {
@@ -36,6 +37,11 @@ void send_all(int fd, const std::string& bytes) {
         if (sent <= 0) return;
         done += static_cast<std::size_t>(sent);
     }
+}
+
+std::string ready_frame() {
+    const std::string ready = R"({"cmd":"DISPATCH","data":{"v":1},"evt":"READY"})";
+    return header(1, static_cast<std::uint32_t>(ready.size())) + ready;
 }
 
 }  // namespace
@@ -122,23 +128,47 @@ void FakeDiscord::read_from(std::size_t index) {
         connection.frames.push_back({u32_le(pending, 0), pending.substr(8, length)});
         pending.erase(0, 8 + length);
         if (connection.frames.size() == 1 && connection.frames[0].opcode == 0) {
-            if (reply_ == Reply::Ready) {
-                const std::string ready = R"({"cmd":"DISPATCH","data":{"v":1},"evt":"READY"})";
-                send_all(fds_[index], header(1, static_cast<std::uint32_t>(ready.size())) + ready);
-            } else if (reply_ == Reply::Huge) {
-                send_all(fds_[index], header(1, 0xFFFFFFFFu));
-            } else if (reply_ == Reply::Trickle) {
-                // A socket of its own: the connection's may be closed and its number reused.
-                tricklers_.emplace_back([this, fd = ::dup(fds_[index])] { trickle_ready(fd); });
-            }
+            answer_handshake(index);
         }
     }
     changed_.notify_all();
 }
 
+// The caller holds `mutex_`.
+void FakeDiscord::answer_handshake(std::size_t index) {
+    const std::string frame = ready_frame();
+    if (reply_ == Reply::Ready || (reply_ == Reply::Held && released_)) {
+        send_all(fds_[index], frame);
+    } else if (reply_ == Reply::Held) {
+        send_all(fds_[index], frame.substr(0, 1));
+        held_.push_back(index);
+    } else if (reply_ == Reply::Huge) {
+        send_all(fds_[index], header(1, 0xFFFFFFFFu));
+    } else if (reply_ == Reply::Trickle) {
+        // A socket of its own: the connection's may be closed and its number reused.
+        tricklers_.emplace_back([this, fd = ::dup(fds_[index])] { trickle_ready(fd); });
+    }
+}
+
+bool FakeDiscord::holding() {
+    const std::lock_guard lock(mutex_);
+    for (const std::size_t index : held_) {
+        if (fds_[index] >= 0) return true;
+    }
+    return false;
+}
+
+void FakeDiscord::release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    for (const std::size_t index : held_) {
+        if (fds_[index] >= 0) send_all(fds_[index], ready_frame().substr(1));
+    }
+    held_.clear();
+}
+
 void FakeDiscord::trickle_ready(int fd) {
-    const std::string ready = R"({"cmd":"DISPATCH","data":{"v":1},"evt":"READY"})";
-    const std::string frame = header(1, static_cast<std::uint32_t>(ready.size())) + ready;
+    const std::string frame = ready_frame();
     std::unique_lock lock(mutex_);
     for (const char byte : frame) {
         if (changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return stopping_; }) ||
@@ -189,6 +219,20 @@ void FakeDiscord::serve() {
             if (polled[2 + k].revents & (POLLIN | POLLHUP | POLLERR)) read_from(indices[k]);
         }
     }
+}
+
+std::vector<std::string> frame_steps(const FakeDiscord::Connection& connection) {
+    std::vector<std::string> steps;
+    for (const FakeDiscord::Frame& frame : connection.frames) {
+        if (frame.opcode != 1) {
+            steps.emplace_back(frame.opcode == 0 ? "handshake" : "close");
+            continue;
+        }
+        const nlohmann::json activity =
+            nlohmann::json::parse(frame.json).at("args").at("activity");
+        steps.push_back(activity.is_null() ? "cleared" : activity.value("details", "?"));
+    }
+    return steps;
 }
 
 }  // namespace daredove::testing

@@ -20,6 +20,7 @@ class FakeDiscord {
         Huge,    // a header that announces a 4 GiB text, then nothing
         Silent,  // never answers
         Trickle, // the READY frame one byte at a time, a tenth of a second apart
+        Held,    // the READY frame's first byte, the rest once released; at once after that
     };
     struct Frame {
         std::uint32_t opcode = 0;
@@ -43,11 +44,16 @@ class FakeDiscord {
     bool wait_closed(std::size_t index, std::chrono::milliseconds limit = std::chrono::seconds(5));
     // Closes every open connection from this side, as a Discord that quit would.
     void drop_connections();
+    // Held: true while a connection waits for the rest of its handshake reply, still open.
+    bool holding();
+    // Held: sends the rest of every reply held back, and answers later handshakes at once.
+    void release();
 
   private:
     void serve();
     void read_from(std::size_t index);
     void trickle_ready(int fd);
+    void answer_handshake(std::size_t index);
 
     std::filesystem::path path_;
     Reply reply_;
@@ -62,6 +68,12 @@ class FakeDiscord {
     std::thread thread_;
     bool stopping_ = false;  // under `mutex_`, for the trickling threads
     std::vector<std::thread> tricklers_;
+    bool released_ = false;            // under `mutex_`, for Held
+    std::vector<std::size_t> held_;    // under `mutex_`: the connections whose reply waits
 };
+
+// Each frame of the connection in short: "handshake", "close", "cleared" (an activity of null)
+// or the activity's `details`.
+std::vector<std::string> frame_steps(const FakeDiscord::Connection& connection);
 
 }  // namespace daredove::testing

@@ -11,6 +11,13 @@ add_test(NAME frontend_logic
 set_tests_properties(frontend_logic PROPERTIES LABELS frontend TIMEOUT 300)
 
 find_program(DAREDOVE_NODE node REQUIRED)
+
+# The page's imports keep its layers: none goes up, none between two screens, none in a circle.
+add_test(NAME frontend_layers
+    COMMAND ${DAREDOVE_NODE} --test --test-reporter=spec ${PROJECT_SOURCE_DIR}/scripts/check-page-layers.test.mjs
+    WORKING_DIRECTORY ${DAREDOVE_FRONTEND_DIR})
+set_tests_properties(frontend_layers PROPERTIES LABELS frontend TIMEOUT 60)
+
 file(GLOB DAREDOVE_PAGE_TESTS CONFIGURE_DEPENDS ${DAREDOVE_FRONTEND_DIR}/page-tests/*.test.mjs)
 # Each file starts its own browser and each test its own page, so the files run side by side.
 # The longest test of the run: CTest starts it first.

@@ -4,18 +4,19 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <regex>
 
 #include "fakes/fake_discord.hpp"
 #include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
 #include "presence/unix_discord_pipes.hpp"
-#include "shell/async_runtime.hpp"
 
 namespace daredove {
 namespace {
 
 using testing::FakeDiscord;
+using testing::frame_steps;
 using testing::ScopedEnv;
 using testing::TempDir;
 using namespace std::chrono_literals;
@@ -34,6 +35,8 @@ struct PresenceFixture : ::testing::Test {
     std::filesystem::path socket(int index) const {
         return runtime / ("discord-ipc-" + std::to_string(index));
     }
+    // Waits until the worker has carried out everything handed over so far.
+    void settle() { ASSERT_TRUE(presence.worker.wait_carried_out(5s)); }
 };
 
 std::string without_nonce(std::string json) {
@@ -50,9 +53,9 @@ const char* const in_launcher_frame =
 
 TEST_F(PresenceFixture, StartsWithTheHandshakeThenTheInLauncherActivity) {
     FakeDiscord discord(socket(0));
-    AsyncRuntime workers(1, 1);
-    presence_startup_task(workers, presence, true);
+    presence_startup_task(presence, true);
     ASSERT_TRUE(discord.wait_frames(2));
+    settle();
 
     const auto connections = discord.connections();
     ASSERT_EQ(connections.size(), 1u);
@@ -62,18 +65,20 @@ TEST_F(PresenceFixture, StartsWithTheHandshakeThenTheInLauncherActivity) {
     ASSERT_EQ(connections[0].frames.size(), 2u);
     EXPECT_EQ(connections[0].frames[1].opcode, 1u);
     EXPECT_EQ(without_nonce(connections[0].frames[1].json), in_launcher_frame);
+    EXPECT_EQ(presence.worker.connected_as(), "123456789012345678");
     const std::lock_guard lock(presence.mutex);
     EXPECT_TRUE(presence.enabled);
-    EXPECT_EQ(presence.client->application_id, "123456789012345678");
 }
 
 TEST_F(PresenceFixture, InGameActivitiesCarryTheLaunchTime) {
     FakeDiscord discord(socket(0));
     set_presence_enabled(presence, true);  // Hidden: nothing sent, no connection
+    settle();
     EXPECT_TRUE(discord.connections().empty());
 
     const auto launch = std::chrono::system_clock::time_point(1'700'000'000s);
     set_activity(presence, PresenceActivity::in_game(true, launch));
+    ASSERT_TRUE(discord.wait_frames(2));
     set_activity(presence, PresenceActivity::in_game(false, launch));
     ASSERT_TRUE(discord.wait_frames(3));
     const auto frames = discord.connections().at(0).frames;
@@ -108,6 +113,7 @@ TEST_F(PresenceFixture, UsesTheFirstPipeThatOpensAndTheSandboxedFolders) {
     set_activity(presence, PresenceActivity::in_daredove());
     set_presence_enabled(presence, true);
     ASSERT_TRUE(discord.wait_frames(2));
+    settle();  // before the environment changes
 
     const auto candidates = UnixDiscordPipes::candidates(7);
     ASSERT_EQ(candidates.size(), 3u);
@@ -135,8 +141,8 @@ TEST_F(PresenceFixture, ARestartedDiscordGetsOneNewConnectionAndTheFrameAgain) {
     EXPECT_EQ(connections[1].frames[0].opcode, 0u);
     EXPECT_EQ(nlohmann::json::parse(connections[1].frames[1].json)["args"]["activity"]["details"],
               "Joue à Brisel Games");
-    const std::lock_guard lock(presence.mutex);
-    EXPECT_NE(presence.client, nullptr);
+    settle();
+    EXPECT_TRUE(presence.worker.connected_as().has_value());
 }
 
 TEST_F(PresenceFixture, ADiscordThatQuitLeavesNoConnection) {
@@ -148,8 +154,9 @@ TEST_F(PresenceFixture, ADiscordThatQuitLeavesNoConnection) {
         discord.drop_connections();
     }
     set_activity(presence, PresenceActivity::in_game(false, std::chrono::system_clock::now()));
+    settle();
+    EXPECT_EQ(presence.worker.connected_as(), std::nullopt);
     const std::lock_guard lock(presence.mutex);
-    EXPECT_EQ(presence.client, nullptr);
     EXPECT_TRUE(presence.enabled);
 }
 
@@ -157,6 +164,7 @@ TEST_F(PresenceFixture, SwitchingOffClearsTheActivityThenClosesTheConnection) {
     FakeDiscord discord(socket(0));
     set_activity(presence, PresenceActivity::in_daredove());
     set_presence_enabled(presence, true);
+    ASSERT_TRUE(discord.wait_frames(2));
     set_presence_enabled(presence, false);
     ASSERT_TRUE(discord.wait_closed(0));
     const auto frames = discord.connections()[0].frames;
@@ -169,20 +177,17 @@ TEST_F(PresenceFixture, SwitchingOffClearsTheActivityThenClosesTheConnection) {
 
     set_presence_enabled(presence, false);  // not connected: nothing sent
     set_activity(presence, PresenceActivity::in_daredove());
+    settle();
     EXPECT_EQ(discord.connections().size(), 1u);
 }
 
 TEST_F(PresenceFixture, ABadHandshakeReplyFailsTheConnectionWithinTheSocketLimit) {
     for (const FakeDiscord::Reply reply : {FakeDiscord::Reply::Huge, FakeDiscord::Reply::Silent}) {
         FakeDiscord discord(socket(0), reply);
-        const auto started = std::chrono::steady_clock::now();
         set_activity(presence, PresenceActivity::in_daredove());
         set_presence_enabled(presence, true);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
-        {
-            const std::lock_guard lock(presence.mutex);
-            EXPECT_EQ(presence.client, nullptr);
-        }
+        settle();
+        EXPECT_EQ(presence.worker.connected_as(), std::nullopt);
         ASSERT_TRUE(discord.wait_closed(0));
         EXPECT_EQ(discord.connections()[0].frames.size(), 1u);  // the handshake only
         set_presence_enabled(presence, false);
@@ -194,10 +199,8 @@ TEST_F(PresenceFixture, AHandshakeReplyTrickledByteByByteFailsWithinOneExchangeL
     FakeDiscord discord(socket(0), FakeDiscord::Reply::Trickle);
     set_activity(presence, PresenceActivity::in_daredove());
     set_presence_enabled(presence, true);
-    {
-        const std::lock_guard lock(presence.mutex);
-        EXPECT_EQ(presence.client, nullptr);
-    }
+    settle();
+    EXPECT_EQ(presence.worker.connected_as(), std::nullopt);
     ASSERT_TRUE(discord.wait_closed(0));
     EXPECT_EQ(discord.connections()[0].frames.size(), 1u);  // the handshake only
 }
@@ -206,8 +209,8 @@ TEST_F(PresenceFixture, GameExitedPutsTheLauncherActivityBack) {
     FakeDiscord discord(socket(0));
     set_presence_enabled(presence, true);
     set_activity(presence, PresenceActivity::in_game(true, std::chrono::system_clock::now()));
-    AsyncRuntime workers(1, 1);
-    on_game_exited(workers, presence);
+    ASSERT_TRUE(discord.wait_frames(2));
+    on_game_exited(presence);
     ASSERT_TRUE(discord.wait_frames(3));
     EXPECT_EQ(without_nonce(discord.connections()[0].frames[2].json), in_launcher_frame);
 }
@@ -218,20 +221,87 @@ TEST_F(PresenceFixture, GameExitedLeavesTheActivityWhileAnotherGameRuns) {
     const PresenceActivity playing =
         PresenceActivity::in_game(true, std::chrono::system_clock::now());
     set_activity(presence, playing);
-    {
-        AsyncRuntime workers(1, 1);
-        on_game_exited(workers, presence, [] { return true; });
-    }  // the task has run
+    ASSERT_TRUE(discord.wait_frames(2));
+    on_game_exited(presence, [] { return true; });
+    settle();
+    EXPECT_EQ(frame_steps(discord.connections().at(0)),
+              (std::vector<std::string>{"handshake", "Joue à Brisel Games"}));
     const std::lock_guard lock(presence.mutex);
     EXPECT_EQ(presence.activity.kind, ActivityKind::InGame);
+}
+
+TEST_F(PresenceFixture, CallsReturnWhileDiscordHoldsAnExchangeAndItsWorkFollowsInOrder) {
+    const auto on_network = [](Presence& p) {
+        set_activity(p, PresenceActivity::in_game(true, std::chrono::system_clock::now()));
+    };
+    const auto elsewhere = [](Presence& p) {
+        set_activity(p, PresenceActivity::in_game(false, std::chrono::system_clock::now()));
+    };
+    const auto off = [](Presence& p) { set_presence_enabled(p, false); };
+    const auto on = [](Presence& p) { set_presence_enabled(p, true); };
+    const auto exited = [](Presence& p) { on_game_exited(p); };
+    using Steps = std::vector<std::string>;
+    struct Case {
+        std::vector<std::function<void(Presence&)>> calls;  // made while the handshake is held
+        std::vector<Steps> connections;                     // what Discord then receives
+    };
+    const Steps cleared = {"handshake", "Dans le launcher", "cleared", "close"};
+    const std::vector<Case> cases = {
+        {{on_network}, {{"handshake", "Dans le launcher", "Joue à Brisel Games"}}},
+        // Activities that wait are replaced by the latest.
+        {{on_network, elsewhere}, {{"handshake", "Dans le launcher", "Joue à Minecraft"}}},
+        {{off}, {cleared}},
+        {{off, on}, {cleared, {"handshake", "Dans le launcher"}}},
+        {{on_network, off, on}, {cleared, {"handshake", "Joue à Brisel Games"}}},
+        {{off, elsewhere, on, exited}, {cleared, {"handshake", "Dans le launcher"}}},
+        {{on_network, off}, {cleared}},
+    };
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        SCOPED_TRACE(index);
+        // A limit far beyond the test: only the release ends the held exchange.
+        Presence held{test_identity(), std::make_unique<UnixDiscordPipes>(60s)};
+        FakeDiscord discord(socket(0), FakeDiscord::Reply::Held);
+        presence_startup_task(held, true);
+        ASSERT_TRUE(discord.wait_frames(1));
+        for (const auto& call : cases[index].calls) call(held);
+        EXPECT_TRUE(discord.holding());  // every call returned while Discord held the exchange
+
+        discord.release();
+        ASSERT_TRUE(held.worker.wait_carried_out(5s));
+        std::size_t frames = 0;
+        for (const Steps& steps : cases[index].connections) frames += steps.size();
+        ASSERT_TRUE(discord.wait_frames(frames));
+        std::vector<Steps> received;
+        for (const auto& connection : discord.connections()) {
+            received.push_back(frame_steps(connection));
+        }
+        EXPECT_EQ(received, cases[index].connections);
+    }
+}
+
+TEST_F(PresenceFixture, DroppedWhileDiscordHoldsAnExchangeItClosesWithinThePipeLimit) {
+    FakeDiscord discord(socket(0), FakeDiscord::Reply::Held);
+    {
+        Presence dropped{test_identity(), std::make_unique<UnixDiscordPipes>(200ms)};
+        presence_startup_task(dropped, true);
+        ASSERT_TRUE(discord.wait_frames(1));
+        set_activity(dropped, PresenceActivity::in_game(true, std::chrono::system_clock::now()));
+    }  // waits for the held exchange to fail at its limit, drops what still waits
+    const auto connections = discord.connections();
+    ASSERT_FALSE(connections.empty());
+    for (std::size_t index = 0; index < connections.size(); ++index) {
+        ASSERT_TRUE(discord.wait_closed(index));
+        EXPECT_EQ(frame_steps(discord.connections()[index]), std::vector<std::string>{"handshake"});
+    }
 }
 
 TEST(PresenceWithoutDiscord, NothingOpensAndNothingFails) {
     Presence presence;  // no pipes at all
     set_presence_enabled(presence, true);
     set_activity(presence, PresenceActivity::in_daredove());
+    ASSERT_TRUE(presence.worker.wait_carried_out(5s));
+    EXPECT_EQ(presence.worker.connected_as(), std::nullopt);
     const std::lock_guard lock(presence.mutex);
-    EXPECT_EQ(presence.client, nullptr);
     EXPECT_EQ(presence.activity.kind, ActivityKind::InDaredove);
 }
 

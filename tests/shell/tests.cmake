@@ -1,20 +1,29 @@
 # The window tests start the real program, so they need it built and know where it is.
 if(TARGET test_shell_gtk AND TARGET brisel-daredove)
-    # A variant whose page waits on answers that come 10 to 30 seconds late.
     set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
-    daredove_embed_page(daredove_late_answers_table ${CMAKE_CURRENT_LIST_DIR}/gtk/late_answers/page)
-    add_executable(brisel-daredove-late-answers ${CMAKE_CURRENT_LIST_DIR}/gtk/late_answers/main.cpp)
-    target_link_libraries(brisel-daredove-late-answers PRIVATE daredove_shell_gtk
-        daredove_late_answers_table)
-    target_compile_options(brisel-daredove-late-answers PRIVATE ${DAREDOVE_WARNINGS})
+    # A variant of the program for the window tests: gtk/<folder>/main.cpp with the page of
+    # gtk/<folder>/page.
+    function(daredove_window_variant name folder)
+        set(table daredove_${folder}_table)
+        daredove_embed_page(${table} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gtk/${folder}/page)
+        add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gtk/${folder}/main.cpp)
+        target_link_libraries(${name} PRIVATE daredove_shell_gtk ${table})
+        target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gtk)
+        target_compile_options(${name} PRIVATE ${DAREDOVE_WARNINGS})
+    endfunction()
+    # A variant whose page waits on answers that come 10 to 30 seconds late.
+    daredove_window_variant(brisel-daredove-late-answers late_answers)
+    # A variant whose page sends raw bodies and reports what reached the command.
+    daredove_window_variant(brisel-daredove-raw-upload raw_upload)
 
     pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
     target_link_libraries(test_shell_gtk PRIVATE PkgConfig::X11)
     add_dependencies(test_shell_gtk brisel-daredove brisel-daredove-placeholder
-        brisel-daredove-late-answers)
+        brisel-daredove-late-answers brisel-daredove-raw-upload)
     target_compile_definitions(test_shell_gtk PRIVATE
         DAREDOVE_EXE="$<TARGET_FILE:brisel-daredove>"
         DAREDOVE_PLACEHOLDER_EXE="$<TARGET_FILE:brisel-daredove-placeholder>"
         DAREDOVE_LATE_ANSWERS_EXE="$<TARGET_FILE:brisel-daredove-late-answers>"
+        DAREDOVE_RAW_UPLOAD_EXE="$<TARGET_FILE:brisel-daredove-raw-upload>"
         DAREDOVE_ARTIFACTS="${PROJECT_SOURCE_DIR}/test-artifacts/shell")
 endif()

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "fakes/file_faults.hpp"
 #include "fakes/temp_dir.hpp"
+#include "lib/fs.hpp"
 
 namespace daredove {
 namespace {
@@ -186,6 +189,63 @@ TEST(SkinLibrary, UnreadableIndexIsKeptAsideByTheNextAdd) {
     EXPECT_EQ(read_skin_index(home.path()).size(), 1u);
     EXPECT_EQ(read_file(home / "skins/index.json.illisible"), broken);
     EXPECT_FALSE(fs::exists(home / "skins/index.json.tmp"));
+}
+
+TEST(SkinLibrary, AnIndexPastTheWholeFileBoundIsUnreadable) {
+    testing::TempDir home;
+    // A valid index, made larger than the bound by the white space after its one entry.
+    const std::string entry =
+        R"({"id":")" + std::string(40, 'c') + R"(","name":"Mien","model":"slim"})";
+    std::string huge = "[" + entry;
+    huge.resize(max_whole_file_bytes, ' ');
+    huge += "]";
+    write_file(home / "skins/index.json", huge);
+
+    EXPECT_TRUE(read_skin_index(home.path()).empty());
+    const auto renamed = rename_skin(home.path(), std::string(40, 'c'), "Autre");
+    ASSERT_FALSE(renamed);
+    EXPECT_EQ(renamed.error().message(), "Erreur disque : la liste de tes skins est illisible.");
+    EXPECT_EQ(fs::file_size(home / "skins/index.json"), huge.size());
+
+    const auto added = add_skin(home.path(), png(64, 64), "Nouveau", "classic");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(read_skin_index(home.path()),
+              (std::vector<IndexEntry>{{added->id, "Nouveau", "classic"}}));
+    EXPECT_EQ(fs::file_size(home / "skins/index.json.illisible"), huge.size());
+}
+
+TEST(SkinLibrary, ChangesMadeAtOnceKeepEveryEntry) {
+    testing::TempDir home;
+    constexpr int kThreads = 8;
+    constexpr int kSkinsEach = 4;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int n = 0; n < kSkinsEach; ++n) {
+                const auto fill = static_cast<std::uint8_t>(t * kSkinsEach + n);
+                const auto added = add_skin(home.path(), png(64, 64, 64, fill), "Ajouté", "slim");
+                if (!added) {
+                    ++failures;
+                    continue;
+                }
+                const std::string name = "S" + std::to_string(fill);
+                if (rename_skin(home.path(), added->id, name) != name) ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, 0);
+
+    std::vector<std::string> names;
+    for (const IndexEntry& entry : read_skin_index(home.path())) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected;
+    for (int fill = 0; fill < kThreads * kSkinsEach; ++fill) {
+        expected.push_back("S" + std::to_string(fill));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 TEST(SkinLibrary, FolderThatCannotBeWritten) {

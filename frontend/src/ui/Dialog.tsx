@@ -1,7 +1,7 @@
 import { X } from 'lucide-preact';
 import type { ComponentChildren, RefObject } from 'preact';
 import { useEffect, useRef } from 'preact/hooks';
-import { Button } from './Button';
+import { Button } from './buttons';
 import { holdFocusIn } from './modalFocus';
 
 interface DialogProps {

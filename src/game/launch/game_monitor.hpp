@@ -19,7 +19,7 @@
 #include "game/launch/launch_events.hpp"
 #include "game/launch/output_pump.hpp"
 #include "platform/game_process.hpp"
-#include "shell/async_runtime.hpp"
+#include "runtime/async_runtime.hpp"
 #include "store/app_state.hpp"
 
 namespace daredove {

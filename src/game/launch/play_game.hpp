@@ -18,7 +18,7 @@
 #include "lib/paths.hpp"
 #include "net/endpoints.hpp"
 #include "platform/game_process.hpp"
-#include "shell/async_runtime.hpp"
+#include "runtime/async_runtime.hpp"
 #include "store/app_state.hpp"
 
 namespace daredove {

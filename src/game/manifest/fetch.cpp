@@ -1,10 +1,7 @@
 #include "game/manifest/fetch.hpp"
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +9,7 @@
 #include "game/download/fetch_body.hpp"
 #include "game/download/http_fetch.hpp"
 #include "game/manifest/verify.hpp"
+#include "lib/folder_lock.hpp"
 #include "lib/fs.hpp"
 #include "lib/paths.hpp"
 #include "lib/utf8.hpp"
@@ -30,36 +28,6 @@ struct Copy {
 };
 
 void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
-
-// Holds a lock on the cache folder itself, so that the two cache files are only ever written
-// as one pair from one accepted copy, also by loads that run at the same time.
-class FolderLock {
-  public:
-    FolderLock(const std::filesystem::path& folder, int operation)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0) {
-            error_ = errno;
-            return;
-        }
-        while (::flock(fd_, operation) != 0) {
-            if (errno != EINTR) {
-                error_ = errno;
-                return;
-            }
-        }
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-    int error() const { return error_; }
-
-  private:
-    int fd_;
-    int error_ = 0;
-};
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
     auto bytes = read_file(path);
@@ -116,6 +84,8 @@ Result<void> write_cache(const std::filesystem::path& cache_folder, const Copy& 
     std::error_code error;
     std::filesystem::create_directories(cache_folder, error);
     if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+    // The lock on the cache folder makes the two files one pair from one accepted copy, also
+    // when loads run at the same time.
     FolderLock lock(cache_folder, LOCK_EX);
     if (lock.error() != 0) return fail(DaredoveError::io(IoFailure::from_errno(lock.error())));
     // Each file is replaced whole through a temporary name, the document first.

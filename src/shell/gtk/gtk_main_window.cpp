@@ -2,8 +2,11 @@
 
 #include <libsoup/soup.h>
 
+#include <charconv>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "shell/gtk/main_thread.hpp"
@@ -85,6 +88,23 @@ CallAnswerer::Sink scheme_answer_sink(WebKitURISchemeRequest* request) {
 
 void read_next(RawRead* read);
 
+void refuse_too_large(RawRead* read) {
+    finish_text(read->request, 400, "application/json",
+                json_string("Le fichier est trop volumineux (256 Mio au plus)."));
+    delete read;
+}
+
+// The body's length as the page declares it ("x-body-length"), when it gives one.
+std::optional<std::size_t> declared_body_length(SoupMessageHeaders* headers) {
+    const char* value = soup_message_headers_get_one(headers, "x-body-length");
+    if (value == nullptr) return std::nullopt;
+    const std::string_view text(value);
+    std::size_t length = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return length;
+}
+
 void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
     auto* read = static_cast<RawRead*>(data);
     GError* error = nullptr;
@@ -108,9 +128,7 @@ void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
     }
     if (read->body.size() + size > max_raw_body_bytes) {
         g_bytes_unref(chunk);
-        finish_text(read->request, 400, "application/json",
-                    json_string("Le fichier est trop volumineux (256 Mio au plus)."));
-        delete read;
+        refuse_too_large(read);
         return;
     }
     read->body.insert(read->body.end(), bytes, bytes + size);
@@ -346,6 +364,13 @@ void GtkMainWindow::take_raw_call(WebKitURISchemeRequest* request, std::string c
         const char* value;
         while (soup_message_headers_iter_next(&iter, &name, &value)) {
             read->headers[name] = value;
+        }
+        // The body is gathered into one buffer of its declared length, so the main thread
+        // never copies what it has read to a larger one; a body declared past the bound is
+        // refused before it is read.
+        if (const std::optional<std::size_t> declared = declared_body_length(headers)) {
+            if (*declared > max_raw_body_bytes) return refuse_too_large(read);
+            read->body.reserve(*declared);
         }
     }
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);

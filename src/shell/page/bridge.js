@@ -35,6 +35,8 @@
             body: body,
             headers: Object.assign({}, headers || {}, {
                 "Content-Type": "application/octet-stream",
+                // The launcher gathers the body into one buffer of this size.
+                "X-Body-Length": String(body.byteLength),
             }),
         });
         const text = await response.text();

@@ -37,6 +37,33 @@ protected:
         return window;
     }
 
+    // Launches a variant of the program that reports on standard error in a line starting with
+    // `report`, and waits for that line; gives what the program printed once it came. Fails the
+    // test when the program ends first or never reports.
+    std::optional<std::string> report_of(const char* variant, const std::string& report,
+                                         std::chrono::milliseconds limit) {
+        const pid_t app = session.launch(variant);
+        const auto log = session.home() / "app-0.log";
+        const auto printed = [&] {
+            std::stringstream text;
+            text << std::ifstream(log).rdbuf();
+            return text.str();
+        };
+        std::optional<int> ended;
+        const bool seen = wait_until(
+            [&] {
+                ended = DesktopSession::exit_code(app, 0ms);
+                return ended || printed().find(report) != std::string::npos;
+            },
+            limit);
+        if (!ended) ended = DesktopSession::exit_code(app, 0ms);
+        EXPECT_FALSE(ended) << "the launcher ended with " << ended.value_or(0) << ":\n"
+                            << printed();
+        if (!seen) ADD_FAILURE() << "the page never reported:\n" << printed();
+        if (ended || !seen) return std::nullopt;
+        return printed();
+    }
+
     DesktopSession session;
 };
 
@@ -124,10 +151,10 @@ TEST_F(WindowTest, ALaunchWhileTheFirstIsFrozenEndsWithinItsDeadlinesAndSaysSo) 
 TEST_F(WindowTest, ALaunchWhoseSocketWasRemovedUnderTheFirstNeverStartsASecondInstance) {
     pid_t first = session.launch(DAREDOVE_PLACEHOLDER_EXE);
     const auto socket = session.home() / "run" / "zo.dedidozoded.azoderar-sic.sock";
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(socket); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(socket); }, kPatience));
     ASSERT_TRUE(std::filesystem::remove(socket));
     pid_t second = session.launch(DAREDOVE_PLACEHOLDER_EXE);
-    EXPECT_EQ(DesktopSession::exit_code(second, 20s), 1);
+    EXPECT_EQ(DesktopSession::exit_code(second, kPatience), 1);
     EXPECT_FALSE(DesktopSession::exit_code(first, 0ms)) << "the first launcher ended";
     std::stringstream printed;
     printed << std::ifstream(session.home() / "app-1.log").rdbuf();
@@ -137,26 +164,23 @@ TEST_F(WindowTest, ALaunchWhoseSocketWasRemovedUnderTheFirstNeverStartsASecondIn
 }
 
 TEST_F(WindowTest, AnswersComingTenToThirtySecondsLateReachThePageWithoutACrash) {
-    pid_t app = session.launch(DAREDOVE_LATE_ANSWERS_EXE);
-    const auto log = session.home() / "app-0.log";
-    const auto printed = [&] {
-        std::stringstream text;
-        text << std::ifstream(log).rdbuf();
-        return text.str();
-    };
     // Three waves of eleven calls, 11 s apart, the last answered about 52 s after the page
     // started; a third of them refused, the others of up to 1 MiB.
-    std::optional<int> ended;
-    const bool seen = wait_until(
-        [&] {
-            ended = DesktopSession::exit_code(app, 0ms);
-            return ended || printed().find("late answers seen:") != std::string::npos;
-        },
-        120s);
-    if (!ended) ended = DesktopSession::exit_code(app, 0ms);
-    EXPECT_FALSE(ended) << "the launcher ended with " << ended.value_or(0) << ":\n" << printed();
-    EXPECT_TRUE(seen) << "the page never reported its answers";
-    EXPECT_NE(printed().find("late answers seen: 33\n"), std::string::npos) << printed();
+    const auto printed = report_of(DAREDOVE_LATE_ANSWERS_EXE, "late answers seen:", 120s);
+    ASSERT_TRUE(printed);
+    EXPECT_NE(printed->find("late answers seen: 33\n"), std::string::npos) << *printed;
+}
+
+TEST_F(WindowTest, ARawBodyIsGatheredWholeIntoOneBufferOfItsDeclaredLength) {
+    const auto printed = report_of(DAREDOVE_RAW_UPLOAD_EXE, "raw uploads:", kPatience);
+    ASSERT_TRUE(printed);
+    EXPECT_NE(printed->find("raw uploads: 1 exact=true pattern=true"
+                            " | 3145733 exact=true pattern=true"
+                            " | 20971523 exact=true pattern=true"
+                            " | declared 300 MiB: 400 \"Le fichier est trop volumineux (256 Mio "
+                            "au plus).\"\n"),
+              std::string::npos)
+        << *printed;
 }
 
 TEST_F(WindowTest, WithKeepInTrayOffClosingEndsTheLauncher) {

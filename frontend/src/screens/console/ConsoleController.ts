@@ -1,6 +1,6 @@
 import { StateHolder } from '../../logic/holder';
-import type { ScreenContext, ScreenLifetime } from '../context';
-import { initialConsole, mergeConsole, type ConsoleState } from './consoleMirror';
+import type { ScreenContext, ScreenLifetime } from '../shared/context';
+import { copyTextOf, CRASH_LOG_ENTRIES, initialConsole, mergeConsole, type ConsoleState } from './consoleMirror';
 
 /**
  * The page's mirror of the game console: polled while the Console tab is shown and once after a
@@ -58,6 +58,12 @@ export class ConsoleController extends StateHolder<ConsoleState> implements Scre
     const next = mergeConsole(before, answer);
     if (next !== before) this.replace(next);
     return next;
+  }
+
+  /** The last lines of the game's output as copied text, for the crash dialog, after a fresh poll. */
+  async crashLog(): Promise<string> {
+    const mirror = await this.pollConsole();
+    return copyTextOf(mirror.entries.slice(-CRASH_LOG_ENTRIES));
   }
 
   async clearConsole(): Promise<void> {

@@ -3,8 +3,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ConsoleEntry } from '../../bridge/records';
 import { SecondaryButton } from '../../ui/buttons';
 import { useHeld } from '../../ui/useHeld';
-import type { Page } from '../page';
-import { useShown } from '../useShown';
+import { useShown } from '../shared/useShown';
 import {
   copyTextOf,
   filterEntries,
@@ -14,13 +13,14 @@ import {
   linePrefix,
   type Level,
 } from './consoleMirror';
+import type { ConsoleController } from './ConsoleController';
 import './console.css';
 
 const COPIED_MS = 1_500;
 const ALL_LEVELS: Level[] = ['info', 'warn', 'error'];
 
 /** The live game console: status, copy, clear, open logs, search and level filters, the log view. */
-export function ConsoleScreen({ page }: { page: Page }) {
+export function ConsoleScreen({ page }: { page: { console: ConsoleController } }) {
   useShown(page.console);
   const { entries, running } = useHeld(page.console);
   const [levels, setLevels] = useState<ReadonlySet<Level>>(() => new Set(ALL_LEVELS));

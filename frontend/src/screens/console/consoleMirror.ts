@@ -1,6 +1,10 @@
 import type { ConsoleEntry, ConsoleSnapshot } from '../../bridge/records';
 
 export const CONSOLE_ENTRIES_KEPT = 10_000;
+/** The mirror's texts are bounded too, as the launcher's console is: 32 Mi characters. */
+export const CONSOLE_TEXT_KEPT = 32 * 1024 * 1024;
+/** What an entry counts against that bound besides its texts. */
+const ENTRY_SHARE = 64;
 export const CRASH_LOG_ENTRIES = 40;
 
 export interface ConsoleState {
@@ -16,11 +20,29 @@ export function mergeConsole(state: ConsoleState, answer: ConsoleSnapshot): Cons
   const newSession = answer.session !== state.session;
   if (!newSession && answer.entries.length === 0 && answer.running === state.running) return state;
   const entries = newSession ? answer.entries : [...state.entries, ...answer.entries];
-  return {
-    session: answer.session,
-    running: answer.running,
-    entries: entries.length > CONSOLE_ENTRIES_KEPT ? entries.slice(-CONSOLE_ENTRIES_KEPT) : entries,
-  };
+  return { session: answer.session, running: answer.running, entries: newestKept(entries) };
+}
+
+function entrySize(entry: ConsoleEntry): number {
+  return (
+    ENTRY_SHARE +
+    entry.message.length +
+    (entry.thread?.length ?? 0) +
+    (entry.logger?.length ?? 0) +
+    (entry.throwable?.length ?? 0)
+  );
+}
+
+/** The newest entries within both bounds, the oldest dropped first; the newest always stays. */
+function newestKept(entries: ConsoleEntry[]): ConsoleEntry[] {
+  let first = entries.length;
+  let size = 0;
+  while (first > 0 && entries.length - first < CONSOLE_ENTRIES_KEPT) {
+    size += entrySize(entries[first - 1]);
+    if (size > CONSOLE_TEXT_KEPT && first < entries.length) break;
+    first -= 1;
+  }
+  return first === 0 ? entries : entries.slice(first);
 }
 
 const LEVEL_TAGS: Record<ConsoleEntry['level'], string> = { info: 'INFO', warn: 'WARN', error: 'ERROR' };

@@ -2,19 +2,13 @@ import type { InstallProgress } from '../../bridge/records';
 import { StateHolder } from '../../logic/holder';
 import { errorText } from '../../logic/state';
 import { Subscriptions } from '../../logic/subscriptions';
-import type { ConsoleController } from '../console/ConsoleController';
-import { copyTextOf, CRASH_LOG_ENTRIES } from '../console/consoleMirror';
-import type { ScreenContext, ScreenLifetime } from '../context';
+import type { ScreenContext, ScreenLifetime } from '../shared/context';
+import type { CrashInfo } from '../shared/crash';
 
 export type PlayState =
   | { kind: 'ready'; error?: string }
   | { kind: 'installing'; progress?: InstallProgress }
   | { kind: 'running' };
-
-export interface CrashInfo {
-  code: number | null;
-  log: string;
-}
 
 export interface HomeState {
   play: PlayState;
@@ -34,9 +28,10 @@ export class HomeController extends StateHolder<HomeState> implements ScreenLife
   private starts = 0;
   private lastExitAfterStart = -1;
 
+  /** `crashLog` reads the console's last lines, for the dialog of a game that failed. */
   constructor(
     private readonly context: ScreenContext,
-    private readonly console: ConsoleController,
+    private readonly crashLog: () => Promise<string>,
   ) {
     super({ play: { kind: 'ready' }, crash: null });
   }
@@ -80,13 +75,8 @@ export class HomeController extends StateHolder<HomeState> implements ScreenLife
     this.set({ play: { kind: 'ready' } });
     this.context.shell.reloadStored();
     if (code === 0) return;
-    const mirror = await this.console.pollConsole();
-    this.set({
-      crash: {
-        code: typeof code === 'number' ? code : null,
-        log: copyTextOf(mirror.entries.slice(-CRASH_LOG_ENTRIES)),
-      },
-    });
+    const log = await this.crashLog();
+    this.set({ crash: { code: typeof code === 'number' ? code : null, log } });
   }
 
   closeCrash(): void {

@@ -1,13 +1,9 @@
 import { skinAnimated } from '../../logic/derive';
 import { GreenBackdrop } from '../../ui/GreenBackdrop';
 import { useHeld } from '../../ui/useHeld';
-import { FeaturedNews } from '../online/FeaturedNews';
-import { modePlayers, otherServers } from '../online/homeFeed';
-import { NewsList } from '../online/NewsList';
-import { OtherServersStrip } from '../online/OtherServersStrip';
-import { StatusPill } from '../online/StatusPill';
-import type { Page } from '../page';
+import { FeaturedNews } from './FeaturedNews';
 import { HeroSkin } from './HeroSkin';
+import { modePlayers, otherServers } from './homeFeed';
 import {
   enabledModNames,
   hintText,
@@ -16,12 +12,16 @@ import {
   selectedVersion,
   versionList,
 } from './homeModel';
+import type { HomePage } from './homePage';
 import { ModesGrid } from './ModesGrid';
+import { NewsList } from './NewsList';
+import { OtherServersStrip } from './OtherServersStrip';
 import './home.css';
 import { PlayBlock } from './PlayBlock';
+import { StatusPill } from './StatusPill';
 
 /** The home tab: the hero with the figure and the play column, the modes, the mods summary, the news. */
-export function HomeScreen({ page }: { page: Page }) {
+export function HomeScreen({ page }: { page: HomePage }) {
   const shell = useHeld(page.shell);
   const { play } = useHeld(page.home);
   const online = useHeld(page.online);
@@ -68,7 +68,6 @@ export function HomeScreen({ page }: { page: Page }) {
           <ModesGrid tiles={tiles} busy={busy} onPlay={start} />
           {servers.length > 0 ? (
             <OtherServersStrip
-              page={page}
               servers={servers}
               busy={busy}
               onPlayServer={(address) => void page.home.play({ server: address })}

@@ -1,5 +1,5 @@
-// What the home screen shows, derived from the catalogue, the settings, the system facts and the
-// play state. Plain functions, so the views only draw.
+// What the home screen shows, derived from the catalogue, the settings, the system facts, the
+// play state and the news. Plain functions, so the views only draw.
 import type { InstallProgress, Manifest, Settings, SystemInfo } from '../../bridge/records';
 import type { PlayState } from './HomeController';
 
@@ -152,4 +152,11 @@ const counts = new Intl.NumberFormat('fr-FR');
 /** The "{done}/{total}" figures of the progress line, with French digit groups. */
 export function progressFigures(progress: InstallProgress): string {
   return `${counts.format(progress.done)}/${counts.format(progress.total)}`;
+}
+
+/** "3 mars": the day as a number and the month's full name, local time; unreadable text as is. */
+export function newsDate(publishedAt: string): string {
+  const date = new Date(publishedAt);
+  if (Number.isNaN(date.getTime())) return publishedAt;
+  return date.toLocaleDateString('fr-FR', { day: 'numeric', month: 'long' });
 }

@@ -2,7 +2,7 @@ import type { PageFile } from '../../bridge/api';
 import type { PersonalMod } from '../../bridge/records';
 import { StateHolder } from '../../logic/holder';
 import { errorText } from '../../logic/state';
-import type { ScreenContext, ScreenLifetime } from '../context';
+import type { ScreenContext, ScreenLifetime } from '../shared/context';
 import { ModrinthSearch } from './ModrinthSearch';
 import { enabledList, toggledList, type ModsView } from './modsModel';
 

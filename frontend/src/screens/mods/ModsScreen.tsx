@@ -1,12 +1,13 @@
 import { useMemo } from 'preact/hooks';
+import type { ShellController } from '../../logic/shell';
 import { useHeld } from '../../ui/useHeld';
-import type { Page } from '../page';
-import { useShown } from '../useShown';
+import { useShown } from '../shared/useShown';
+import type { ModsController } from './ModsController';
 import { catalogueEntries } from './modsModel';
 import { ModsView } from './ModsView';
 
 /** The Mods tab: the catalogue's mods and the player's own, with the Modrinth browser. */
-export function ModsScreen({ page }: { page: Page }) {
+export function ModsScreen({ page }: { page: { shell: ShellController; mods: ModsController } }) {
   useShown(page.mods);
   const { catalogue, stored, modsView } = useHeld(page.shell);
   const { personal } = useHeld(page.mods);

@@ -1,20 +1,12 @@
 import type { Manifest } from '../../bridge/records';
 import { StateHolder } from '../../logic/holder';
 import type { ShellState } from '../../logic/state';
-import type { ScreenContext, ScreenLifetime } from '../context';
-import { mergeFeed, pickOtherServers, type FeedState, type MainServerStatus } from './feedModel';
+import type { ScreenContext, ScreenLifetime } from '../shared/context';
+import { mergeFeed, pickOtherServers, type OnlineState } from '../shared/feedModel';
 
 export const SITE_FEED_PERIOD_MS = 60_000;
 export const STATUS_ONLINE_DELAY_MS = 60_000;
 export const STATUS_OFFLINE_DELAY_MS = 8_000;
-
-export interface OnlineState {
-  feed: FeedState;
-  /** Null until the first answer for the catalogue's main server. */
-  server: MainServerStatus | null;
-  /** Server address → favicon; only grows while the page lives. */
-  favicons: Readonly<Record<string, string>>;
-}
 
 export const initialOnline: OnlineState = {
   feed: { news: null, modes: null, votes: null },

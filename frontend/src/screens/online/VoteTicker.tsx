@@ -1,18 +1,23 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
+import type { ShellController } from '../../logic/shell';
+import { playerHeadUrl, VOTE_URL } from '../../logic/webAddresses';
 import { useHeld } from '../../ui/useHeld';
-import type { Page } from '../page';
-import { playerHeadUrl, VOTE_URL } from './site';
+import type { OnlineController } from './OnlineController';
+import './online.css';
 import { systemPrefersReducedMotion, VoteRotation } from './voteRotation';
 
+/** What the ticker uses of the page. */
+type TickerPage = { shell: ShellController; online: OnlineController };
+
 /** The title bar's latest votes, one at a time; only with `showVotes` on and once the feed has votes. */
-export function VoteTicker({ page }: { page: Page }) {
+export function VoteTicker({ page }: { page: TickerPage }) {
   const { votes } = useHeld(page.online).feed;
   const { stored, profile } = useHeld(page.shell);
   if (!votes || !profile || !stored?.settings.showVotes) return null;
   return <VoteButton page={page} votes={votes} />;
 }
 
-function VoteButton({ page, votes }: { page: Page; votes: { player: string }[] }) {
+function VoteButton({ page, votes }: { page: TickerPage; votes: { player: string }[] }) {
   const [, redraw] = useState(0);
   const rotation = useRef<VoteRotation | null>(null);
   if (rotation.current === null) {

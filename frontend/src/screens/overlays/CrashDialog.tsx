@@ -3,7 +3,7 @@ import { useLayoutEffect, useRef } from 'preact/hooks';
 import './overlays.css';
 import { Dialog } from '../../ui/Dialog';
 import { PrimaryButton, SecondaryButton } from '../../ui/buttons';
-import type { CrashInfo } from '../home/HomeController';
+import type { CrashInfo } from '../shared/crash';
 
 interface CrashDialogProps {
   crash: CrashInfo | null;

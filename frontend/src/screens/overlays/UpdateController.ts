@@ -2,7 +2,7 @@ import type { UpdateProgress } from '../../bridge/records';
 import { StateHolder } from '../../logic/holder';
 import { errorText } from '../../logic/state';
 import { Subscriptions } from '../../logic/subscriptions';
-import type { ScreenContext, ScreenLifetime } from '../context';
+import type { ScreenContext, ScreenLifetime } from '../shared/context';
 
 export interface UpdateOffer {
   info: { version: string };

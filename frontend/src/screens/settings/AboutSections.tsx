@@ -1,9 +1,9 @@
-import { DISCORD_INVITE, SITE_ADDRESS, siteDomain } from '../../logic/site';
+import { DISCORD_INVITE, SITE_ADDRESS, siteDomain } from '../../logic/webAddresses';
 import { SecondaryButton } from '../../ui/buttons';
 import { SettingGroup, SwitchRow } from '../../ui/SettingGroup';
 import { useHeld } from '../../ui/useHeld';
+import type { SectionProps } from './sectionProps';
 import { versionsLine } from './settingsModel';
-import type { SectionProps } from './SettingsScreen';
 
 export function IntegrationsSection({ settings, change }: SectionProps) {
   return (

@@ -4,8 +4,8 @@ import { SegmentedChoice } from '../../ui/SegmentedChoice';
 import { SettingGroup, SwitchRow } from '../../ui/SettingGroup';
 import { Slider } from '../../ui/Slider';
 import { Switch } from '../../ui/Switch';
+import type { SectionProps } from './sectionProps';
 import { memoryBounds } from './settingsModel';
-import type { SectionProps } from './SettingsScreen';
 
 const SCALES = [90, 100, 110, 125].map((value) => ({ value, label: `${value} %` }));
 const ANIMATIONS = [

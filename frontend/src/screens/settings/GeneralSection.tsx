@@ -5,7 +5,7 @@ import { RemoveAccountButton } from '../../ui/AccountMenu';
 import { SecondaryButton } from '../../ui/buttons';
 import { SettingGroup, SwitchRow } from '../../ui/SettingGroup';
 import { useHeld } from '../../ui/useHeld';
-import type { SectionProps } from './SettingsScreen';
+import type { SectionProps } from './sectionProps';
 
 export function GeneralSection({ page, settings, change, hidden }: SectionProps) {
   const { stored } = useHeld(page.shell);

@@ -1,6 +1,6 @@
 import type { StorageUsage } from '../../bridge/records';
 import { StateHolder } from '../../logic/holder';
-import type { ScreenContext, ScreenLifetime } from '../context';
+import type { ScreenContext, ScreenLifetime } from '../shared/context';
 import type { SectionId } from './settingsModel';
 
 export interface SettingsState {

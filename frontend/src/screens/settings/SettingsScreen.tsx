@@ -1,22 +1,13 @@
 import { Gamepad2, HardDrive, Info, Palette, Plug, SlidersHorizontal } from 'lucide-preact';
-import type { Settings } from '../../bridge/records';
 import { useHeld } from '../../ui/useHeld';
-import type { Page } from '../page';
-import { useShown } from '../useShown';
+import { useShown } from '../shared/useShown';
 import { AboutSection, IntegrationsSection } from './AboutSections';
 import { AppearanceSection, GameSection } from './GameSections';
 import { GeneralSection } from './GeneralSection';
-import { hiddenControls, systemFacts, type SectionId, type SystemFacts } from './settingsModel';
+import type { SectionProps, SettingsPage } from './sectionProps';
+import { hiddenControls, systemFacts, type SectionId } from './settingsModel';
 import { StorageSection } from './StorageSection';
 import './settings.css';
-
-export interface SectionProps {
-  page: Page;
-  settings: Settings;
-  change(change: Partial<Settings>): void;
-  facts: SystemFacts;
-  hidden: string[];
-}
 
 const SECTIONS: { id: SectionId; label: string; Icon: typeof Info; Body: (props: SectionProps) => preact.JSX.Element }[] = [
   { id: 'general', label: 'Générales', Icon: SlidersHorizontal, Body: GeneralSection },
@@ -28,7 +19,7 @@ const SECTIONS: { id: SectionId; label: string; Icon: typeof Info; Body: (props:
 ];
 
 /** The launcher's settings in six sections; every change is saved 300 ms after the last one. */
-export function SettingsScreen({ page }: { page: Page }) {
+export function SettingsScreen({ page }: { page: SettingsPage }) {
   useShown(page.settings);
   const shell = useHeld(page.shell);
   const section = SECTIONS.find((entry) => entry.id === shell.settingsSection) ?? SECTIONS[0];

@@ -2,8 +2,8 @@ import { FolderOpen, Trash2 } from 'lucide-preact';
 import { SecondaryButton } from '../../ui/buttons';
 import { SettingGroup } from '../../ui/SettingGroup';
 import { useHeld } from '../../ui/useHeld';
+import type { SectionProps } from './sectionProps';
 import { formatSize, storageBarLabel, storageFigures } from './settingsModel';
-import type { SectionProps } from './SettingsScreen';
 
 export function StorageSection({ page, hidden }: SectionProps) {
   const { storage } = useHeld(page.settings);

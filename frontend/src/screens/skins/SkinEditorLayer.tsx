@@ -1,10 +1,11 @@
+import type { ShellController } from '../../logic/shell';
 import { lookCapes } from '../../logic/skinLook';
 import { useHeld } from '../../ui/useHeld';
-import type { Page } from '../page';
 import { SkinEditorDialog } from './SkinEditorDialog';
+import type { SkinsController } from './SkinsController';
 
 /** The skin editor dialog, above everything while a draft is open. */
-export function SkinEditorLayer({ page }: { page: Page }) {
+export function SkinEditorLayer({ page }: { page: { shell: ShellController; skins: SkinsController } }) {
   const { profile } = useHeld(page.shell);
   const { editor } = useHeld(page.skins);
   const controller = page.skins;

@@ -3,7 +3,7 @@ import type { Profile, SkinEntry } from '../../bridge/records';
 import { StateHolder } from '../../logic/holder';
 import { activeCapeId, currentLook, type SkinLook } from '../../logic/skinLook';
 import { errorText } from '../../logic/state';
-import type { ScreenContext, ScreenLifetime } from '../context';
+import type { ScreenContext, ScreenLifetime } from '../shared/context';
 
 export type SkinStatus = { kind: 'busy' | 'error'; message: string } | null;
 

@@ -1,12 +1,13 @@
 import { skinAnimated } from '../../logic/derive';
+import type { ShellController } from '../../logic/shell';
 import { currentLook } from '../../logic/skinLook';
 import { useHeld } from '../../ui/useHeld';
-import type { Page } from '../page';
-import { useShown } from '../useShown';
+import { useShown } from '../shared/useShown';
+import type { SkinsController } from './SkinsController';
 import { SkinsView } from './SkinsView';
 
 /** The Skins tab: the player's look, the library and the default skins; empty without a profile. */
-export function SkinsScreen({ page }: { page: Page }) {
+export function SkinsScreen({ page }: { page: { shell: ShellController; skins: SkinsController } }) {
   useShown(page.skins);
   const { profile, skins, stored } = useHeld(page.shell);
   const screen = useHeld(page.skins);

@@ -7,14 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "app/setup.hpp"
-#include "app/startup.hpp"
-#include "commands/launcher_commands.hpp"
-#include "platform/start_with_system.hpp"
-#include "shell/gtk/embedded.hpp"
-#include "shell/gtk/gtk_shell_app.hpp"
+#include "launcher_variant.hpp"
 
 namespace {
 
@@ -54,25 +48,18 @@ void answer_late(const daredove::AppHandle& app, daredove::CommandCall& call) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv, argv + argc);
-    daredove::GtkPlatform platform;
-    daredove::EmbeddedData embedded{daredove::page_assets(), daredove::page_script_digests(),
-                                    daredove::app_icon_png()};
-    const daredove::LauncherCommands commands(
-        daredove::own_executable_path().value_or(std::filesystem::path(arguments.at(0))));
-    const auto launcher = commands.invoke_handler();
-    auto handler = [launcher](const daredove::AppHandle& app, daredove::CommandCall& call) {
-        if (call.name == "late_answer") {
-            answer_late(app, call);
-            return true;
-        }
-        if (call.name == "late_answers_seen") {
-            std::fprintf(stderr, "late answers seen: %d\n", index_of(call, "count"));
-            std::fflush(stderr);
-            call.answerer.resolve("null");
-            return true;
-        }
-        return launcher(app, call);
-    };
-    return daredove::run(arguments, platform, embedded, handler, daredove::setup_app);
+    return daredove::testing::run_launcher_variant(
+        argc, argv, [](const daredove::AppHandle& app, daredove::CommandCall& call) {
+            if (call.name == "late_answer") {
+                answer_late(app, call);
+                return true;
+            }
+            if (call.name == "late_answers_seen") {
+                std::fprintf(stderr, "late answers seen: %d\n", index_of(call, "count"));
+                std::fflush(stderr);
+                call.answerer.resolve("null");
+                return true;
+            }
+            return false;
+        });
 }

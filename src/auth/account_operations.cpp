@@ -1,0 +1,187 @@
+#include "auth/account_operations.hpp"
+
+#include <algorithm>
+
+#include "auth/login_chain.hpp"
+#include "auth/sign_in.hpp"
+
+namespace daredove {
+
+namespace {
+
+constexpr std::string_view kLegacySession = "minecraft-session";
+constexpr std::string_view kLegacyRefreshToken = "microsoft-refresh-token";
+constexpr std::string_view kMustSignInAgain = "Ce compte doit se reconnecter.";
+
+// The stored session with its profile read again; the stored one when anything fails.
+Session with_profile_read_again(const AuthServices& services, const Session& stored) {
+    auto reread = [&]() -> AuthResult<Session> {
+        auto authorized = with_bearer_token(
+            auth_get(services.endpoints.minecraft_services + "/minecraft/profile"),
+            stored.minecraft_token);
+        if (!authorized) return fail(authorized.error());
+        auto response = send_auth_request(services.http_client(), *authorized);
+        if (!response) return fail(response.error());
+        auto answer = check_auth_response(*response, "profil Minecraft");
+        if (!answer) return fail(answer.error());
+        return refresh_profile_and_session(services.vault, stored, *answer);
+    }();
+    if (!reread) {
+        services.diagnostic("[auth] profil non relu : " + reread.error().message());
+        return stored;
+    }
+    return std::move(*reread);
+}
+
+// The single account that older versions kept in two one-piece entries, moved to the
+// account's own entries.
+AuthResult<std::optional<Session>> migrate_legacy_account(const AuthServices& services) {
+    Vault& vault = services.vault;
+    auto legacy = vault.read_plain_vault_entry(kLegacySession);
+    if (!legacy) return fail(AuthError::vault(legacy.error()));
+    if (!*legacy) return std::optional<Session>();
+    auto session = deserialize_session(**legacy);
+    if (!session) return std::optional<Session>();
+
+    auto refresh_token = vault.read_plain_vault_entry(kLegacyRefreshToken);
+    if (refresh_token && *refresh_token) {
+        if (auto written = vault.write_vault_secret(refresh_entry_name(session->profile.uuid),
+                                                    **refresh_token);
+            !written) {
+            return fail(AuthError::vault(written.error()));
+        }
+    }
+    if (auto saved = save_session(vault, *session); !saved) {
+        return fail(AuthError::vault(saved.error()));
+    }
+    for (std::string_view name : {kLegacySession, kLegacyRefreshToken}) {
+        if (auto deleted = vault.delete_plain_vault_entry(name); !deleted) {
+            return fail(AuthError::vault(deleted.error()));
+        }
+    }
+    return std::optional<Session>(std::move(*session));
+}
+
+bool is_listed(AppState& state, std::string_view uuid) {
+    const Stored stored = stored_snapshot(state);
+    return std::ranges::any_of(stored.accounts,
+                               [&](const AccountRef& account) { return account.uuid == uuid; });
+}
+
+}  // namespace
+
+AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
+                                                  std::string_view uuid) {
+    auto secret = services.vault.read_vault_secret(session_entry_name(uuid));
+    if (!secret) return fail(AuthError::vault(secret.error()));
+    std::optional<Session> stored;
+    if (*secret) {
+        if (auto session = deserialize_session(**secret)) stored = std::move(*session);
+    }
+    const std::uint64_t now = services.unix_now();
+    if (stored && stored->expires_at > now + kSessionExpiryMargin) {
+        if (stored->profile.skin || !stored->profile.capes.empty()) return stored;
+        return std::optional<Session>(with_profile_read_again(services, *stored));
+    }
+
+    auto refresh_token = services.vault.read_vault_secret(refresh_entry_name(uuid));
+    if (!refresh_token) return fail(AuthError::vault(refresh_token.error()));
+    if (!*refresh_token) return std::optional<Session>();
+    auto tokens = exchange_microsoft_token(
+        services, {{"client_id", services.endpoints.microsoft_client_id},
+                   {"grant_type", "refresh_token"},
+                   {"refresh_token", **refresh_token},
+                   {"scope", std::string(kMicrosoftScope)}});
+    if (!tokens) return fail(tokens.error());
+    auto session = complete_minecraft_login(services, *tokens);
+    if (!session) return fail(session.error());
+    return std::optional<Session>(std::move(*session));
+}
+
+CommandAnswer restore_session(const AuthServices& services, AppState& state,
+                              CurrentSession& current) {
+    std::lock_guard turn(current.account_turn());
+    const std::optional<std::string> active = stored_snapshot(state).active_account;
+    auto result = active ? ensure_session(services, *active) : migrate_legacy_account(services);
+    if (!result) {
+        services.diagnostic("[auth] échec de la reconnexion : " + result.error().message());
+        return std::unexpected(result.error().message());
+    }
+    services.diagnostic("[auth] reconnexion : " +
+                        (*result ? (*result)->profile.name : std::string("aucun compte")));
+    if (!*result) {
+        current.replace(std::nullopt);
+        return std::string("null");
+    }
+    Session& session = **result;
+    {
+        auto stored = state.lock();
+        upsert_account(*stored, account_ref_of(session.profile));
+        if (auto saved = stored.save(); !saved) {
+            return std::unexpected(store_save_error_text(saved.error()));
+        }
+    }
+    Profile profile = session.profile;
+    current.replace(std::move(session));
+    return optional_profile_to_json(std::move(profile));
+}
+
+CommandAnswer use_account(const AuthServices& services, AppState& state, CurrentSession& current,
+                          std::string_view uuid) {
+    std::lock_guard turn(current.account_turn());
+    if (!is_listed(state, uuid)) return std::unexpected(std::string(kMustSignInAgain));
+    auto session = ensure_session(services, uuid);
+    if (!session) return std::unexpected(session.error().message());
+    if (!*session) return std::unexpected(std::string(kMustSignInAgain));
+    {
+        auto stored = state.lock();
+        stored->active_account = std::string(uuid);
+        if (auto saved = stored.save(); !saved) {
+            return std::unexpected(store_save_error_text(saved.error()));
+        }
+    }
+    Profile profile = (*session)->profile;
+    current.replace(std::move(*session));
+    return profile_to_json(std::move(profile));
+}
+
+CommandAnswer remove_account(const AuthServices& services, AppState& state,
+                             CurrentSession& current, std::string_view uuid) {
+    std::lock_guard turn(current.account_turn());
+    // Whatever the store lists, the uuid's secrets go.
+    for (const std::string& name : {session_entry_name(uuid), refresh_entry_name(uuid)}) {
+        if (auto deleted = services.vault.delete_vault_secret(name); !deleted) {
+            return std::unexpected(AuthError::vault(deleted.error()).message());
+        }
+    }
+    std::optional<std::string> active;
+    {
+        auto stored = state.lock();
+        std::erase_if(stored->accounts,
+                      [&](const AccountRef& account) { return account.uuid == uuid; });
+        if (stored->active_account == uuid) {
+            stored->active_account = stored->accounts.empty()
+                                         ? std::nullopt
+                                         : std::optional(stored->accounts.front().uuid);
+        }
+        active = stored->active_account;
+        if (auto saved = stored.save(); !saved) {
+            return std::unexpected(store_save_error_text(saved.error()));
+        }
+    }
+    if (!active) {
+        current.replace(std::nullopt);
+        return std::string("null");
+    }
+    auto session = ensure_session(services, *active);
+    if (!session) return std::unexpected(session.error().message());
+    if (!*session) {
+        current.replace(std::nullopt);
+        return std::string("null");
+    }
+    Profile profile = (*session)->profile;
+    current.replace(std::move(*session));
+    return profile_to_json(std::move(profile));
+}
+
+}  // namespace daredove

@@ -1,0 +1,43 @@
+// The account operations behind the account commands: restore the active account at start,
+// switch to a known account, forget one. They share `ensure_session`, which turns an account's
+// uuid into a usable session: the stored one while it is good for more than an hour, otherwise
+// a new one from the stored Microsoft refresh token. Each operation runs in the accounts' turn
+// (`CurrentSession::account_turn`), one at a time with the others and with a sign-in's login;
+// inside it, network and vault work is done before the store lock is taken, and the store lock
+// and the current session's lock are never held together.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "auth/auth_services.hpp"
+#include "auth/current_session.hpp"
+#include "auth/session.hpp"
+#include "store/app_state.hpp"
+
+namespace daredove {
+
+// A stored session is used while it expires more than this many seconds from now.
+inline constexpr std::uint64_t kSessionExpiryMargin = 3600;
+
+// The account's session: the stored one, one with its profile read again, or a refreshed
+// one; none when the account has neither a usable session nor a refresh token.
+AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
+                                                  std::string_view uuid);
+
+// Answers: a profile's JSON (or "null"); errors: French texts.
+using CommandAnswer = std::expected<std::string, std::string>;
+
+CommandAnswer restore_session(const AuthServices& services, AppState& state,
+                              CurrentSession& current);
+// Only an account listed in the store can be chosen; any other uuid is answered like an
+// account that has to sign in again.
+CommandAnswer use_account(const AuthServices& services, AppState& state, CurrentSession& current,
+                          std::string_view uuid);
+// Deletes the uuid's vault entries whether or not the store lists it, then forgets it there.
+CommandAnswer remove_account(const AuthServices& services, AppState& state,
+                             CurrentSession& current, std::string_view uuid);
+
+}  // namespace daredove

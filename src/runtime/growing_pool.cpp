@@ -1,0 +1,76 @@
+#include "runtime/growing_pool.hpp"
+
+namespace daredove {
+
+GrowingPool::GrowingPool(std::chrono::milliseconds idle_limit) : idle_limit_(idle_limit) {}
+
+GrowingPool::~GrowingPool() {
+    std::map<std::thread::id, std::thread> running;
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+        running = std::move(threads_);
+    }
+    work_.notify_all();
+    for (auto& [id, thread] : running) thread.join();
+    join_ended();
+}
+
+void GrowingPool::post(std::function<void()> task) {
+    join_ended();
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopped_ || closing_) return;
+        queue_.push_back(std::move(task));
+        if (queue_.size() > idle_) {
+            std::thread thread([this] { serve(); });
+            threads_.emplace(thread.get_id(), std::move(thread));
+            return;
+        }
+    }
+    work_.notify_one();
+}
+
+void GrowingPool::stop() {
+    std::deque<std::function<void()>> dropped;
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        dropped = std::move(queue_);
+    }
+    work_.notify_all();
+}
+
+void GrowingPool::serve() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        ++idle_;
+        const bool has_work = work_.wait_for(lock, idle_limit_, [&] {
+            return !queue_.empty() || stopped_ || closing_;
+        });
+        --idle_;
+        if (!has_work || queue_.empty()) break;
+        std::function<void()> task = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        task();
+        task = nullptr;
+        lock.lock();
+    }
+    // Past the destructor's hand-over the thread is joined there; otherwise by the next post.
+    if (auto self = threads_.find(std::this_thread::get_id()); self != threads_.end()) {
+        ended_.push_back(std::move(self->second));
+        threads_.erase(self);
+    }
+}
+
+void GrowingPool::join_ended() {
+    std::vector<std::thread> ended;
+    {
+        const std::lock_guard lock(mutex_);
+        ended = std::move(ended_);
+    }
+    for (auto& thread : ended) thread.join();
+}
+
+}  // namespace daredove

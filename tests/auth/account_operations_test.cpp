@@ -1,0 +1,264 @@
+#include "auth/account_operations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "auth_fixture.hpp"
+
+namespace daredove {
+namespace {
+
+const std::string kUuid = testing::kFakeProfileUuid;
+
+Session session_of(std::string uuid, std::string name, std::uint64_t expires_at,
+                   bool with_skin = true) {
+    Profile profile{std::move(uuid), std::move(name), std::nullopt, {}};
+    if (with_skin) profile.skin = SkinInfo{"https://t/s", "classic"};
+    return Session{std::move(profile), "stored-token", expires_at};
+}
+
+class Accounts : public testing::AuthFixture {
+  protected:
+    void keep(const Session& session, std::optional<std::string> refresh_token = std::nullopt,
+              bool listed = true) {
+        ASSERT_TRUE(save_session(vault, session));
+        if (refresh_token) {
+            ASSERT_TRUE(vault.write_vault_secret("refresh:" + session.profile.uuid, *refresh_token));
+            fakes.microsoft.accept_refresh_token(*refresh_token);
+        }
+        if (listed) {
+            auto stored = state.lock();
+            upsert_account(*stored, account_ref_of(session.profile));
+            ASSERT_TRUE(stored.save());
+        }
+    }
+    std::optional<Session> stored_session(const std::string& uuid) {
+        auto secret = vault.read_vault_secret("session:" + uuid);
+        if (!secret || !*secret) return std::nullopt;
+        auto session = deserialize_session(**secret);
+        return session ? std::optional(*session) : std::nullopt;
+    }
+};
+
+TEST_F(Accounts, AFreshSessionWithASkinIsRestoredWithoutAnyRequest) {
+    keep(session_of(kUuid, "Brisel", now + 3601));
+    auto answer = restore_session(services(), state, current);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, R"({"uuid":")" + kUuid +
+                           R"(","name":"Brisel","skin":{"url":"https://t/s","model":"classic"},"capes":[]})");
+    EXPECT_TRUE(fakes.server.requests().empty());
+    EXPECT_EQ(current.snapshot()->minecraft_token, "stored-token");
+    EXPECT_EQ(lines, std::vector<std::string>{"[auth] reconnexion : Brisel"});
+}
+
+TEST_F(Accounts, ASessionExpiringWithinTheHourIsRefreshedThroughTheRefreshToken) {
+    keep(session_of(kUuid, "Old name", now + 3600), "stored-refresh");
+    auto answer = restore_session(services(), state, current);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(current.snapshot()->minecraft_token, "mc-access-token");
+    EXPECT_EQ(current.snapshot()->profile.name, "Brisel");
+    EXPECT_EQ(stored_session(kUuid)->expires_at, now + 86400);
+    EXPECT_EQ(vault.read_vault_secret("refresh:" + kUuid).value(), "ms-refresh-1");
+    const Stored stored = stored_snapshot(state);
+    ASSERT_EQ(stored.accounts.size(), 1u);
+    EXPECT_EQ(stored.accounts[0].name, "Brisel");
+    const auto requests = fakes.server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].body,
+              "client_id=11111111-2222-3333-4444-555555555555&grant_type=refresh_token&"
+              "refresh_token=stored-refresh&scope=XboxLive.signin+offline_access");
+}
+
+TEST_F(Accounts, ARevokedRefreshTokenIsReportedAndChangesNothing) {
+    keep(session_of(kUuid, "Brisel", now - 10), "stored-refresh");
+    fakes.microsoft.revoke("stored-refresh");
+    const std::string before = store_file_text();
+    auto answer = restore_session(services(), state, current);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "Microsoft a refusé la connexion : AADSTS70000: The provided grant "
+                              "is invalid.");
+    EXPECT_EQ(lines, std::vector<std::string>{"[auth] échec de la reconnexion : " + answer.error()});
+    EXPECT_EQ(store_file_text(), before);
+    EXPECT_FALSE(current.snapshot());
+    EXPECT_EQ(vault.read_vault_secret("refresh:" + kUuid).value(), "stored-refresh");
+}
+
+TEST_F(Accounts, TheRefreshGrantFollowsNoRedirectAndItsAnswerIsBounded) {
+    fakes.server.on_post("/elsewhere", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"access_token":"a","refresh_token":"r"})", "application/json");
+    });
+    testing::FakeReply moved{307, ""};
+    moved.location = fakes.server.url("/elsewhere");
+    testing::FakeReply endless;
+    endless.endless = true;
+    const std::pair<testing::FakeReply, std::string> cases[] = {
+        {moved, "Microsoft a refusé la connexion : réponse illisible"},
+        {endless, "Erreur réseau : Maximum file size exceeded"},
+    };
+    keep(session_of(kUuid, "Brisel", now - 10), "stored-refresh");
+    for (const auto& [reply, error] : cases) {
+        SCOPED_TRACE(error);
+        fakes.microsoft.token_reply.set(reply);
+        auto answer = restore_session(services(), state, current);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), error);
+        EXPECT_EQ(vault.read_vault_secret("refresh:" + kUuid).value(), "stored-refresh");
+    }
+    EXPECT_EQ(fakes.server.request_count("/elsewhere"), 0u);
+}
+
+TEST_F(Accounts, AProfileWithoutSkinOrCapeIsReadAgainAndAFailedReadKeepsTheStoredOne) {
+    keep(session_of(kUuid, "Brisel", now + 7200, false));
+    fakes.minecraft.access_token = "stored-token";
+    auto reread = ensure_session(services(), kUuid);
+    ASSERT_TRUE(reread && *reread);
+    EXPECT_TRUE((*reread)->profile.skin);
+    EXPECT_EQ((*reread)->minecraft_token, "stored-token");
+    EXPECT_TRUE(stored_session(kUuid)->profile.skin);
+
+    keep(session_of(kUuid, "Brisel", now + 7200, false));
+    fakes.minecraft.profile_reply.set(testing::FakeReply{429, ""});
+    auto kept = ensure_session(services(), kUuid);
+    ASSERT_TRUE(kept && *kept);
+    EXPECT_FALSE((*kept)->profile.skin);
+    EXPECT_EQ(lines.back(), "[auth] profil non relu : Trop de connexions à Minecraft en peu de "
+                            "temps, réessaie dans quelques minutes.");
+}
+
+TEST_F(Accounts, NothingToRestoreAnswersNull) {
+    auto answer = restore_session(services(), state, current);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "null");
+    EXPECT_EQ(lines, std::vector<std::string>{"[auth] reconnexion : aucun compte"});
+
+    // An active account whose entries are gone stays in the store.
+    {
+        auto stored = state.lock();
+        upsert_account(*stored, AccountRef{"gone", "Gone", std::nullopt});
+        ASSERT_TRUE(stored.save());
+    }
+    EXPECT_EQ(restore_session(services(), state, current).value(), "null");
+    EXPECT_EQ(stored_snapshot(state).active_account, "gone");
+}
+
+TEST_F(Accounts, TheOlderSingleAccountIsMigratedOnce) {
+    const Session legacy = session_of(kUuid, "Ancien", now - 100);
+    secrets.put("minecraft-session", serialize_session(legacy));
+    secrets.put("microsoft-refresh-token", "legacy-refresh");
+    auto answer = restore_session(services(), state, current);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_NE(answer->find("\"Ancien\""), std::string::npos);
+    EXPECT_FALSE(secrets.entry("minecraft-session"));
+    EXPECT_FALSE(secrets.entry("microsoft-refresh-token"));
+    EXPECT_EQ(stored_session(kUuid), legacy);
+    EXPECT_EQ(vault.read_vault_secret("refresh:" + kUuid).value(), "legacy-refresh");
+    EXPECT_EQ(stored_snapshot(state).active_account, kUuid);
+    EXPECT_EQ(current.snapshot(), legacy);
+    EXPECT_TRUE(fakes.server.requests().empty());
+}
+
+TEST_F(Accounts, UseAccountSwitchesOnlyToAListedAccountThatCanSignIn) {
+    keep(session_of("first", "First", now + 9000));
+    keep(session_of("second", "Second", now + 9000));
+    keep(session_of("unlisted", "Unlisted", now + 9000), std::nullopt, false);
+    {
+        auto stored = state.lock();
+        upsert_account(*stored, AccountRef{"empty", "Empty", std::nullopt});
+        ASSERT_TRUE(stored.save());
+    }
+    auto answer = use_account(services(), state, current, "second");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_NE(answer->find("\"Second\""), std::string::npos);
+    EXPECT_EQ(stored_snapshot(state).active_account, "second");
+    EXPECT_EQ(current.snapshot()->profile.uuid, "second");
+
+    for (const char* uuid : {"empty", "unlisted", "nobody"}) {
+        auto refused = use_account(services(), state, current, uuid);
+        ASSERT_FALSE(refused) << uuid;
+        EXPECT_EQ(refused.error(), "Ce compte doit se reconnecter.");
+        EXPECT_EQ(stored_snapshot(state).active_account, "second");
+        EXPECT_EQ(current.snapshot()->profile.uuid, "second");
+    }
+}
+
+TEST_F(Accounts, RemovingAccountsMovesTheActiveOneAndTheLastLeavesNone) {
+    for (const char* uuid : {"a", "b", "c"}) keep(session_of(uuid, uuid, now + 9000), "r-" + std::string(uuid));
+    {
+        auto stored = state.lock();
+        stored->active_account = "b";
+        ASSERT_TRUE(stored.save());
+    }
+    auto answer = remove_account(services(), state, current, "b");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_NE(answer->find("\"uuid\":\"a\""), std::string::npos);
+    EXPECT_EQ(stored_snapshot(state).active_account, "a");
+    EXPECT_FALSE(secrets.entry("v2:session:b"));
+    EXPECT_FALSE(secrets.entry("v2:refresh:b"));
+
+    // Removing one that is not active keeps the active one and ensures its session again.
+    ASSERT_TRUE(remove_account(services(), state, current, "c"));
+    EXPECT_EQ(stored_snapshot(state).active_account, "a");
+    EXPECT_EQ(current.snapshot()->profile.uuid, "a");
+
+    // Removing it again finds nothing left and keeps the active account.
+    auto again = remove_account(services(), state, current, "b");
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_NE(again->find("\"uuid\":\"a\""), std::string::npos);
+    EXPECT_TRUE(secrets.entry("v2:session:a"));
+
+    EXPECT_EQ(remove_account(services(), state, current, "a").value(), "null");
+    EXPECT_TRUE(stored_snapshot(state).accounts.empty());
+    EXPECT_FALSE(stored_snapshot(state).active_account);
+    EXPECT_FALSE(current.snapshot());
+    EXPECT_TRUE(secrets.entries().empty());
+}
+
+TEST_F(Accounts, RemovingAnUnlistedAccountDeletesItsSecrets) {
+    keep(session_of("active", "Active", now + 9000), "r-active");
+    keep(session_of("stray", "Stray", now + 9000), "r-stray", false);
+    auto answer = remove_account(services(), state, current, "stray");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_NE(answer->find("\"Active\""), std::string::npos);
+    EXPECT_FALSE(stored_session("stray"));
+    EXPECT_EQ(vault.read_vault_secret("refresh:stray").value(), std::nullopt);
+    EXPECT_EQ(stored_snapshot(state).accounts.size(), 1u);
+}
+
+// A removal that arrives while a refresh of the same account waits for Microsoft runs after it,
+// so the refresh cannot write the removed account back.
+TEST_F(Accounts, ARemovalDuringARefreshOfTheSameAccountWins) {
+    keep(session_of(kUuid, "Brisel", now - 10), "stored-refresh");
+    fakes.microsoft.hold_token_answers();
+    CommandAnswer restored, removed;
+    std::thread restoring([&] { restored = restore_session(services(), state, current); });
+    fakes.microsoft.wait_until_token_held();
+    std::thread removing([&] { removed = remove_account(services(), state, current, kUuid); });
+    fakes.microsoft.release_token_answers();
+    restoring.join();
+    removing.join();
+
+    ASSERT_TRUE(restored) << restored.error();
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_EQ(*removed, "null");
+    EXPECT_TRUE(secrets.entries().empty());
+    const Stored stored = stored_snapshot(state);
+    EXPECT_TRUE(stored.accounts.empty());
+    EXPECT_FALSE(stored.active_account);
+    EXPECT_FALSE(current.snapshot());
+}
+
+TEST_F(Accounts, AnUnavailableVaultIsTheVaultError) {
+    keep(session_of(kUuid, "Brisel", now + 9000));
+    secrets.set_unavailable("org.freedesktop.secrets was not provided by any .service files");
+    const std::string expected =
+        "Coffre du système indisponible : org.freedesktop.secrets was not provided by any "
+        ".service files";
+    EXPECT_EQ(restore_session(services(), state, current).error(), expected);
+    EXPECT_EQ(use_account(services(), state, current, kUuid).error(), expected);
+    EXPECT_EQ(remove_account(services(), state, current, kUuid).error(), expected);
+    EXPECT_EQ(stored_snapshot(state).accounts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace daredove

@@ -1,0 +1,210 @@
+// `play` through the dispatcher, with the scripted fake game as the runtime's Java program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/setup.hpp"
+#include "commands/invoke_handler.hpp"
+#include "fakes/fake_discord.hpp"
+#include "fakes/launch_harness.hpp"
+#include "fakes/pending_answer.hpp"
+#include "presence/unix_discord_pipes.hpp"
+#include "shell/bridge.hpp"
+#include "shell/fake_shell.hpp"
+
+namespace daredove {
+namespace {
+
+using Json = nlohmann::json;
+using testing::FakeDiscord;
+using testing::frame_steps;
+using testing::PendingAnswer;
+
+class NoAutostart final : public StartWithSystem {
+  public:
+    std::expected<void, std::string> enable() override { return {}; }
+    std::expected<void, std::string> disable() override { return {}; }
+};
+
+class PlayCommand : public ::testing::Test {
+  protected:
+    PlayCommand()
+        : world(testing::file_bytes(DAREDOVE_FAKE_JAVA)),
+          home_variable("HOME", world.home.path().string()),
+          script_variable("DAREDOVE_FAKE_GAME_SCRIPT", (world.home / "script.txt").string()),
+          runtime(2, 1),
+          handle(shell, runtime, states, context, arguments),
+          bridge(shell, permissions, {"Brisel Daredove", "0.3.0", "zo.dedidozoded.azoderar"}) {
+        world.publish();
+        std::ofstream(world.home / "script.txt") << "exit 0\n";
+        services.endpoints = world.endpoints();
+        AppState& state =
+            states.register_app_state(std::make_unique<AppState>(world.paths.root));
+        {
+            auto store = state.lock();
+            store->recent_servers = {{"mc.joined.example", "Joined"}};
+        }
+        states.register_console(std::make_unique<Console>());
+        bridge.set_dispatch(
+            [this](CommandCall& call) { return invoke_handler(services, handle, call); });
+        shell.events().listen("game-exited", [this](std::string_view payload) {
+            exits.emitter()("game-exited", payload);
+        });
+    }
+    ~PlayCommand() override { EXPECT_TRUE(exits.wait_for("game-exited", started)); }
+
+    std::shared_ptr<PendingAnswer> call(const std::string& command, const Json& args) {
+        auto answer = std::make_shared<PendingAnswer>();
+        bridge.handle_message(Json{{"cmd", command}, {"args", args}}.dump(),
+                              {"main", "main", true}, answer->sink());
+        return answer;
+    }
+    std::shared_ptr<PendingAnswer> play(const Json& args) { return call("play", args); }
+    void sign_in() {
+        states.current().replace(Session{{"0123abcd-4567-89ef-0123-456789abcdef", "Steve", {}, {}},
+                                         "tok-SECRET-42", 0});
+    }
+    void set_on_launch(std::string on_launch, bool keep_in_tray) {
+        auto store = states.app_state_expect().lock();
+        store->settings.on_launch = std::move(on_launch);
+        store->settings.keep_in_tray = keep_in_tray;
+    }
+    PresenceActivity activity() {
+        const std::lock_guard lock(states.presence().mutex);
+        return states.presence().activity;
+    }
+
+    testing::LaunchWorld world;
+    testing::ScopedEnv home_variable;
+    testing::ScopedEnv script_variable;
+    FakeShell shell;
+    AsyncRuntime runtime;
+    // Discord is looked for here; the tests that want one start a fake. A limit far beyond the
+    // tests: only the fake ends an exchange it holds.
+    testing::TempDir discord_folder;
+    testing::ScopedEnv runtime_folder{"XDG_RUNTIME_DIR", discord_folder.path().string()};
+    ManagedStates states{{"123456789012345678", "https://discord.test/invite", "https://site.test",
+                          "play.test", 4242},
+                         std::make_unique<UnixDiscordPipes>(std::chrono::seconds(60))};
+    AppContext context;
+    std::vector<std::string> arguments = {"brisel-daredove"};
+    AppHandle handle;
+    PermissionTable permissions = PermissionTable::main_window();
+    Bridge bridge;
+    NoAutostart autostart;
+    NoPackageIdentity identity;
+    InTurn turns;
+    CommandServices services{
+        autostart, identity, nullptr, turns, [] { return std::chrono::system_clock::now(); }, {}};
+    testing::EventRecorder exits;
+    std::size_t started = 0;
+};
+
+TEST_F(PlayCommand, RefusedWithoutSessionOrForAnUnknownServer) {
+    EXPECT_EQ(play({{"mode", nullptr}, {"server", "mc.joined.example"}})->error(),
+              "Aucun compte connecté.");
+    sign_in();
+    for (const char* server : {"MC.JOINED.EXAMPLE", "mc.joined.example ", "other.example"}) {
+        EXPECT_EQ(play({{"mode", "lobby"}, {"server", server}})->error(),
+                  "Ce serveur ne fait pas partie de ceux que tu as déjà rejoints.")
+            << server;
+    }
+    EXPECT_EQ(play({{"mode", "survie"}, {"server", nullptr}})->error(),
+              "Ce mode ne se rejoint pas directement : passe par le Lobby.");
+    EXPECT_TRUE(world.server.requests().empty());  // nothing installed
+    EXPECT_EQ(activity().kind, ActivityKind::Hidden);
+}
+
+TEST_F(PlayCommand, AGivenServerIsJoinedAndQuitClosesTheLauncher) {
+    sign_in();
+    set_on_launch("quit", false);
+    const auto answer = play({{"mode", "lobby"}, {"server", "mc.joined.example"}});
+    ASSERT_TRUE(answer->ok()) << answer->error();
+    ++started;
+    EXPECT_EQ(answer->json(), "null");
+    EXPECT_EQ(activity().kind, ActivityKind::InGame);
+    EXPECT_FALSE(activity().on_network);
+    shell.run_pending();
+    EXPECT_EQ(shell.exit_code, 0);
+    EXPECT_FALSE(shell.main_window->minimized);
+}
+
+TEST_F(PlayCommand, TheMainServerWithMinimizeOrTheTray) {
+    sign_in();
+    set_on_launch("minimize", true);
+    ASSERT_TRUE(play(Json::object())->ok());
+    ++started;
+    EXPECT_TRUE(activity().on_network);
+    shell.run_pending();
+    EXPECT_TRUE(shell.main_window->minimized);
+    EXPECT_FALSE(shell.exit_code.has_value());
+
+    set_on_launch("quit", true);
+    ASSERT_TRUE(exits.wait_for("game-exited", 1));
+    ASSERT_TRUE(play({{"mode", nullptr}})->ok());
+    ++started;
+    shell.run_pending();
+    EXPECT_FALSE(shell.main_window->visible);
+    EXPECT_FALSE(shell.exit_code.has_value());
+}
+
+TEST_F(PlayCommand, AnswersWhileDiscordHoldsAnExchangeAndTheActivitiesFollowInOrder) {
+    FakeDiscord discord(discord_folder / "discord-ipc-0", FakeDiscord::Reply::Held);
+    // The game runs until `go` exists; made at the latest when the test ends, also on a failure.
+    struct Go {
+        std::filesystem::path path;
+        void now() const { std::ofstream(path).close(); }
+        ~Go() { now(); }
+    } const go{world.home / "go"};
+    std::ofstream(world.home / "script.txt") << "wait-for " << go.path.string() << "\nexit 0\n";
+    listen_game_exited(handle);
+    presence_startup_task(states.presence(), true);
+    ASSERT_TRUE(discord.wait_frames(1));  // the handshake; Discord holds its reply back
+    sign_in();
+
+    const auto answer = play(Json::object());
+    ++started;
+    ASSERT_TRUE(answer->wait());
+    ASSERT_TRUE(answer->ok()) << answer->error();
+    EXPECT_TRUE(discord.holding());  // the game runs without waiting on Discord
+
+    discord.release();
+    ASSERT_TRUE(discord.wait_frames(3));
+    go.now();
+    ASSERT_TRUE(exits.wait_for("game-exited", 1));
+    ASSERT_TRUE(discord.wait_frames(4));
+    EXPECT_EQ(frame_steps(discord.connections().at(0)),
+              (std::vector<std::string>{"handshake", "Dans le launcher", "Joue à Brisel Games",
+                                        "Dans le launcher"}));
+}
+
+// The settings command shares this fixture's dispatcher and store.
+TEST_F(PlayCommand, SaveSettingsAnswersWhileDiscordHoldsAnExchange) {
+    FakeDiscord discord(discord_folder / "discord-ipc-0", FakeDiscord::Reply::Held);
+    presence_startup_task(states.presence(), true);
+    ASSERT_TRUE(discord.wait_frames(1));
+
+    // Presence switched off, then a save that changes only keepInTray, then switched on again.
+    for (const Json& settings : {Json{{"discordPresence", false}},
+                                 Json{{"discordPresence", false}, {"keepInTray", false}},
+                                 Json{{"discordPresence", true}, {"keepInTray", false}}}) {
+        const auto answer = call("save_settings", {{"settings", settings}});
+        ASSERT_TRUE(answer->wait()) << settings;
+        EXPECT_EQ(answer->json(), "null");
+    }
+    EXPECT_TRUE(discord.holding());
+
+    discord.release();
+    ASSERT_TRUE(discord.wait_frames(6));
+    const auto connections = discord.connections();
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_EQ(frame_steps(connections[0]), (std::vector<std::string>{
+                                               "handshake", "Dans le launcher", "cleared", "close"}));
+    EXPECT_EQ(frame_steps(connections[1]),
+              (std::vector<std::string>{"handshake", "Dans le launcher"}));
+}
+
+}  // namespace
+}  // namespace daredove

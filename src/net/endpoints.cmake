@@ -47,6 +47,6 @@ if(NOT DAREDOVE_UPDATER MATCHES "^https://")
     message(FATAL_ERROR "DAREDOVE_UPDATER must be an https address")
 endif()
 
+# Every core library has this folder on its include path (src/CMakeLists.txt).
 configure_file(${CMAKE_CURRENT_LIST_DIR}/endpoints_build.hpp.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/net/endpoints_build.hpp @ONLY)
-target_include_directories(daredove_core PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

@@ -13,8 +13,10 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "fakes/returns_by_itself.hpp"
 #include "fakes/temp_dir.hpp"
 #include "fakes/trickling_peer.hpp"
 
@@ -54,7 +56,6 @@ TEST(SingleInstance, ASecondLaunchIsHandedToTheFirst) {
     EXPECT_EQ(received->arguments, (std::vector<std::string>{"daredove", "--minimized"}));
 }
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 std::filesystem::path socket_of(const testing::TempDir& dir) { return dir / "zo.test-sic.sock"; }
@@ -65,10 +66,13 @@ TEST(SingleInstance, AHandOverIsReadWithinOneDeadlineWhateverThePeerSends) {
     auto first = SingleInstance::acquire(dir.path(), "zo.test", {"/a", {}}, timings);
     ASSERT_TRUE(first);
     {
-        testing::TricklingPeer trickler(socket_of(dir), milliseconds(20));
-        const auto start = Clock::now();
-        EXPECT_FALSE(first->accept_hand_over());
-        EXPECT_LT(Clock::now() - start, milliseconds(1000));
+        // A peer that never stops sending: the read ends only through its deadline.
+        std::optional<testing::TricklingPeer> trickler(std::in_place, socket_of(dir),
+                                                       milliseconds(20));
+        bool accepted = true;
+        EXPECT_TRUE(testing::returns_by_itself(
+            [&] { accepted = first->accept_hand_over().has_value(); }, [&] { trickler.reset(); }));
+        EXPECT_FALSE(accepted);
     }
     // More than the cap, without its end: refused at the cap.
     const int flood = testing::connect_unix_socket(socket_of(dir));
@@ -108,15 +112,15 @@ TEST(SingleInstance, LaterLaunchesAreServedOffTheCallersThread) {
 
 TEST(SingleInstance, TheGuardEndsAtOnceEvenWhileAPeerIsBeingRead) {
     testing::TempDir dir;
-    const HandOverTimings timings{milliseconds(200), milliseconds(1000), std::chrono::seconds(30)};
+    // The peer never stops sending and its read has no deadline worth waiting for.
+    const HandOverTimings timings{milliseconds(200), milliseconds(1000), std::chrono::hours(1)};
     auto first = SingleInstance::acquire(dir.path(), "zo.test", {"/a", {}}, timings);
     ASSERT_TRUE(first);
     first->serve_hand_overs([](HandOver) {});
-    testing::TricklingPeer trickler(socket_of(dir), milliseconds(20));
+    std::optional<testing::TricklingPeer> trickler(std::in_place, socket_of(dir), milliseconds(20));
     std::this_thread::sleep_for(milliseconds(50));
-    const auto start = Clock::now();
-    { SingleInstance released = std::move(*first); }
-    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    EXPECT_TRUE(testing::returns_by_itself([&] { SingleInstance released = std::move(*first); },
+                                           [&] { trickler.reset(); }));
     auto again = SingleInstance::acquire(dir.path(), "zo.test", {"/b", {}}, timings);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->role(), SingleInstance::Role::Primary);
@@ -129,11 +133,19 @@ TEST(SingleInstance, ALaunchThatCannotHandOverEndsWithinItsDeadlines) {
     // waits for an answer until its whole deadline...
     auto frozen = SingleInstance::acquire(dir.path(), "zo.test", {"/a", {}}, timings);
     ASSERT_TRUE(frozen);
-    auto start = Clock::now();
-    auto queued = SingleInstance::acquire(dir.path(), "zo.test", {"/b", {}}, timings);
-    ASSERT_TRUE(queued);
-    EXPECT_EQ(queued->role(), SingleInstance::Role::Unresponsive);
-    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    std::optional<SingleInstance> frozen_guard(std::move(*frozen));
+    // The launch can return only through its own deadlines; none: it did not return by itself.
+    const auto launch_role = [&] {
+        std::optional<SingleInstance::Role> role;
+        const bool ended = testing::returns_by_itself(
+            [&] {
+                auto launch = SingleInstance::acquire(dir.path(), "zo.test", {"/b", {}}, timings);
+                if (launch) role = launch->role();
+            },
+            [&] { frozen_guard.reset(); });
+        return ended ? role : std::nullopt;
+    };
+    ASSERT_EQ(launch_role(), SingleInstance::Role::Unresponsive);
 
     // ...and once the queue is full, it cannot even connect: until its connect deadline.
     std::vector<int> waiting;
@@ -147,11 +159,7 @@ TEST(SingleInstance, ALaunchThatCannotHandOverEndsWithinItsDeadlines) {
         waiting.push_back(fd);
         if (!queued_up) break;
     }
-    start = Clock::now();
-    auto refused = SingleInstance::acquire(dir.path(), "zo.test", {"/b", {}}, timings);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->role(), SingleInstance::Role::Unresponsive);
-    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    EXPECT_EQ(launch_role(), SingleInstance::Role::Unresponsive);
     for (const int fd : waiting) close(fd);
 
     // A lock held by a process that does not listen (its socket removed under it): the holder

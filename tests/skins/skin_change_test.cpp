@@ -21,7 +21,7 @@ using Json = nlohmann::json;
 constexpr const char* kUuid = "0123456789abcdef0123456789abcdef";
 constexpr const char* kHyphenated = "01234567-89ab-cdef-0123-456789abcdef";
 
-std::string png_bytes(char fill = 'x') {
+std::string png_fill(char fill = 'x') {
     std::string bytes(90, fill);
     const char head[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x40\0\0\0\x40";
     std::copy(head, head + 24, bytes.begin());
@@ -51,7 +51,7 @@ class ProfileFake {
     explicit ProfileFake(const std::string& active_cape = "cape-1") {
         services.minecraft.access_token = "jeton-secret";
         services.minecraft.set_profile(profile_document(active_cape));
-        server.serve("/texture/abc", png_bytes('t'), "image/png");
+        server.serve("/texture/abc", png_fill('t'), "image/png");
         server.respond_status("/texture/missing", 404);
     }
 
@@ -93,7 +93,7 @@ class ApplySkin : public ::testing::Test {
                           state, SkinChangeServices{client, endpoints, vault});
     }
 
-    static std::string data_url() { return "data:image/png;base64," + base64_encode(png_bytes()); }
+    static std::string data_url() { return "data:image/png;base64," + base64_encode(png_fill()); }
 
     std::optional<std::string> stored_skin_url() {
         const Stored stored = state.snapshot();
@@ -131,7 +131,7 @@ TEST_F(ApplySkin, UploadsTheImageAsAMultipartFormWithTheBearerToken) {
     EXPECT_EQ(upload.get_file_value("variant").content, "slim");
     EXPECT_EQ(upload.get_file_value("file").filename, "skin.png");
     EXPECT_EQ(upload.get_file_value("file").content_type, "image/png");
-    EXPECT_EQ(upload.get_file_value("file").content, png_bytes());
+    EXPECT_EQ(upload.get_file_value("file").content, png_fill());
 
     // The answer, the current session, the vault and the store all hold the new profile.
     EXPECT_EQ(profile->uuid, kHyphenated);
@@ -191,12 +191,12 @@ TEST_F(ApplySkin, TexturesComeFromTheTextureHostOnly) {
     ASSERT_TRUE(fetched) << fetched.error();
     EXPECT_EQ(fake.calls(),
               (std::vector<std::string>{"GET /texture/abc", "POST /minecraft/profile/skins"}));
-    EXPECT_EQ(fake.uploads().at(0).get_file_value("file").content, png_bytes('t'));
+    EXPECT_EQ(fake.uploads().at(0).get_file_value("file").content, png_fill('t'));
 
     const std::string not_a_skin = SkinError::not_a_skin().message();
     const std::size_t before = fake.calls().size();
     EXPECT_EQ(apply("http://autre.example/texture/abc", "cape-1").error(), not_a_skin);
-    EXPECT_EQ(apply("DATA:IMAGE/PNG;BASE64," + base64_encode(png_bytes()), "cape-1").error(), not_a_skin);
+    EXPECT_EQ(apply("DATA:IMAGE/PNG;BASE64," + base64_encode(png_fill()), "cape-1").error(), not_a_skin);
     EXPECT_EQ(apply("data:image/png;base64,", "cape-1").error(), not_a_skin);
     EXPECT_EQ(fake.calls().size(), before);
 

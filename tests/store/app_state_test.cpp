@@ -10,7 +10,7 @@
 namespace daredove {
 namespace {
 
-void put(const std::filesystem::path& path, std::string_view bytes) {
+void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
@@ -18,7 +18,7 @@ TEST(AppState, AnUnreadableStoreIsKeptAsideBeforeTheFirstSave) {
     testing::TempDir dir;
     const std::string original =
         R"({"accounts":[{"uuid":"u","name":"Alice"}],"settings":{"memoryGb":8.0}})";
-    put(dir / "daredove.json", original);
+    write_bytes(dir / "daredove.json", original);
     AppState state(dir.path());
     EXPECT_EQ(stored_snapshot(state), Stored{});
     // Nothing is touched until a save.
@@ -46,8 +46,8 @@ TEST(AppState, AnUnreadableStoreIsKeptAsideBeforeTheFirstSave) {
 
 TEST(AppState, AnEarlierKeptFileIsNeverReplaced) {
     testing::TempDir dir;
-    put(dir / "daredove.json.bad", "first");
-    put(dir / "daredove.json", "second");
+    write_bytes(dir / "daredove.json.bad", "first");
+    write_bytes(dir / "daredove.json", "second");
     AppState state(dir.path());
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(state.lock().save());
@@ -90,7 +90,7 @@ TEST(AppState, RememberSavesOnlyAChange) {
 
 TEST(AppState, AFailedRememberIsReportedAndKeptInMemory) {
     testing::TempDir dir;
-    put(dir / "file", "x");
+    write_bytes(dir / "file", "x");
     AppState state(dir / "file" / "root");
     ::testing::internal::CaptureStderr();
     remember_recent_server(state, {"play.example", "Brisel"});

@@ -7,11 +7,13 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "fakes/fake_server.hpp"
 #include "fakes/file_faults.hpp"
+#include "fakes/returns_by_itself.hpp"
 #include "fakes/temp_dir.hpp"
 #include "game/download/fetch_body.hpp"
 #include "game/download/file_hasher.hpp"
@@ -388,20 +390,25 @@ TEST_F(DownloaderTest, ABodyLongerThanItsSizeIsCutAtOnce) {
 }
 
 TEST(DownloaderOverHttp, AFailureDoesNotWaitForAStalledTransfer) {
-    testing::FakeServer http;
-    http.respond_status("/missing", 404);
-    http.serve_stalled("/stalled", "ab", 1000);
+    std::optional<testing::FakeServer> http(std::in_place);
+    http->respond_status("/missing", 404);
+    http->serve_stalled("/stalled", "ab", 1000);
     TempDir dir;
     std::vector<DownloadItem> items(2);
-    items[0].url = http.url("/stalled");
+    items[0].url = http->url("/stalled");
     items[0].dest = dir / "stalled";
-    items[1].url = http.url("/missing");
+    items[1].url = http->url("/missing");
     items[1].dest = dir / "missing";
-    const HttpClient client;
-    const auto started = std::chrono::steady_clock::now();
-    const auto result = download_all(items, client, [](std::uint64_t, std::uint64_t) {});
-    ASSERT_FALSE(result);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // The client never gives up on the stall by itself: only the other file's failure ends
+    // the batch.
+    HttpClientOptions patient;
+    patient.limits.low_speed_time = std::chrono::hours(1);
+    const HttpClient client(patient);
+    bool failed = false;
+    EXPECT_TRUE(testing::returns_by_itself(
+        [&] { failed = !download_all(items, client, [](std::uint64_t, std::uint64_t) {}); },
+        [&] { http.reset(); }));
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(DownloaderTest, TwoDownloadsOfOneDestinationNeverShareAPartialFile) {

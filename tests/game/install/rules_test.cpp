@@ -16,7 +16,7 @@ Rule with_feature(Rule rule, std::string name, bool value) {
     return rule;
 }
 
-struct Case {
+struct RuleCase {
     const char* what;
     std::vector<Rule> rules;
     std::vector<std::string> features;
@@ -27,7 +27,7 @@ struct Case {
 TEST(RulesAllow, WorkedCasesOnWindowsAndLinux) {
     const std::vector<std::string> none;
     const std::vector<std::string> a{"A"};
-    const Case cases[] = {
+    const RuleCase cases[] = {
         {"no rules", {}, none, true, true},
         {"no rules, features enabled", {}, a, true, true},
         {"allow", {allow()}, none, true, true},

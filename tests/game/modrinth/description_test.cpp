@@ -12,9 +12,11 @@
 namespace daredove::modrinth {
 namespace {
 
-constexpr const char* site = "https://modrinth.example/";
+constexpr const char* site_root = "https://modrinth.example/";
 
-std::string render(const std::string& markdown) { return render_description_html(markdown, site); }
+std::string render(const std::string& markdown) {
+    return render_description_html(markdown, site_root);
+}
 
 TEST(DescriptionTest, MarkdownGoldens) {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -74,7 +76,9 @@ TEST(DescriptionTest, SanitiserGoldens) {
         {"<table><tr><td colspan=2 style=x>c</td></tr></table>",
          "<table><tbody><tr><td colspan=\"2\">c</td></tr></tbody></table>"},
     };
-    for (const auto& [html, clean] : cases) EXPECT_EQ(sanitize_html(html, site), clean) << html;
+    for (const auto& [html, clean] : cases) {
+        EXPECT_EQ(sanitize_html(html, site_root), clean) << html;
+    }
 }
 
 TEST(DescriptionTest, UrlsAreReadAsBrowsersReadThem) {
@@ -82,7 +86,7 @@ TEST(DescriptionTest, UrlsAreReadAsBrowsersReadThem) {
     EXPECT_EQ(url_scheme("JavaScript:x"), "javascript");
     EXPECT_EQ(url_scheme("docs/a:b"), std::nullopt);
     EXPECT_EQ(url_scheme("1http:x"), std::nullopt);
-    const UrlFilter filter(site);
+    const UrlFilter filter(site_root);
     EXPECT_EQ(filter.filter("\x01javascript:alert(1)"), std::nullopt);
     EXPECT_EQ(filter.filter(" \x0c data:text/html,x"), std::nullopt);
     EXPECT_EQ(filter.filter("https://a.example/x y"), "https://a.example/x y");
@@ -123,7 +127,7 @@ std::vector<std::pair<std::string, std::string>> hostile_bodies() {
 TEST(DescriptionTest, BodiesBeyondTheBoundsAreShownAsTheirText) {
     for (const auto& [name, body] : hostile_bodies()) {
         EXPECT_TRUE(render(body) == escaped_description(body)) << name;
-        EXPECT_TRUE(sanitize_html(body, site) == escaped_description(body)) << name;
+        EXPECT_TRUE(sanitize_html(body, site_root) == escaped_description(body)) << name;
     }
     EXPECT_EQ(escaped_description("<b>&x</b>\"\0"), "&lt;b&gt;&amp;x&lt;/b&gt;\"");
 }
@@ -166,7 +170,7 @@ TEST(DescriptionTest, DeepNestingIsWalkedWithoutRecursion) {
     std::string deep;
     for (int i = 0; i < 50000; ++i) deep += "<span>";
     deep += "x";
-    const std::string clean = sanitize_html(deep, site);
+    const std::string clean = sanitize_html(deep, site_root);
     EXPECT_NE(clean.find('x'), std::string::npos);
 }
 

@@ -48,10 +48,6 @@ LAYERS = [
 # why it is still here. An entry that no longer breaks a layer is itself a fault, so that the
 # list only ever shrinks.
 KNOWN_EXCEPTIONS = {
-    ("game/mods/version_constraints.cpp", "game/console/text.hpp"):
-        "the console's Unicode helpers are to move to lib/",
-    ("game/modrinth/search.cpp", "game/console/text.hpp"):
-        "the console's Unicode helpers are to move to lib/",
 }
 
 SOURCE_SUFFIXES = {".cpp", ".hpp", ".h", ".in"}

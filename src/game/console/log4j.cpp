@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "game/console/text.hpp"
+#include "lib/white_space.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {

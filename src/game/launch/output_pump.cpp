@@ -4,7 +4,7 @@
 #include <functional>
 #include <span>
 
-#include "game/console/text.hpp"
+#include "lib/white_space.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {

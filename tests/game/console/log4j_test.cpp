@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/console/text.hpp"
+#include "lib/white_space.hpp"
 
 namespace daredove {
 namespace {

@@ -25,7 +25,10 @@ std::string mask_token(std::string_view line, std::string_view token) {
 
 bool holds_token(std::string_view text, std::string_view token) {
     // glibc's memmem skips ahead on a mismatch; a search for the first character then a
-    // comparison would stop at every "t" or "e" of the log.
+    // comparison would stop at every "t" or "e" of the log. memmem takes no null pointer, which
+    // an empty view may hold.
+    if (token.empty()) return true;
+    if (text.size() < token.size()) return false;
     return ::memmem(text.data(), text.size(), token.data(), token.size()) != nullptr;
 }
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "game/common/safe_paths.hpp"
 #include "game/install/asset_index.hpp"
 #include "game/install/libraries.hpp"
-#include "game/install/safe_paths.hpp"
 #include "game/install/version_json.hpp"
 #include "game/java/runtime_manifest.hpp"
 

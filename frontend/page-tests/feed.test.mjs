@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launch, openPage, profileOf, screenshot, storedWith, waitForCall } from './harness.mjs';
+import { VOTE_TURN_MS, launch, openPage, profileOf, runClockUntilVisible, screenshot, storedWith, waitForCall } from './harness.mjs';
 
 let chromium;
 before(async () => {
@@ -96,7 +96,10 @@ describe('home: news, status and other servers', () => {
         },
         { value: { online: true, players: 128, max: 500, favicon: PNG } },
       ),
+      { stoppedClock: true },
     );
+    // The page's clock stands still, so the ticker shows the first vote until it is moved on.
+    await runClockUntilVisible(page, page.getByTitle('Voter pour Brisel Games'));
     await page.getByRole('heading', { level: 1, name: 'La saison 4 de la Survie commence' }).waitFor();
     assert.equal(await page.locator('.featured-label time').textContent(), '3 mars');
     const list = page.getByRole('region', { name: 'Actualités' });
@@ -122,6 +125,9 @@ describe('home: news, status and other servers', () => {
     assert.equal(await ticker.textContent(), 'Steve_42 a voté pour le serveur');
     assert.match(await ticker.locator('img').getAttribute('src'), /\/helm\/Steve_42\/48\.png$/);
     await screenshot(page, 'home-with-news');
+    await page.clock.runFor(VOTE_TURN_MS);
+    await ticker.filter({ hasText: 'Alex a voté pour le serveur' }).waitFor();
+    await page.clock.resume();
 
     await page.getByRole('button', { name: "Lire l'article" }).click();
     await list.getByRole('button', { name: /Tournoi/ }).click();

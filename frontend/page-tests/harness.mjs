@@ -45,7 +45,8 @@ export async function launch() {
 /**
  * Opens the page at 1100 × 680 (or `options.viewport`) with the given scripted answers. The
  * launcher's zoom is its web view's: a window `w` × `h` at zoom `z` is a page of `w / z` × `h / z`
- * CSS pixels drawn `z` device pixels per CSS pixel (`options.zoom`).
+ * CSS pixels drawn `z` device pixels per CSS pixel (`options.zoom`). With `options.stoppedClock`
+ * the page's clock stands still from its first script on.
  */
 export async function openPage(browser, scenario, options = {}) {
   const zoom = options.zoom ?? 1;
@@ -77,6 +78,9 @@ export async function openPage(browser, scenario, options = {}) {
   await page.addInitScript((s) => {
     window.pageScenario = s;
   }, scenario);
+  // A page whose timers would turn something over while a busy machine runs the test's steps
+  // starts with its clock stopped (`page.clock.runFor` moves it on).
+  if (options.stoppedClock) await stopClock(page);
   await page.goto(`${ORIGIN}/`);
   page.errors = errors;
   return page;
@@ -134,6 +138,9 @@ export function animationsDone(page) {
   );
 }
 
+/** The page's time between two votes in the ticker. */
+export const VOTE_TURN_MS = 4_000;
+
 /** The page's pause after the last change of a setting before it saves them. */
 export const SETTINGS_SAVE_DELAY_MS = 300;
 
@@ -144,6 +151,18 @@ export const SETTINGS_SAVE_DELAY_MS = 300;
 export async function stopClock(page) {
   await page.clock.install();
   await page.clock.pauseAt(Date.now() + 1000);
+}
+
+/**
+ * Moves a stopped clock on in small steps until `locator` is visible, so that the page's timers
+ * fire in their order however long each real step takes; gives up after STEP_TIMEOUT_MS.
+ */
+export async function runClockUntilVisible(page, locator, stepMs = 50) {
+  const end = Date.now() + STEP_TIMEOUT_MS;
+  while (!(await locator.isVisible())) {
+    if (Date.now() > end) throw new Error(`not visible on the page's clock: ${locator}`);
+    await page.clock.runFor(stepMs);
+  }
 }
 
 /** The commands the page has sent, with their arguments. */

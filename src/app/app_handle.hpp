@@ -9,7 +9,7 @@
 
 #include "app/app_context.hpp"
 #include "app/managed_states.hpp"
-#include "shell/async_runtime.hpp"
+#include "runtime/async_runtime.hpp"
 #include "shell/command_call.hpp"
 #include "shell/shell.hpp"
 

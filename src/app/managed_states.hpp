@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 #include "auth/current_session.hpp"
 #include "game/console/console.hpp"
@@ -13,16 +12,9 @@
 #include "platform/posix_game_starter.hpp"
 #include "presence/presence.hpp"
 #include "store/app_state.hpp"
-#include "update/updater.hpp"
+#include "update/pending_update.hpp"
 
 namespace daredove {
-
-// The update found by the last update check: replaced by each check, copied by each install,
-// and held only for that, never across network work.
-struct PendingUpdate {
-    std::mutex mutex;
-    std::optional<UpdateRelease> update;
-};
 
 // The game launches of the process: one at a time, through the system's process layer.
 struct GameLaunches {

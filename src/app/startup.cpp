@@ -12,7 +12,7 @@
 #include "app/main_window.hpp"
 #include "net/endpoints.hpp"
 #include "presence/unix_discord_pipes.hpp"
-#include "shell/async_runtime.hpp"
+#include "runtime/async_runtime.hpp"
 
 namespace daredove {
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 #include <fmt/format.h>
@@ -202,95 +203,139 @@ AuthResult<MicrosoftTokens> exchange_microsoft_token(const AuthServices& service
     return std::move(*tokens);
 }
 
-AuthResult<Session> complete_minecraft_login(const AuthServices& services,
-                                             const MicrosoftTokens& tokens) {
-    const Endpoints& endpoints = services.endpoints;
-    const HttpClient client = services.http_client();
+namespace {
 
-    // Xbox Live user authentication.
-    nlohmann::json user_auth = {
+// Xbox Live's user token and the user hash that goes with it.
+struct XboxUser {
+    std::string token;
+    std::string user_hash;
+};
+
+// The Minecraft services' token and when it ends (Unix seconds).
+struct MinecraftToken {
+    std::string token;
+    std::uint64_t expires_at = 0;
+};
+
+// Xbox Live user authentication with the Microsoft access token.
+AuthResult<XboxUser> authenticate_xbox_user(const HttpClient& client, const Endpoints& endpoints,
+                                            const std::string& access_token) {
+    const nlohmann::json user_auth = {
         {"Properties",
          {{"AuthMethod", "RPS"},
-          {"RpsTicket", "d=" + tokens.access_token},
+          {"RpsTicket", "d=" + access_token},
           {"SiteName", endpoints.xbox_site_name}}},
         {"RelyingParty", endpoints.xbox_relying_party},
         {"TokenType", "JWT"},
     };
-    auto xbox = send_auth_request(
+    auto response = send_auth_request(
         client,
         with_json_body(auth_post(endpoints.xbox_user_auth + "/user/authenticate"), user_auth));
-    if (!xbox) return fail(xbox.error());
-    auto xbox_answer = check_auth_response(*xbox, "Xbox Live");
-    if (!xbox_answer) return fail(xbox_answer.error());
-    auto xbox_token = required_text(*xbox_answer, "/Token", "Xbox Live");
-    if (!xbox_token) return fail(xbox_token.error());
-    auto user_hash = required_text(*xbox_answer, "/DisplayClaims/xui/0/uhs", "Xbox Live");
+    if (!response) return fail(response.error());
+    auto answer = check_auth_response(*response, "Xbox Live");
+    if (!answer) return fail(answer.error());
+    auto token = required_text(*answer, "/Token", "Xbox Live");
+    if (!token) return fail(token.error());
+    auto user_hash = required_text(*answer, "/DisplayClaims/xui/0/uhs", "Xbox Live");
     if (!user_hash) return fail(user_hash.error());
+    return XboxUser{std::move(*token), std::move(*user_hash)};
+}
 
-    // XSTS authorisation.
-    nlohmann::json authorize = {
-        {"Properties", {{"SandboxId", "RETAIL"}, {"UserTokens", nlohmann::json::array({*xbox_token})}}},
+// XSTS authorisation for Minecraft; a 401 is the refusal its XErr code explains.
+AuthResult<std::string> authorize_xsts(const HttpClient& client, const Endpoints& endpoints,
+                                       const XboxUser& user) {
+    const nlohmann::json authorize = {
+        {"Properties",
+         {{"SandboxId", "RETAIL"}, {"UserTokens", nlohmann::json::array({user.token})}}},
         {"RelyingParty", endpoints.minecraft_relying_party},
         {"TokenType", "JWT"},
     };
-    auto xsts = send_auth_request(
+    auto response = send_auth_request(
         client, with_json_body(auth_post(endpoints.xsts_auth + "/xsts/authorize"), authorize));
-    if (!xsts) return fail(xsts.error());
-    if (xsts->status == 401) {
-        return fail(AuthError::xsts(xsts_error_text(xerr_of(*xsts), endpoints.xbox_web_site)));
+    if (!response) return fail(response.error());
+    if (response->status == 401) {
+        return fail(AuthError::xsts(xsts_error_text(xerr_of(*response), endpoints.xbox_web_site)));
     }
-    auto xsts_answer = check_auth_response(*xsts, "XSTS");
-    if (!xsts_answer) return fail(xsts_answer.error());
-    auto xsts_token = required_text(*xsts_answer, "/Token", "XSTS");
-    if (!xsts_token) return fail(xsts_token.error());
+    auto answer = check_auth_response(*response, "XSTS");
+    if (!answer) return fail(answer.error());
+    return required_text(*answer, "/Token", "XSTS");
+}
 
-    // Minecraft login.
-    nlohmann::json identity = {
-        {"identityToken", "XBL3.0 x=" + *user_hash + ";" + *xsts_token},
+// The Minecraft login with the XSTS token; a 403 is an account not allowed to play.
+AuthResult<MinecraftToken> login_to_minecraft(const HttpClient& client, const Endpoints& endpoints,
+                                              const XboxUser& user, const std::string& xsts_token,
+                                              const std::function<std::uint64_t()>& unix_now) {
+    const nlohmann::json identity = {
+        {"identityToken", "XBL3.0 x=" + user.user_hash + ";" + xsts_token},
     };
-    auto login = send_auth_request(
+    auto response = send_auth_request(
         client,
         with_json_body(auth_post(endpoints.minecraft_services + "/authentication/login_with_xbox"),
                        identity));
-    if (!login) return fail(login.error());
-    if (login->status == 403) return fail(AuthError::not_allowed());
-    auto login_answer = check_auth_response(*login, "Minecraft");
-    if (!login_answer) return fail(login_answer.error());
-    auto minecraft_token = required_text(*login_answer, "/access_token", "Minecraft");
-    if (!minecraft_token) return fail(minecraft_token.error());
+    if (!response) return fail(response.error());
+    if (response->status == 403) return fail(AuthError::not_allowed());
+    auto answer = check_auth_response(*response, "Minecraft");
+    if (!answer) return fail(answer.error());
+    auto token = required_text(*answer, "/access_token", "Minecraft");
+    if (!token) return fail(token.error());
     std::uint64_t lifetime = kDefaultLifetime;
-    if (auto found = login_answer->find("expires_in");
-        found != login_answer->end() && found->is_number_unsigned()) {
+    if (auto found = answer->find("expires_in");
+        found != answer->end() && found->is_number_unsigned()) {
         lifetime = found->get<std::uint64_t>();
     }
-    const std::uint64_t expires_at = saturating_add(services.unix_now(), lifetime);
+    return MinecraftToken{std::move(*token), saturating_add(unix_now(), lifetime)};
+}
 
-    // Profile.
-    auto authorized =
-        with_bearer_token(auth_get(endpoints.minecraft_services + "/minecraft/profile"),
-                          *minecraft_token);
+// The profile of the account the token belongs to; a 404 is an account without the game.
+AuthResult<Profile> fetch_minecraft_profile(const HttpClient& client, const Endpoints& endpoints,
+                                            const std::string& minecraft_token) {
+    auto authorized = with_bearer_token(
+        auth_get(endpoints.minecraft_services + "/minecraft/profile"), minecraft_token);
     if (!authorized) return fail(authorized.error());
-    auto profile_response = send_auth_request(client, *authorized);
-    if (!profile_response) return fail(profile_response.error());
-    if (profile_response->status == 404) return fail(AuthError::no_minecraft());
-    auto profile_answer = check_auth_response(*profile_response, "profil Minecraft");
-    if (!profile_answer) return fail(profile_answer.error());
-    auto profile = parse_minecraft_profile(*profile_answer);
+    auto response = send_auth_request(client, *authorized);
+    if (!response) return fail(response.error());
+    if (response->status == 404) return fail(AuthError::no_minecraft());
+    auto answer = check_auth_response(*response, "profil Minecraft");
+    if (!answer) return fail(answer.error());
+    return parse_minecraft_profile(*answer);
+}
+
+// The refresh token, then the session, into the vault.
+AuthResult<void> keep_in_vault(Vault& vault, const Session& session,
+                               const std::string& refresh_token) {
+    if (auto written = vault.write_vault_secret(refresh_entry_name(session.profile.uuid),
+                                                refresh_token);
+        !written) {
+        return fail(AuthError::vault(written.error()));
+    }
+    if (auto saved = save_session(vault, session); !saved) {
+        return fail(AuthError::vault(saved.error()));
+    }
+    return {};
+}
+
+}  // namespace
+
+AuthResult<Session> complete_minecraft_login(const AuthServices& services,
+                                             const MicrosoftTokens& tokens) {
+    const Endpoints& endpoints = services.endpoints;
+    const HttpClient client = services.http_client();
+    auto user = authenticate_xbox_user(client, endpoints, tokens.access_token);
+    if (!user) return fail(user.error());
+    auto xsts_token = authorize_xsts(client, endpoints, *user);
+    if (!xsts_token) return fail(xsts_token.error());
+    auto minecraft = login_to_minecraft(client, endpoints, *user, *xsts_token, services.unix_now);
+    if (!minecraft) return fail(minecraft.error());
+    auto profile = fetch_minecraft_profile(client, endpoints, minecraft->token);
     if (!profile) return fail(profile.error());
 
     Session session{
         .profile = std::move(*profile),
-        .minecraft_token = std::move(*minecraft_token),
-        .expires_at = expires_at,
+        .minecraft_token = std::move(minecraft->token),
+        .expires_at = minecraft->expires_at,
     };
-    if (auto written =
-            services.vault.write_vault_secret(refresh_entry_name(session.profile.uuid),
-                                              tokens.refresh_token);
-        !written) {
-        return fail(AuthError::vault(written.error()));
-    }
-    if (auto saved = save_session(services.vault, session); !saved) {
-        return fail(AuthError::vault(saved.error()));
+    if (auto kept = keep_in_vault(services.vault, session, tokens.refresh_token); !kept) {
+        return fail(kept.error());
     }
     return session;
 }

@@ -11,9 +11,9 @@
 
 #include "auth/auth_error.hpp"
 #include "auth/auth_services.hpp"
-#include "auth/form.hpp"
 #include "auth/session.hpp"
 #include "json/record.hpp"
+#include "lib/form.hpp"
 #include "net/http_client.hpp"
 
 namespace daredove {

@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "auth/form.hpp"
 #include "auth/login_chain.hpp"
 #include "auth/redirect_listener.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/digest.hpp"
+#include "lib/form.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {

@@ -1,6 +1,6 @@
 #include "commands/account_commands.hpp"
 
-#include "auth/account_commands.hpp"
+#include "auth/account_operations.hpp"
 #include "auth/sign_in.hpp"
 
 namespace daredove {

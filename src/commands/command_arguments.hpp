@@ -114,9 +114,6 @@ constexpr auto json_record(json::Of<ProjectArgs>) {
     return json::record("ProjectArgs", json::required("project", &ProjectArgs::project));
 }
 
-// "invalid args `{key}` for command `{command}`: {reason}"
-std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
-
 // The arguments of `call` as an `Args` record, or the argument error's text.
 template <json::Record Args>
 std::expected<Args, std::string> read_arguments(const CommandCall& call);
@@ -124,17 +121,6 @@ std::expected<Args, std::string> read_arguments(const CommandCall& call);
 // ---------------------------------------------------------------------------------------------
 
 namespace detail {
-
-// The key of each field of the record, in declared order.
-template <class Args>
-constexpr auto argument_keys() {
-    constexpr auto type = json_record(json::Of<Args>{});
-    return std::apply(
-        [](const auto&... field) {
-            return std::array<std::string_view, sizeof...(field)>{field.key...};
-        },
-        type.fields);
-}
 
 // The text of each declared key's value in the argument object (empty when absent), or the
 // error for a key given twice. A payload that is not an object has no keys.
@@ -144,25 +130,12 @@ std::expected<std::array<std::string_view, N>, std::string> argument_values(
     std::array<std::string_view, N> values{};
     json::Reader reader(text);
     if (reader.peek() != json::Token::Object) return values;
-    reader.begin_object({});
-    json::Reader::Cursor cursor;
-    std::string key;
-    for (;;) {
-        bool has = false;
-        if (!reader.next_key(cursor, key, has) || !has) break;
-        std::size_t index = 0;
-        while (index < N && keys[index] != key) ++index;
-        if (index < N && !values[index].empty()) {
-            return std::unexpected(
-                argument_error(command, keys[index], "duplicate field `" + key + "`"));
-        }
-        std::string_view value;
-        if (!reader.skip_value(value)) break;
-        if (index < N) values[index] = value;
-    }
-    if (reader.failed()) {
-        return std::unexpected(
-            argument_error(command, N > 0 ? keys[0] : std::string_view(), reader.error().message));
+    json::Members<N> members;
+    if (!json::read_members(reader, keys, members,
+                            [&](std::size_t index) { return reader.skip_value(values[index]); })) {
+        // A key given twice names itself; any other fault names the first key.
+        const std::size_t named = members.duplicate < N ? members.duplicate : 0;
+        return std::unexpected(argument_error(command, keys[named], reader.error().message));
     }
     return values;
 }
@@ -172,14 +145,12 @@ std::expected<std::array<std::string_view, N>, std::string> argument_values(
 template <json::Record Args>
 std::expected<Args, std::string> read_arguments(const CommandCall& call) {
     static constexpr auto type = json_record(json::Of<Args>{});
-    static constexpr auto keys = detail::argument_keys<Args>();
+    static constexpr auto keys = json::record_keys<Args>();
     const std::string_view command = call.name;
     const std::string* text = call.json_text();
     if (text == nullptr) {
         return std::unexpected(
-            argument_error(command, keys[0],
-                           "command " + std::string(command) + " expected a value for key " +
-                               std::string(keys[0]) + " but the IPC call used a bytes payload"));
+            argument_error(command, keys[0], raw_body_reason(command, keys[0])));
     }
     auto values = detail::argument_values(command, *text, keys);
     if (!values) return std::unexpected(std::move(values.error()));
@@ -196,8 +167,7 @@ std::expected<Args, std::string> read_arguments(const CommandCall& call) {
                 if (value.empty()) {
                     if (one.presence == json::Presence::Required) {
                         error = argument_error(command, one.key,
-                                               "command " + std::string(command) +
-                                                   " missing required key " + std::string(one.key));
+                                               missing_key_reason(command, one.key));
                     }
                     return;
                 }

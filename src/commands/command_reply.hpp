@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/answer_writer.hpp"
+#include "json/answer_writer.hpp"
 #include "lib/error.hpp"
 #include "shell/command_call.hpp"
 

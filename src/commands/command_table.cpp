@@ -4,13 +4,16 @@
 #include <cstdint>
 
 #include "commands/account_commands.hpp"
-#include "commands/catalogue_command.hpp"
-#include "commands/local_commands.hpp"
+#include "commands/catalogue_commands.hpp"
+#include "commands/console_commands.hpp"
 #include "commands/mods_commands.hpp"
 #include "commands/online_commands.hpp"
-#include "commands/play_command.hpp"
-#include "commands/settings_command.hpp"
+#include "commands/play_commands.hpp"
+#include "commands/settings_commands.hpp"
 #include "commands/skin_commands.hpp"
+#include "commands/storage_commands.hpp"
+#include "commands/store_commands.hpp"
+#include "commands/system_commands.hpp"
 #include "commands/update_commands.hpp"
 
 namespace daredove {

@@ -1,7 +1,12 @@
 #include "commands/mods_commands.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 
+#include "commands/personal_mod_files.hpp"
+#include "commands/upload_name.hpp"
 #include "game/manifest/fetch.hpp"
 #include "game/modrinth/project.hpp"
 #include "game/modrinth/search.hpp"
@@ -9,10 +14,31 @@
 #include "game/personal/personal_mods.hpp"
 #include "game/personal/personal_update.hpp"
 #include "lib/paths.hpp"
+#include "store/app_state.hpp"
 
 namespace daredove {
 
+namespace fs = std::filesystem;
+
 namespace {
+
+// No file name is longer than this, so a longer id names no mod: it is refused before any work,
+// and shown cut (on a character boundary).
+constexpr std::size_t kLongestModFileName = 255;
+constexpr std::size_t kLongestShownId = 64;
+
+std::optional<CommandReply> refuse_overlong_mod_id(std::string_view id) {
+    if (id.size() <= kLongestModFileName) return std::nullopt;
+    std::size_t cut = kLongestShownId;
+    while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xC0) == 0x80) --cut;
+    return CommandReply::error(DaredoveError::not_a_mod(std::string(id.substr(0, cut)) + "…"));
+}
+
+Result<fs::path> personal_mods_folder() {
+    const Result<Paths> paths = daredove_paths();
+    if (!paths) return fail(paths.error());
+    return paths->personal_mods;
+}
 
 modrinth::Client modrinth_client(const CommandContext& context) {
     return modrinth::Client(context.http(), context.endpoints());
@@ -24,6 +50,40 @@ CommandReply answer_or_error(Result<std::string> answer) {
 }
 
 }  // namespace
+
+CommandReply add_personal_mod_command(const CommandContext& context) {
+    const std::string* header = context.call.header("x-filename");
+    const std::string name =
+        decode_upload_name(header ? std::optional<std::string_view>(*header) : std::nullopt);
+    if (Result<void> stored =
+            store_uploaded_mod(personal_mods_folder(), name, context.call.raw_body());
+        !stored) {
+        return CommandReply::error(stored.error());
+    }
+    return CommandReply::null();
+}
+
+CommandReply remove_personal_mod_command(const CommandContext& context, const IdArgs& args) {
+    if (auto refused = refuse_overlong_mod_id(args.id)) return std::move(*refused);
+    if (Result<void> deleted = delete_personal_mod_file(personal_mods_folder(), args.id);
+        !deleted) {
+        return CommandReply::error(deleted.error());
+    }
+    AppState::Locked store = context.state().lock();
+    std::erase(store->disabled_personal_mods, args.id);
+    if (Result<void> saved = store.save(); !saved) return store_save_failed(saved.error());
+    return CommandReply::null();
+}
+
+CommandReply set_personal_mod_enabled_command(const CommandContext& context,
+                                              const ModEnabledArgs& args) {
+    if (auto refused = refuse_overlong_mod_id(args.id)) return std::move(*refused);
+    AppState::Locked store = context.state().lock();
+    std::erase(store->disabled_personal_mods, args.id);
+    if (!args.enabled) store->disabled_personal_mods.push_back(args.id);
+    if (Result<void> saved = store.save(); !saved) return store_save_failed(saved.error());
+    return CommandReply::null();
+}
 
 CommandReply list_personal_mods_command(const CommandContext& context) {
     auto paths = daredove_paths();

@@ -1,6 +1,6 @@
-// The mods screen's commands over the Modrinth client and the personal-mods folder: the
-// listing, the update of one jar, the search, a project's page and the install with
-// dependencies. Each waits on Modrinth and runs as a network task.
+// The mods screen's commands over the personal-mods folder and the Modrinth client: a jar
+// uploaded by the page, removed or switched off and on, the listing, the update of one jar, the
+// search, a project's page and the install with dependencies.
 #pragma once
 
 #include "commands/command_arguments.hpp"
@@ -9,6 +9,11 @@
 
 namespace daredove {
 
+// Reads the raw body and its "x-filename" header itself.
+CommandReply add_personal_mod_command(const CommandContext& context);
+CommandReply remove_personal_mod_command(const CommandContext& context, const IdArgs& args);
+CommandReply set_personal_mod_enabled_command(const CommandContext& context,
+                                              const ModEnabledArgs& args);
 CommandReply list_personal_mods_command(const CommandContext& context);
 CommandReply update_personal_mod_command(const CommandContext& context, const IdArgs& args);
 CommandReply search_modrinth_command(const CommandContext& context, const SearchArgs& args);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "commands/answer_writer.hpp"
+#include "json/answer_writer.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "json/writer.hpp"
+#include "lib/hex.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove::json {
@@ -35,13 +37,6 @@ void append_utf8(std::string& out, std::uint32_t code) {
         out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
-}
-
-int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // Whether a literal whose conversion was out of range is too large (rather than too small):
@@ -215,7 +210,7 @@ bool Reader::parse_hex4(std::uint32_t& out) {
     out = 0;
     for (int i = 0; i < 4; ++i) {
         if (at_end()) return fail_here("EOF while parsing a string");
-        const int value = hex_value(byte());
+        const int value = hex_digit_value(text_[index_]);
         ++index_;
         if (value < 0) return fail_here("invalid escape");
         out = out * 16 + static_cast<std::uint32_t>(value);
@@ -702,37 +697,8 @@ std::string float_text(double value) {
 }
 
 std::string quoted_text(std::string_view text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += fmt::format("\\u{{{:x}}}", c);
-                } else {
-                    out.push_back(ch);
-                }
-        }
-    }
-    out += '"';
+    std::string out;
+    append_quoted(out, text, Quoting::Message);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // has failed, and `error()` then holds the message with the place of the fault.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -115,6 +116,51 @@ class Reader {
     ReadError error_;
     std::string scratch_;
 };
+
+// Reads the object that comes next (`expected` names it in the type error when something else
+// comes), handing each key in turn to `read_member(key)`, which reads or skips its value and
+// returns false once it has failed. False once the read has failed.
+template <class ReadMember>
+bool read_object(Reader& reader, std::string_view expected, ReadMember&& read_member) {
+    if (!reader.begin_object(expected)) return false;
+    Reader::Cursor cursor;
+    std::string key;
+    for (;;) {
+        bool has = false;
+        if (!reader.next_key(cursor, key, has)) return false;
+        if (!has) break;
+        if (!read_member(key)) return false;
+    }
+    return reader.end_object();
+}
+
+// Which of an object's known keys `read_members` met.
+template <std::size_t N>
+struct Members {
+    std::array<bool, N> seen{};
+    std::size_t duplicate = N;  // the index of the key given twice, when that ended the read
+};
+
+// Reads the object that comes next, whose keys are known beforehand: the value of each member
+// under `keys[index]` is read by `read_member(index)` (false once it has failed), and every
+// other member is skipped with its whole value. A known key given twice fails before its
+// second value is read ("duplicate field `k`", placed just after the key). False once the
+// read has failed.
+template <std::size_t N, class ReadMember>
+bool read_members(Reader& reader, const std::array<std::string_view, N>& keys,
+                  Members<N>& members, ReadMember&& read_member) {
+    return read_object(reader, {}, [&](const std::string& key) {
+        std::size_t index = 0;
+        while (index < N && keys[index] != key) ++index;
+        if (index == N) return reader.skip_value();
+        if (members.seen[index]) {
+            members.duplicate = index;
+            return reader.fail_duplicate_field(keys[index]);
+        }
+        members.seen[index] = true;
+        return static_cast<bool>(read_member(index));
+    });
+}
 
 // The number as the reader's messages write it: "8.0", "1000.0", "1e30", "1.5e-7".
 std::string float_text(double value);

@@ -158,6 +158,17 @@ concept Record = requires {
     json_record(Of<T>{});
 };
 
+// The key of each field of the record, in declared order.
+template <Record T>
+constexpr auto record_keys() {
+    constexpr auto type = json_record(Of<T>{});
+    return std::apply(
+        [](const auto&... field) {
+            return std::array<std::string_view, sizeof...(field)>{field.key...};
+        },
+        type.fields);
+}
+
 namespace detail {
 
 template <class Tuple, class F>
@@ -199,33 +210,19 @@ bool read_record_array(Reader& reader, T& value) {
 template <class T>
 bool read_record_object(Reader& reader, T& value) {
     static constexpr auto type = json_record(Of<T>{});
-    constexpr std::size_t count = std::tuple_size_v<decltype(type.fields)>;
-    if (!reader.begin_object({})) return false;
-    std::array<bool, count> seen{};
-    Reader::Cursor cursor;
-    std::string key;
-    for (;;) {
-        bool has = false;
-        if (!reader.next_key(cursor, key, has)) return false;
-        if (!has) break;
-        bool known = false;
+    static constexpr auto keys = record_keys<T>();
+    Members<keys.size()> members;
+    const bool whole = read_members(reader, keys, members, [&](std::size_t wanted) {
         for_each_field(type.fields, [&](auto index, const auto& field) {
-            if (known || key != field.key) return;
-            known = true;
-            if (seen[index]) {
-                reader.fail_duplicate_field(field.key);
-                return;
-            }
-            seen[index] = true;
+            if (index != wanted) return;
             Codec<typename std::remove_cvref_t<decltype(field)>::Member>::read(reader,
                                                                                value.*field.member);
         });
-        if (reader.failed()) return false;
-        if (!known && !reader.skip_value()) return false;
-    }
-    if (!reader.end_object()) return false;
+        return !reader.failed();
+    });
+    if (!whole) return false;
     for_each_field(type.fields, [&](auto index, const auto& field) {
-        if (reader.failed() || seen[index]) return;
+        if (reader.failed() || members.seen[index]) return;
         using Member = typename std::remove_cvref_t<decltype(field)>::Member;
         if (field.presence == Presence::Required) {
             reader.fail_missing_field(field.key);
@@ -387,19 +384,13 @@ struct Codec<std::vector<T>> {
 template <class T>
 struct Codec<std::map<std::string, T>> {
     static bool read(Reader& reader, std::map<std::string, T>& value) {
-        if (!reader.begin_object("a map")) return false;
         value.clear();
-        Reader::Cursor cursor;
-        std::string key;
-        for (;;) {
-            bool has = false;
-            if (!reader.next_key(cursor, key, has)) return false;
-            if (!has) break;
+        return read_object(reader, "a map", [&](const std::string& key) {
             T item{};
             if (!Codec<T>::read(reader, item)) return false;
             value.insert_or_assign(key, std::move(item));
-        }
-        return reader.end_object();
+            return true;
+        });
     }
     static void write(Writer& writer, const std::map<std::string, T>& value) {
         writer.begin_object();

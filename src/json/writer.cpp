@@ -9,46 +9,55 @@
 
 namespace daredove::json {
 
-void append_quoted(std::string& out, std::string_view value) {
+namespace {
+
+// The short escape of a character, or nullptr when it has none in this form.
+const char* short_escape(unsigned char c, Quoting quoting) {
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        case '\b':
+            return quoting == Quoting::Json ? "\\b" : nullptr;
+        case '\f':
+            return quoting == Quoting::Json ? "\\f" : nullptr;
+        case '\0':
+            return quoting == Quoting::Message ? "\\0" : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+void append_quoted(std::string& out, std::string_view value, Quoting quoting) {
     static constexpr char hex[] = "0123456789abcdef";
+    const bool json = quoting == Quoting::Json;
     std::string repaired;
-    if (!is_valid_utf8(value)) {
+    if (json && !is_valid_utf8(value)) {
         repaired = utf8_lossy(value);
         value = repaired;
     }
     out.push_back('"');
     for (const char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(hex[c >> 4]);
-                    out.push_back(hex[c & 0xF]);
-                } else {
-                    out.push_back(ch);
-                }
+        if (const char* escape = short_escape(c, quoting)) {
+            out += escape;
+        } else if (c < 0x20 && json) {
+            out += "\\u00";
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
+        } else if (c < 0x20 || (c == 0x7f && !json)) {
+            out += fmt::format("\\u{{{:x}}}", c);
+        } else {
+            out.push_back(ch);
         }
     }
     out.push_back('"');

@@ -45,7 +45,12 @@ class Writer {
     bool after_key_ = false;
 };
 
-// Appends `value` as a JSON string literal.
-void append_quoted(std::string& out, std::string_view value);
+// How a text is quoted: as a JSON string literal, or as the reader's messages show a text (the
+// same escapes but for "\0", and "\u{7f}" for the other control characters and DEL; the text is
+// already valid UTF-8).
+enum class Quoting { Json, Message };
+
+// Appends `value` in double quotes, escaped as `quoting` says.
+void append_quoted(std::string& out, std::string_view value, Quoting quoting = Quoting::Json);
 
 }  // namespace daredove::json

@@ -45,12 +45,19 @@ std::size_t valid_sequence(std::string_view bytes, std::size_t at, std::size_t& 
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t invalid_length = 0;
     for (std::size_t at = 0; at < bytes.size();) {
-        // Eight ASCII bytes at a time: most text is ASCII.
-        std::uint64_t word = 0;
-        if (at + sizeof word <= bytes.size()) {
-            std::memcpy(&word, bytes.data() + at, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                at += sizeof word;
+        // ASCII 32 then 8 bytes at a time: most text is ASCII.
+        std::uint64_t words[4];
+        if (at + sizeof words <= bytes.size()) {
+            std::memcpy(words, bytes.data() + at, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0) {
+                at += sizeof words;
+                continue;
+            }
+        }
+        if (at + sizeof words[0] <= bytes.size()) {
+            std::memcpy(words, bytes.data() + at, sizeof words[0]);
+            if ((words[0] & 0x8080808080808080ULL) == 0) {
+                at += sizeof words[0];
                 continue;
             }
         }

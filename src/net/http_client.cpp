@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -172,6 +171,23 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return length;
 }
 
+// Whether the request's bound refuses the next `length` bytes of the body: the announced
+// length or what has arrived so far with them passes the bound.
+bool body_too_long(const Transfer& transfer, std::size_t length) {
+    const std::optional<std::uint64_t>& limit = transfer.request->max_body_bytes;
+    if (!limit) return false;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced >= 0 && static_cast<std::uint64_t>(announced) > *limit) return true;
+    return length > *limit - std::min(*limit, transfer.received);
+}
+
+DaredoveError body_too_long_error(const HttpRequest& request) {
+    return DaredoveError::network(HttpFailure{
+        request.body_too_long ? *request.body_too_long
+                              : std::string(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED))});
+}
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     std::size_t length = size * count;
@@ -180,10 +196,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
             transfer->sink_error = std::move(head.error());
             return CURL_WRITEFUNC_ERROR;
         }
-        if (const auto& limit = transfer->request->max_body_bytes;
-            limit && length > *limit - std::min(*limit, transfer->received)) {
-            transfer->sink_error =
-                DaredoveError::network(HttpFailure{curl_easy_strerror(CURLE_FILESIZE_EXCEEDED)});
+        if (body_too_long(*transfer, length)) {
+            transfer->sink_error = body_too_long_error(*transfer->request);
             return CURL_WRITEFUNC_ERROR;
         }
         if (auto written = (*transfer->sink)(std::string_view(data, length)); !written) {
@@ -263,13 +277,14 @@ Result<HttpResponse> HttpClient::get(std::string_view url) const {
     return send(request);
 }
 
-Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
+Result<HttpResponse> HttpClient::send(const HttpRequest& request,
+                                      const ProgressCallback& progress) const {
     std::string body;
     BodySink sink = [&body](std::string_view piece) -> Result<void> {
         body.append(piece);
         return {};
     };
-    auto head = send_streamed(request, sink);
+    auto head = send_streamed(request, sink, progress);
     if (!head) return fail(std::move(head.error()));
     return HttpResponse{head->status, std::move(head->url), std::move(body)};
 }
@@ -322,12 +337,6 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
         curl_easy_setopt(curl, CURLOPT_CAINFO, options.trusted_certificates->c_str());
     }
     if (request.error_status_is_failure) curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    if (request.max_body_bytes) {
-        // An announced length over the bound fails before the body; the body is counted too.
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(std::min<std::uint64_t>(
-                             *request.max_body_bytes, std::numeric_limits<curl_off_t>::max())));
-    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);

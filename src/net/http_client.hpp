@@ -72,9 +72,12 @@ struct HttpRequest {
     std::function<Result<void>(const HttpResponseHead& head)> on_head;
     // When false, a redirect is not followed: its answer (3xx) is the answer.
     bool follow_redirects = true;
-    // A body longer than this many bytes stops the exchange (a `Network` failure); none:
-    // unbounded.
+    // A body longer than this many bytes stops the exchange, before any of it past the bound
+    // reaches the sink; one announced longer stops it before its first byte, once `on_head` has
+    // seen the head. A `Network` failure with `body_too_long` as its text (none: libcurl's own,
+    // "Maximum file size exceeded"), so the caller can tell it from the others. None: unbounded.
     std::optional<std::uint64_t> max_body_bytes;
+    std::optional<std::string> body_too_long;
 };
 
 // What arrived before the body: the status and the address that answered after redirects.
@@ -109,8 +112,11 @@ class HttpClient {
 
     const HttpClientOptions& options() const;
 
+    // The body is held in memory: give the request a `max_body_bytes` unless the server is
+    // trusted to answer little.
     Result<HttpResponse> get(std::string_view url) const;
-    Result<HttpResponse> send(const HttpRequest& request) const;
+    Result<HttpResponse> send(const HttpRequest& request,
+                              const ProgressCallback& progress = {}) const;
 
     // The body goes to `sink` as it arrives, never held whole.
     Result<HttpHead> get_streamed(std::string_view url, const BodySink& sink,

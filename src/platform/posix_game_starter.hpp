@@ -5,7 +5,7 @@
 // small waiter thread on kernels without one.
 #pragma once
 
-#include "game/launch/game_process.hpp"
+#include "platform/game_process.hpp"
 
 namespace daredove {
 

@@ -1,10 +1,11 @@
 #include "shell/bridge.hpp"
 
+#include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "commands/arguments.hpp"
 #include "json/reader.hpp"
+#include "shell/argument_reader.hpp"
 #include "shell/json_text.hpp"
 
 namespace daredove {
@@ -78,35 +79,18 @@ void answer(CommandCall& call, const ShellResult<void>& result) {
 
 std::expected<BridgeMessage, std::string> read_bridge_message(std::string_view message) {
     constexpr std::string_view invalid = "invalid bridge message";
+    static constexpr std::array<std::string_view, 2> keys{"cmd", "args"};
     json::Reader reader(message);
-    BridgeMessage read;
-    bool has_command = false;
-    bool has_arguments = false;
     if (reader.peek() != json::Token::Object) return std::unexpected(std::string(invalid));
-    reader.begin_object({});
-    json::Reader::Cursor cursor;
-    std::string key;
-    for (;;) {
-        bool has = false;
-        if (!reader.next_key(cursor, key, has) || !has) break;
-        bool* seen = key == "cmd" ? &has_command : key == "args" ? &has_arguments : nullptr;
-        if (seen != nullptr && *seen) {
-            reader.fail_duplicate_field(key);
-            break;
-        }
-        if (seen != nullptr) *seen = true;
-        if (key == "cmd") {
-            if (!reader.read_string(read.command)) break;
-        } else if (key == "args") {
-            if (!reader.skip_value(read.arguments)) break;
-        } else if (!reader.skip_value()) {
-            break;
-        }
-    }
-    if (reader.failed() || !reader.end_object() || !reader.finish()) {
+    BridgeMessage read;
+    json::Members<keys.size()> members;
+    const bool whole = json::read_members(reader, keys, members, [&](std::size_t index) {
+        return index == 0 ? reader.read_string(read.command) : reader.skip_value(read.arguments);
+    });
+    if (!whole || !reader.finish()) {
         return std::unexpected(std::string(invalid) + ": " + reader.error().message);
     }
-    if (!has_command) return std::unexpected(std::string(invalid));
+    if (!members.seen[0]) return std::unexpected(std::string(invalid));
     return read;
 }
 

@@ -79,4 +79,24 @@ std::string raw_body_refused_text(std::string_view name) {
     return "command " + std::string(name) + " does not take a raw body";
 }
 
+std::string argument_error(std::string_view command, std::string_view key,
+                           std::string_view reason) {
+    std::string text = "invalid args `";
+    text += key;
+    text += "` for command `";
+    text += command;
+    text += "`: ";
+    text += reason;
+    return text;
+}
+
+std::string missing_key_reason(std::string_view command, std::string_view key) {
+    return "command " + std::string(command) + " missing required key " + std::string(key);
+}
+
+std::string raw_body_reason(std::string_view command, std::string_view key) {
+    return "command " + std::string(command) + " expected a value for key " + std::string(key) +
+           " but the IPC call used a bytes payload";
+}
+
 }  // namespace daredove

@@ -91,4 +91,12 @@ std::string command_not_found_text(std::string_view name);
 // The text of a raw-body call to a command that takes none.
 std::string raw_body_refused_text(std::string_view name);
 
+// The text of a call whose arguments do not do: "invalid args `{key}` for command `{command}`:
+// {reason}".
+std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
+// The reason for a required key the arguments lack.
+std::string missing_key_reason(std::string_view command, std::string_view key);
+// The reason for a raw body where an argument object was expected.
+std::string raw_body_reason(std::string_view command, std::string_view key);
+
 }  // namespace daredove

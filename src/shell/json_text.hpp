@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "commands/answer_writer.hpp"
+#include "json/answer_writer.hpp"
 
 namespace daredove {
 

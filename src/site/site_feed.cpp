@@ -58,16 +58,13 @@ constexpr auto json_record(json::Of<VotesResponse>) {
 
 template <class Reply>
 std::optional<Reply> fetch_part(const HttpClient& client, const std::string& url) {
-    std::string body;
-    const BodySink sink = [&body](std::string_view piece) -> Result<void> {
-        if (piece.size() > site_part_max_bytes - body.size()) {
-            return fail(DaredoveError::network(HttpFailure{"réponse trop grande"}));
-        }
-        body.append(piece);
-        return {};
-    };
-    if (!client.get_streamed(url, sink)) return std::nullopt;  // 400 to 599 fail like any failure
-    std::expected<Reply, json::ReadError> reply = json::read<Reply>(body);
+    HttpRequest request;
+    request.url = url;
+    request.max_body_bytes = site_part_max_bytes;
+    request.body_too_long = "réponse trop grande";
+    const Result<HttpResponse> answer = client.send(request);
+    if (!answer) return std::nullopt;  // 400 to 599 fail like any failure
+    std::expected<Reply, json::ReadError> reply = json::read<Reply>(answer->body);
     if (!reply) return std::nullopt;
     return std::move(*reply);
 }

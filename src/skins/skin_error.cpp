@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/answer_writer.hpp"
+#include "json/answer_writer.hpp"
 #include "lib/error.hpp"
 
 namespace daredove {

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "game/install/safe_paths.hpp"
+#include "game/common/safe_paths.hpp"
 #include "game/manifest/fetch.hpp"
 #include "lib/fs.hpp"
 #include "lib/zip_archive.hpp"

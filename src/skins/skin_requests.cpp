@@ -107,24 +107,21 @@ std::expected<std::vector<std::uint8_t>, SkinError> obtain_skin_image(
         return std::move(*decoded);
     }
     if (!is_texture_address(texture, host)) return std::unexpected(SkinError::not_a_skin());
-    std::string body;
-    bool too_long = false;
-    const BodySink sink = [&](std::string_view piece) -> Result<void> {
-        const std::size_t room = kMaxSkinDownload - body.size();
-        body.append(piece.substr(0, room));
-        if (piece.size() < room) return {};
-        too_long = true;
-        return fail(DaredoveError::network(HttpFailure{"image trop grande"}));
-    };
     HttpRequest request;
     request.url = std::string(texture);
     request.may_redirect_to = [host](std::string_view next) {
         return is_texture_address(next, host);
     };
-    const Result<HttpHead> head = client.send_streamed(request, sink);
-    if (too_long) return std::unexpected(SkinError::not_a_skin());
-    if (!head) return std::unexpected(SkinError::network(head.error().payload()));
-    return bytes_of(body);
+    request.max_body_bytes = kMaxSkinDownload;
+    request.body_too_long = "image trop grande";
+    const Result<HttpResponse> answer = client.send(request);
+    if (!answer) {
+        if (answer.error().payload() == *request.body_too_long) {
+            return std::unexpected(SkinError::not_a_skin());
+        }
+        return std::unexpected(SkinError::network(answer.error().payload()));
+    }
+    return bytes_of(answer->body);
 }
 
 std::expected<nlohmann::json, SkinError> check_skin_response(const Result<HttpResponse>& answer) {

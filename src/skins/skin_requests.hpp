@@ -23,8 +23,8 @@ namespace daredove {
 
 // How long one request of a skin change may take, whatever the service does.
 inline constexpr std::chrono::seconds kSkinRequestLimit{30};
-// A download longer than the largest accepted skin image is cut here and refused.
-inline constexpr std::size_t kMaxSkinDownload = 262'145;
+// The largest accepted skin image: a longer download is stopped there and refused.
+inline constexpr std::size_t kMaxSkinDownload = 262'144;
 
 // The client of a skin change: no User-Agent of the launcher, every exchange bounded.
 HttpClient skin_http_client(std::chrono::milliseconds limit = kSkinRequestLimit);

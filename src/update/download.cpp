@@ -105,9 +105,11 @@ UpdateResult<std::string> download_installer(
     request.url = release.download_url;
     request.headers = {{"Accept", "application/octet-stream"}};
     request.error_status_is_failure = false;
+    request.max_body_bytes = limit;
+    request.body_too_long = too_large(limit);
 
     UpdateProgress counter;
-    request.on_head = [&counter, limit](const HttpResponseHead& head) -> Result<void> {
+    request.on_head = [&counter](const HttpResponseHead& head) -> Result<void> {
         if (head.status < 200 || head.status > 299) {
             return fail(download_failure("`Download request failed with status: " +
                                          status_with_reason(head.status) + "`"));
@@ -115,22 +117,17 @@ UpdateResult<std::string> download_installer(
         if (auto length = head.header("Content-Length")) {
             counter.total = plain_content_length(*length);
         }
-        if (counter.total && *counter.total > limit) return fail(download_failure(too_large(limit)));
         return {};
     };
-    std::string installer;
-    BodySink sink = [&](std::string_view piece) -> Result<void> {
-        if (installer.size() + piece.size() > limit) return fail(download_failure(too_large(limit)));
-        counter.done += piece.size();
+    const ProgressCallback report = [&](std::uint64_t received, std::optional<std::uint64_t>) {
+        counter.done = received;
         if (progress) progress(counter);
-        installer.append(piece);
-        return {};
     };
 
     const HttpClient client(release.settings.http);
-    if (auto head = client.send_streamed(request, sink); !head) {
-        return std::unexpected(head.error().payload());
-    }
+    auto answer = client.send(request, report);
+    if (!answer) return std::unexpected(answer.error().payload());
+    std::string installer = std::move(answer->body);
     if (auto verified = verify_minisign(installer, release.settings.public_key, release.signature,
                                         release.version);
         !verified) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/managed_states.hpp"
 #include "update/installer.hpp"
+#include "update/pending_update.hpp"
 #include "update/updater.hpp"
 
 namespace daredove {

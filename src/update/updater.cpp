@@ -20,30 +20,18 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     }
 }
 
-// Reads the manifest at one endpoint. `sent` is false when the request could not be sent.
-struct EndpointAnswer {
-    long status = 0;
-    std::string body;
-};
-
-std::expected<EndpointAnswer, std::string> fetch_manifest(const HttpClient& client,
-                                                          const std::string& url) {
+// Reads the manifest at one endpoint: its status and body, or why it could not be read.
+std::expected<HttpResponse, std::string> fetch_manifest(const HttpClient& client,
+                                                        const std::string& url) {
     HttpRequest request;
     request.url = url;
     request.headers = {{"Accept", "application/json"}};
     request.error_status_is_failure = false;
-    EndpointAnswer answer;
-    BodySink sink = [&answer](std::string_view piece) -> Result<void> {
-        if (answer.body.size() + piece.size() > kMaxManifestBytes) {
-            return fail(DaredoveError::network(HttpFailure{"The update manifest is too large"}));
-        }
-        answer.body.append(piece);
-        return {};
-    };
-    auto head = client.send_streamed(request, sink);
-    if (!head) return std::unexpected(head.error().payload());
-    answer.status = head->status;
-    return answer;
+    request.max_body_bytes = kMaxManifestBytes;
+    request.body_too_long = "The update manifest is too large";
+    auto answer = client.send(request);
+    if (!answer) return std::unexpected(answer.error().payload());
+    return std::move(*answer);
 }
 
 // The body's JSON syntax alone: a fault here ends the check, whatever follows.

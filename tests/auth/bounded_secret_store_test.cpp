@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "auth/account_commands.hpp"
+#include "auth/account_operations.hpp"
 #include "auth/vault.hpp"
 #include "auth_fixture.hpp"
 #include "fakes/memory_secret_store.hpp"

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "auth/form.hpp"
 #include "auth_fixture.hpp"
+#include "lib/form.hpp"
 
 namespace daredove {
 namespace {
@@ -45,16 +45,6 @@ TEST(Pkce, ChallengeIsTheS256OfTheVerifier) {
     // RFC 7636, appendix B.
     EXPECT_EQ(pkce_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
               "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
-}
-
-TEST(QueryParam, DecodesAndTakesTheFirstPair) {
-    const std::string url = "http://localhost/?a=1&&error_description=bad+thing%21&a=2&flag#x=3";
-    EXPECT_EQ(query_param(url, "a"), "1");
-    EXPECT_EQ(query_param(url, "error_description"), "bad thing!");
-    EXPECT_EQ(query_param(url, "flag"), "");
-    EXPECT_EQ(query_param(url, "x"), std::nullopt);
-    EXPECT_EQ(query_param("http://localhost/", "a"), std::nullopt);
-    EXPECT_EQ(form_encode({{"k y", "a b*-._~é/"}}), "k+y=a+b*-._%7E%C3%A9%2F");
 }
 
 TEST_F(SignIn, AFullSignInKeepsTheAccountTheSessionAndTheRefreshToken) {

@@ -132,6 +132,11 @@ TEST(CommandArguments, KeysAreReadInDeclaredOrderAndOnlyOnce) {
               "invalid args `after` for command `game_console`: duplicate field `after`");
     call.payload = JsonArguments{R"({"other":1,"other":2,"after":3})"};
     EXPECT_EQ(read_arguments<AfterArgs>(call)->after, 3u);
+    // A later key given twice names itself.
+    call.name = "search_modrinth";
+    call.payload = JsonArguments{R"({"query":"x","offset":1,"offset":2})"};
+    EXPECT_EQ(read_arguments<SearchArgs>(call).error(),
+              "invalid args `offset` for command `search_modrinth`: duplicate field `offset`");
 }
 
 }  // namespace

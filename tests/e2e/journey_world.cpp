@@ -201,7 +201,7 @@ void JourneyWorld::close_launcher() {
     if (driver) driver->stop();
     driver.reset();
     // The program ends once its window is gone; give it the time to release its instance lock.
-    wait_until([&] { return !desktop.find_window("Brisel Daredove"); }, 20s);
+    wait_until([&] { return !desktop.find_window("Brisel Daredove"); }, kPatience);
 }
 
 bool JourneyWorld::sign_in_and_reach_home() {
@@ -209,13 +209,13 @@ bool JourneyWorld::sign_in_and_reach_home() {
         if (!done) last_problem = what + ": " + driver->last_error() + "\n" + driver->page_text();
         return done;
     };
-    return step(driver->wait_for_text("Connecte-toi pour jouer", 30s), "no sign-in screen") &&
-           step(driver->click_when_ready("//button[contains(., 'Se connecter avec Microsoft')]", 20s),
+    return step(driver->wait_for_text("Connecte-toi pour jouer", kPatience), "no sign-in screen") &&
+           step(driver->click_when_ready("//button[contains(., 'Se connecter avec Microsoft')]", kPatience),
                 "no sign-in button") &&
-           step(driver->wait_for_text(profile_name(), 60s), "the sign-in did not end") &&
-           step(driver->click_when_ready("//button[contains(., 'Continuer')]", 20s), "no Continuer") &&
-           step(driver->click_when_ready("//button[contains(., 'Commencer')]", 20s), "no Commencer") &&
-           step(driver->wait_for_element("//button[contains(@class, 'play-button')]", 30s),
+           step(driver->wait_for_text(profile_name(), kPatience), "the sign-in did not end") &&
+           step(driver->click_when_ready("//button[contains(., 'Continuer')]", kPatience), "no Continuer") &&
+           step(driver->click_when_ready("//button[contains(., 'Commencer')]", kPatience), "no Commencer") &&
+           step(driver->wait_for_element("//button[contains(@class, 'play-button')]", kPatience),
                 "no play button");
 }
 

@@ -11,6 +11,7 @@ namespace daredove {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::kPatience;
 using testing::JourneyWorld;
 
 constexpr const char* play_button = "//button[contains(@class, 'play-button')]";
@@ -47,21 +48,21 @@ TEST_F(PlayerJourney, FirstStartSignsInThroughTheBrowser) {
     const auto error = world->start_launcher();
     ASSERT_FALSE(error) << *error;
     auto& page = *world->driver;
-    ASSERT_TRUE(page.wait_for_text("Connecte-toi pour jouer", 30s)) << page.page_text();
+    ASSERT_TRUE(page.wait_for_text("Connecte-toi pour jouer", kPatience)) << page.page_text();
     world->screenshot("1-onboarding.png");
 
-    ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Se connecter avec Microsoft')]", 20s))
+    ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Se connecter avec Microsoft')]", kPatience))
         << page.last_error();
-    ASSERT_TRUE(page.wait_for_text(world->profile_name(), 60s)) << page.page_text();
+    ASSERT_TRUE(page.wait_for_text(world->profile_name(), kPatience)) << page.page_text();
     EXPECT_NE(world->browser_log().find(world->auth.server.base_url() +
                                         "/consumers/oauth2/v2.0/authorize?"),
               std::string::npos)
         << "the system browser never opened the authorize page: " << world->browser_log();
     world->screenshot("2-signed-in.png");
 
-    ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Continuer')]", 20s));
-    ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Commencer')]", 20s));
-    ASSERT_TRUE(page.wait_for_element(play_button, 30s)) << page.page_text();
+    ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Continuer')]", kPatience));
+    ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Commencer')]", kPatience));
+    ASSERT_TRUE(page.wait_for_element(play_button, kPatience)) << page.page_text();
     world->screenshot("3-home.png");
 
     const std::string store = world->read_data_file("daredove.json");
@@ -72,7 +73,7 @@ TEST_F(PlayerJourney, FirstStartSignsInThroughTheBrowser) {
 TEST_F(PlayerJourney, PlayInstallsTheGameAndRunsItToTheEnd) {
     auto& page = *world->driver;
     world->record_play_labels();
-    ASSERT_TRUE(page.click_when_ready(play_button, 30s)) << page.last_error();
+    ASSERT_TRUE(page.click_when_ready(play_button, kPatience)) << page.last_error();
     ASSERT_TRUE(world->wait_for_game_exit(120s)) << page.page_text();
     world->screenshot("4-after-game.png");
 
@@ -84,16 +85,16 @@ TEST_F(PlayerJourney, PlayInstallsTheGameAndRunsItToTheEnd) {
     EXPECT_TRUE(world->installed_files_match()) << world->last_problem;
 
     // The game's own lines reach the console, the session's token masked.
-    ASSERT_TRUE(page.click_when_ready("//nav//*[normalize-space()='Console']", 10s));
-    ASSERT_TRUE(page.wait_for_text(JourneyWorld::game_greeting, 20s)) << page.page_text();
+    ASSERT_TRUE(page.click_when_ready("//nav//*[normalize-space()='Console']", kPatience));
+    ASSERT_TRUE(page.wait_for_text(JourneyWorld::game_greeting, kPatience)) << page.page_text();
     EXPECT_NE(page.page_text().find("<jeton masqué>"), std::string::npos) << page.page_text();
     world->screenshot("5-console.png");
 
     const std::string store = world->read_data_file("daredove.json");
     EXPECT_NE(store.find(JourneyWorld::joined_server), std::string::npos)
         << "the server the game joined is not a recent server: " << store;
-    ASSERT_TRUE(page.click_when_ready("//nav//*[normalize-space()='Accueil']", 10s));
-    EXPECT_TRUE(page.wait_for_text("Jouer", 10s));
+    ASSERT_TRUE(page.click_when_ready("//nav//*[normalize-space()='Accueil']", kPatience));
+    EXPECT_TRUE(page.wait_for_text("Jouer", kPatience));
 }
 
 TEST_F(PlayerJourney, ARestartBringsTheAccountBackFromTheKeyring) {
@@ -102,8 +103,8 @@ TEST_F(PlayerJourney, ARestartBringsTheAccountBackFromTheKeyring) {
     const auto error = world->start_launcher();
     ASSERT_FALSE(error) << *error;
     auto& page = *world->driver;
-    ASSERT_TRUE(page.wait_for_element(play_button, 30s)) << page.page_text();
-    EXPECT_TRUE(page.wait_for_text(world->profile_name(), 10s)) << page.page_text();
+    ASSERT_TRUE(page.wait_for_element(play_button, kPatience)) << page.page_text();
+    EXPECT_TRUE(page.wait_for_text(world->profile_name(), kPatience)) << page.page_text();
     EXPECT_EQ(page.page_text().find("Connecte-toi pour jouer"), std::string::npos);
     EXPECT_EQ(world->browser_log_lines(), sign_ins) << "the restart asked for a new sign-in";
     world->screenshot("6-restarted.png");
@@ -112,22 +113,22 @@ TEST_F(PlayerJourney, ARestartBringsTheAccountBackFromTheKeyring) {
 TEST_F(PlayerJourney, AGameThatCrashesShowsTheCrashDialog) {
     auto& page = *world->driver;
     world->make_the_game_crash(true);
-    ASSERT_TRUE(page.click_when_ready(play_button, 30s)) << page.last_error();
-    ASSERT_TRUE(page.wait_for_text("Relancer", 60s)) << page.page_text();
+    ASSERT_TRUE(page.click_when_ready(play_button, kPatience)) << page.last_error();
+    ASSERT_TRUE(page.wait_for_text("Relancer", kPatience)) << page.page_text();
     EXPECT_NE(page.page_text().find(JourneyWorld::game_greeting), std::string::npos)
         << "the crash dialog does not show the last lines: " << page.page_text();
     world->screenshot("7-crash.png");
     world->make_the_game_crash(false);
     world->record_play_labels();
-    ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Relancer')]", 10s));
+    ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Relancer')]", kPatience));
     EXPECT_TRUE(world->wait_for_game_exit(60s)) << page.page_text();
 }
 
 TEST_F(PlayerJourney, ACorruptedLibraryOnTheServerIsRefused) {
     auto& page = *world->driver;
     const std::filesystem::path library = world->corrupt_a_library();
-    ASSERT_TRUE(page.click_when_ready(play_button, 30s)) << page.last_error();
-    ASSERT_TRUE(page.wait_for_text("Fichier corrompu après téléchargement", 60s))
+    ASSERT_TRUE(page.click_when_ready(play_button, kPatience)) << page.last_error();
+    ASSERT_TRUE(page.wait_for_text("Fichier corrompu après téléchargement", kPatience))
         << page.page_text();
     world->screenshot("8-corrupted.png");
     EXPECT_FALSE(std::filesystem::exists(library)) << "a corrupted library was put in place";
@@ -141,7 +142,7 @@ TEST_F(PlayerJourney, TheContentServerDownIsSaidOnTheHomeScreen) {
     const auto error = world->start_launcher();
     ASSERT_FALSE(error) << *error;
     auto& page = *world->driver;
-    EXPECT_TRUE(page.wait_for_text("Impossible de récupérer la configuration du jeu", 60s))
+    EXPECT_TRUE(page.wait_for_text("Impossible de récupérer la configuration du jeu", kPatience))
         << page.page_text();
     world->screenshot("9-content-server-down.png");
 }

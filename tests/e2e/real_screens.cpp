@@ -15,6 +15,7 @@ namespace daredove {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::kPatience;
 using testing::JourneyWorld;
 
 constexpr std::size_t kMiB = 1024 * 1024;
@@ -128,7 +129,7 @@ protected:
     // The page's own click: the driver's pointer misses its target once the page is zoomed.
     std::string open_picker_and_find_cuts() {
         auto& page = *world.driver;
-        if (!page.wait_for_element("//button[contains(@class, 'version-trigger')]", 10s)) return "no picker";
+        if (!page.wait_for_element("//button[contains(@class, 'version-trigger')]", kPatience)) return "no picker";
         page.execute("document.querySelector('.version-trigger').click();");
         if (!testing::wait_until(
                 [&] {
@@ -164,33 +165,33 @@ TEST_F(RealScreens, HomeAndSettingsShowWhatTheBackEndAnswers) {
 
     // Home: the signed-in account, the catalogue's modes, the play button.
     EXPECT_TRUE(testing::wait_until(
-        [&] { return page.page_text().find("C'est prêt") == std::string::npos; }, 10s))
+        [&] { return page.page_text().find("C'est prêt") == std::string::npos; }, kPatience))
         << "the summary stays over home: " << page.page_text();
     for (const std::string& text : {world.profile_name(), std::string("Jouer"),
                                    std::string("Modes de jeu"), std::string("Lobby"),
                                    std::string("Survie")}) {
-        EXPECT_TRUE(page.wait_for_text(text, 10s)) << text << " is not on " << page.page_text();
+        EXPECT_TRUE(page.wait_for_text(text, kPatience)) << text << " is not on " << page.page_text();
     }
     // The window shows home once the gold of the play button is painted.
-    EXPECT_TRUE(testing::wait_until([&] { return pixels_near(0xffd457) > 1000; }, 20s))
+    EXPECT_TRUE(testing::wait_until([&] { return pixels_near(0xffd457) > 1000; }, kPatience))
         << "no play button painted: " << pixels_near(0xffd457) << " gold pixels";
     // The hero's 3D preview draws the profile's skin, fetched from the textures host.
     const std::string figure = ".hero-figure canvas";
-    EXPECT_TRUE(testing::wait_until([&] { return skin_pixels_in(figure) > 2000; }, 20s))
+    EXPECT_TRUE(testing::wait_until([&] { return skin_pixels_in(figure) > 2000; }, kPatience))
         << skin_pixels_in(figure) << " pixels of the skin in the preview";
     world.screenshot("real-home.png");
     EXPECT_TRUE(window_is_drawn());
 
     // Settings: the store's account and memory choice, the machine's own memory.
-    ASSERT_TRUE(page.click_when_ready("//button[@aria-label='Paramètres']", 10s));
-    ASSERT_TRUE(page.wait_for_text("Compte actif", 10s)) << page.page_text();
+    ASSERT_TRUE(page.click_when_ready("//button[@aria-label='Paramètres']", kPatience));
+    ASSERT_TRUE(page.wait_for_text("Compte actif", kPatience)) << page.page_text();
     EXPECT_NE(page.page_text().find(world.profile_name()), std::string::npos);
     world.screenshot("real-settings.png");
     EXPECT_TRUE(window_is_drawn());
 
     const std::uint64_t total_gb = memory_figures(total_memory_mib()).total_gb;
-    ASSERT_TRUE(page.click_when_ready("//nav[@aria-label='Paramètres']//button[normalize-space()='Jeu']", 10s));
-    EXPECT_TRUE(page.wait_for_text("Ton ordinateur a " + std::to_string(total_gb) + " Go de mémoire", 10s))
+    ASSERT_TRUE(page.click_when_ready("//nav[@aria-label='Paramètres']//button[normalize-space()='Jeu']", kPatience));
+    EXPECT_TRUE(page.wait_for_text("Ton ordinateur a " + std::to_string(total_gb) + " Go de mémoire", kPatience))
         << page.page_text();
     const std::string slider = "[role=slider][aria-label='Mémoire allouée']";
     EXPECT_EQ(attribute(page, slider, "aria-valuemin"), "2");
@@ -200,8 +201,8 @@ TEST_F(RealScreens, HomeAndSettingsShowWhatTheBackEndAnswers) {
     world.screenshot("real-settings-game.png");
 
     // Storage: the sizes of what lies in the data folder, the old log to clean, the folder.
-    ASSERT_TRUE(page.click_when_ready("//nav[@aria-label='Paramètres']//button[normalize-space()='Stockage']", 10s));
-    EXPECT_TRUE(page.wait_for_text(world.paths.game.string(), 10s)) << page.page_text();
+    ASSERT_TRUE(page.click_when_ready("//nav[@aria-label='Paramètres']//button[normalize-space()='Stockage']", kPatience));
+    EXPECT_TRUE(page.wait_for_text(world.paths.game.string(), kPatience)) << page.page_text();
     EXPECT_EQ(attribute(page, ".storage-bar", "aria-label"),
               "Ressources du jeu 1,5 Mo, Captures d'écran 3 Mo");
     EXPECT_NE(page.page_text().find("4,5 Mo"), std::string::npos) << page.page_text();
@@ -222,10 +223,10 @@ TEST_F(RealScreens, HeadlineAndVersionPickerAreWholeAtEveryZoom) {
     const std::vector<std::string> hero = {".featured-label", ".featured-title", ".featured-excerpt"};
 
     for (const std::string zoom : {"100", "125"}) {
-        ASSERT_TRUE(page.wait_for_element("//h1[contains(@class, 'featured-title')]", 20s)) << page.page_text();
+        ASSERT_TRUE(page.wait_for_element("//h1[contains(@class, 'featured-title')]", kPatience)) << page.page_text();
         // The web view's zoom makes the window's 1100 pixels a narrower page.
         const int width = 1100 * 100 / std::stoi(zoom);
-        EXPECT_TRUE(testing::wait_until([&] { return page.execute("return innerWidth;") == width; }, 10s))
+        EXPECT_TRUE(testing::wait_until([&] { return page.execute("return innerWidth;") == width; }, kPatience))
             << "page width " << page.execute("return innerWidth;").dump() << " at " << zoom << " %";
         page.execute_async("document.fonts.ready.then(() => arguments[0](true));");
         EXPECT_EQ(cut_parts(hero, ".home-hero"), "") << "at " << zoom << " %";
@@ -235,10 +236,10 @@ TEST_F(RealScreens, HeadlineAndVersionPickerAreWholeAtEveryZoom) {
         close_picker();
         if (zoom == "125") break;
         // To 125 % through the appearance settings, as the player would, then back home.
-        ASSERT_TRUE(page.click_when_ready("//button[@aria-label='Paramètres']", 10s));
-        ASSERT_TRUE(page.click_when_ready("//nav[@aria-label='Paramètres']//button[normalize-space()='Apparence']", 10s))
+        ASSERT_TRUE(page.click_when_ready("//button[@aria-label='Paramètres']", kPatience));
+        ASSERT_TRUE(page.click_when_ready("//nav[@aria-label='Paramètres']//button[normalize-space()='Apparence']", kPatience))
             << page.page_text();
-        ASSERT_TRUE(page.click_when_ready("//button[@role='radio'][normalize-space()='125 %']", 10s)) << page.page_text();
+        ASSERT_TRUE(page.click_when_ready("//button[@role='radio'][normalize-space()='125 %']", kPatience)) << page.page_text();
         page.execute("[...document.querySelectorAll('nav[aria-label=\"Sections\"] button')]"
                      ".find((b) => b.textContent.trim() === 'Accueil').click();");
     }

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <thread>
 
-#include "auth/form.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/digest.hpp"
 #include "fakes/endless_body.hpp"
 #include "fakes/loopback_endpoints.hpp"
+#include "lib/form.hpp"
 
 namespace daredove::testing {
 

@@ -412,6 +412,25 @@ TEST(JsonRecord, StringsAreEscapedAsJsonRequires) {
     }
 }
 
+TEST(JsonRecord, MessagesQuoteTextsWithTheirOwnEscapes) {
+    struct Case {
+        std::string value;
+        const char* quoted;
+    };
+    const Case cases[] = {
+        {"quote \" backslash \\ slash /", R"("quote \" backslash \\ slash /")"},
+        {"\n\r\t", R"("\n\r\t")"},
+        {std::string("\0\b\f\x1f\x7f", 5), R"("\0\u{8}\u{c}\u{1f}\u{7f}")"},
+        {"Équipe ☃", "\"Équipe ☃\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(json::quoted_text(c.value), c.quoted);
+    }
+    auto number = json::read<std::uint32_t>(R"("a\u0000\u007f")");
+    ASSERT_FALSE(number);
+    EXPECT_EQ(number.error().message, R"(invalid type: string "a\0\u{7f}", expected u32)");
+}
+
 TEST(JsonRecord, FloatTextIsTheShortestThatReadsBack) {
     const std::pair<double, const char*> cases[] = {
         {8.0, "8.0"},

@@ -39,5 +39,19 @@ TEST(Utf8, ValidityAndRepair) {
     }
 }
 
+// Long texts are checked by blocks: a fault is found wherever it lies, and a character is
+// whole wherever a block ends.
+TEST(Utf8, AFaultIsFoundAtEveryPlaceOfALongText) {
+    for (std::size_t at = 0; at < 100; ++at) {
+        std::string text(100, 'a');
+        text[at] = '\xff';
+        EXPECT_FALSE(is_valid_utf8(text)) << at;
+        text.replace(at, 1, "\xc3\xa9");
+        EXPECT_TRUE(is_valid_utf8(text)) << at;
+        text.replace(at, 2, "\xe2\x82");
+        EXPECT_FALSE(is_valid_utf8(text)) << at;
+    }
+}
+
 }  // namespace
 }  // namespace daredove

@@ -130,6 +130,29 @@ TEST_F(HttpClientTest, ABodyOverTheRequestsBoundIsANetworkFailure) {
         EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
         EXPECT_EQ(response.error().payload(), "Maximum file size exceeded");
     }
+
+    // The request may name the failure; the head is seen first, and nothing past the bound
+    // reaches the sink: nothing at all when the length announced is over it.
+    request.body_too_long = "réponse trop longue";
+    for (const auto& [path, most_received] :
+         {std::pair<const char*, std::size_t>{"/over", 0}, {"/endless", 1000}}) {
+        SCOPED_TRACE(path);
+        request.url = server_.url(path);
+        long status_seen = 0;
+        request.on_head = [&status_seen](const HttpResponseHead& head) -> Result<void> {
+            status_seen = head.status;
+            return {};
+        };
+        std::size_t received = 0;
+        auto head = client_.send_streamed(request, [&received](std::string_view piece) {
+            received += piece.size();
+            return Result<void>{};
+        });
+        ASSERT_FALSE(head.has_value());
+        EXPECT_EQ(head.error(), DaredoveError::network(HttpFailure{"réponse trop longue"}));
+        EXPECT_EQ(status_seen, 200);
+        EXPECT_LE(received, most_received);
+    }
 }
 
 TEST_F(HttpClientTest, RefusesEverySchemeButHttpAndHttpsAlsoOnRedirect) {

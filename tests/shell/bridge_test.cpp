@@ -186,6 +186,35 @@ TEST_F(BridgeTest, BuiltInArgumentErrorsNameTheKey) {
     EXPECT_EQ(nlohmann::json::parse(version.json), "command version does not take a raw body");
 }
 
+TEST_F(BridgeTest, BuiltInArgumentsOfTheWrongTypeSayWhatTheyAre) {
+    struct Case {
+        std::string command;
+        nlohmann::json args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"plugin:event|listen", {{"event", "a"}, {"handler", -1}},
+         "invalid args `handler` for command `listen`: invalid value: integer `-1`, expected u64"},
+        {"plugin:event|listen", {{"event", "a"}, {"handler", 1.5}},
+         "invalid args `handler` for command `listen`: invalid type: floating point `1.5`, "
+         "expected u64"},
+        {"plugin:event|listen", {{"event", "a"}, {"handler", "3"}},
+         "invalid args `handler` for command `listen`: invalid type: string \"3\", expected u64"},
+        {"plugin:event|listen", {{"event", 3}, {"handler", 1}},
+         "invalid args `event` for command `listen`: invalid type: integer `3`, expected a string"},
+        {"plugin:event|unlisten", {{"event", "a"}, {"eventId", nullptr}},
+         "invalid args `eventId` for command `unlisten`: invalid type: null, expected u64"},
+        {"plugin:webview|set_webview_zoom", {{"label", "main"}, {"value", true}},
+         "invalid args `value` for command `set_webview_zoom`: invalid type: boolean `true`, "
+         "expected f64"},
+    };
+    for (const Case& c : cases) {
+        Answer answer = call(c.command, c.args);
+        EXPECT_FALSE(answer.ok) << c.error;
+        EXPECT_EQ(nlohmann::json::parse(answer.json), c.error);
+    }
+}
+
 TEST_F(BridgeTest, TheOpenerTakesOnlyWebMailAndPhoneAddresses) {
     struct Case {
         std::string url;
@@ -261,6 +290,9 @@ TEST_F(BridgeTest, MessagesAreReadStrictlyAndBounded) {
     EXPECT_FALSE(twice.ok);
     EXPECT_EQ(nlohmann::json::parse(twice.json), "invalid bridge message: duplicate field `cmd`");
     EXPECT_FALSE(send(R"({"cmd":"get_stored","args":{},"args":{"a":1}})").ok);
+    // The first fault met is the one told, even when the message is cut short after it.
+    EXPECT_EQ(nlohmann::json::parse(send(R"({"cmd":1,)").json),
+              "invalid bridge message: invalid type: integer `1`, expected a string");
     EXPECT_TRUE(seen.empty());
 
     // The arguments reach the dispatcher as the page wrote them, however deep, without a

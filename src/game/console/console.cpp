@@ -1,7 +1,10 @@
 #include "game/console/console.hpp"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include <ranges>
+#include <utility>
+
+#include "json/writer.hpp"
 
 namespace daredove {
 
@@ -11,6 +14,35 @@ std::size_t console_entry_bytes(const ConsoleEntry& entry) {
            size(entry.throwable);
 }
 
+namespace {
+
+// A dropped entry's buffers, kept for the next texts unless they are large: a slot that held a
+// long message and then takes short ones would otherwise keep memory that nothing counts.
+void release_large_buffers(ConsoleEntry& entry) {
+    const auto release = [](std::string& text) {
+        if (text.capacity() > console_reused_buffer) std::string().swap(text);
+    };
+    release(entry.message);
+    for (std::optional<std::string>* text : {&entry.thread, &entry.logger, &entry.throwable}) {
+        if (*text) release(**text);
+    }
+}
+
+}  // namespace
+
+void Console::drop_oldest() {
+    ConsoleEntry& oldest = held(0);
+    bytes_ -= console_entry_bytes(oldest);
+    std::exchange(oldest, ConsoleEntry());  // the slot left empty, its buffers freed
+    oldest_ = (oldest_ + 1) % capacity;
+    --held_;
+}
+
+void Console::drop_all() {
+    while (held_ > 0) drop_oldest();
+    oldest_ = 0;
+}
+
 void console_push(Console& console, ConsoleEntry entry) {
     std::vector<ConsoleEntry> one;
     one.push_back(std::move(entry));
@@ -18,34 +50,51 @@ void console_push(Console& console, ConsoleEntry entry) {
 }
 
 void console_push_all(Console& console, std::vector<ConsoleEntry>& entries) {
+    console_push_reusing(console, entries);
+    entries.clear();
+}
+
+void console_push_reusing(Console& console, std::span<ConsoleEntry> entries) {
     std::lock_guard lock(console.mutex_);
+    if (console.slots_.empty()) console.slots_.resize(Console::capacity);
     for (ConsoleEntry& entry : entries) {
         entry.id = ++console.counter_;
         const std::size_t size = console_entry_bytes(entry);
-        while (!console.entries_.empty() &&
-               (console.entries_.size() >= Console::capacity ||
-                console.bytes_ + size > Console::byte_capacity)) {
-            console.bytes_ -= console_entry_bytes(console.entries_.front());
-            console.entries_.pop_front();
+        // The slot after the newest stays where it is while the oldest go; when the ring is
+        // full it is the oldest's own, and that entry is handed back whole.
+        ConsoleEntry& next = console.held(console.held_);
+        const bool reuse_oldest = console.held_ == Console::capacity;
+        if (reuse_oldest) {
+            console.bytes_ -= console_entry_bytes(next);
+            console.oldest_ = (console.oldest_ + 1) % Console::capacity;
+            --console.held_;
+        }
+        while (console.held_ > 0 && console.bytes_ + size > Console::byte_capacity) {
+            console.drop_oldest();
         }
         console.bytes_ += size;
-        console.entries_.push_back(std::move(entry));
+        swap(next, entry);
+        ++console.held_;
+        // Otherwise the slot was empty, and so is the entry now.
+        if (reuse_oldest) release_large_buffers(entry);
     }
-    entries.clear();
 }
 
 ConsoleSnapshot console_since(Console& console, std::uint64_t after, std::size_t byte_budget) {
     std::lock_guard lock(console.mutex_);
     ConsoleSnapshot snapshot;
-    const auto first = std::partition_point(console.entries_.begin(), console.entries_.end(),
-                                      [after](const ConsoleEntry& e) { return e.id <= after; });
-    auto last = first;
-    for (std::size_t bytes = 0; last != console.entries_.end(); ++last) {
-        bytes += console_entry_bytes(*last);
+    const auto positions = std::views::iota(std::size_t{0}, console.held_);
+    const std::size_t first = static_cast<std::size_t>(
+        std::ranges::partition_point(
+            positions, [&](std::size_t n) { return console.held(n).id <= after; }) -
+        positions.begin());
+    std::size_t last = first;
+    for (std::size_t bytes = 0; last < console.held_; ++last) {
+        bytes += console_entry_bytes(console.held(last));
         if (bytes > byte_budget && last != first) break;
     }
-    snapshot.entries.reserve(static_cast<std::size_t>(last - first));
-    snapshot.entries.assign(first, last);
+    snapshot.entries.reserve(last - first);
+    for (std::size_t n = first; n < last; ++n) snapshot.entries.push_back(console.held(n));
     snapshot.session = console.session_;
     snapshot.running = console.running_games_ > 0;
     return snapshot;
@@ -55,14 +104,12 @@ void console_begin_session(Console& console) {
     std::lock_guard lock(console.mutex_);
     ++console.session_;
     ++console.running_games_;
-    console.entries_.clear();
-    console.bytes_ = 0;
+    console.drop_all();
 }
 
 void console_clear(Console& console) {
     std::lock_guard lock(console.mutex_);
-    console.entries_.clear();
-    console.bytes_ = 0;
+    console.drop_all();
 }
 
 void console_end_session(Console& console) {
@@ -88,31 +135,52 @@ std::string_view console_level_name(ConsoleLevel level) {
 
 namespace {
 
-nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
-    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+void optional_text(json::Writer& out, const std::optional<std::string>& text) {
+    if (text) {
+        out.string(*text);
+    } else {
+        out.null();
+    }
 }
 
 }  // namespace
 
 std::string console_snapshot_json(const ConsoleSnapshot& snapshot) {
-    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    // Written straight out: a full console is 10,000 entries, asked for every 500 ms while a
+    // game runs, and a document built first would cost several times the writing.
+    json::Writer out(json::Style::Compact);
+    out.begin_object();
+    out.key("session");
+    out.unsigned_integer(snapshot.session);
+    out.key("running");
+    out.boolean(snapshot.running);
+    out.key("entries");
+    out.begin_array();
     for (const ConsoleEntry& entry : snapshot.entries) {
-        nlohmann::ordered_json object;
-        object["id"] = entry.id;
-        object["time"] = entry.time ? nlohmann::ordered_json(*entry.time)
-                                    : nlohmann::ordered_json(nullptr);
-        object["level"] = console_level_name(entry.level);
-        object["thread"] = optional_text(entry.thread);
-        object["logger"] = optional_text(entry.logger);
-        object["message"] = entry.message;
-        object["throwable"] = optional_text(entry.throwable);
-        entries.push_back(std::move(object));
+        out.begin_object();
+        out.key("id");
+        out.unsigned_integer(entry.id);
+        out.key("time");
+        if (entry.time) {
+            out.signed_integer(*entry.time);
+        } else {
+            out.null();
+        }
+        out.key("level");
+        out.string(console_level_name(entry.level));
+        out.key("thread");
+        optional_text(out, entry.thread);
+        out.key("logger");
+        optional_text(out, entry.logger);
+        out.key("message");
+        out.string(entry.message);
+        out.key("throwable");
+        optional_text(out, entry.throwable);
+        out.end_object();
     }
-    nlohmann::ordered_json answer;
-    answer["session"] = snapshot.session;
-    answer["running"] = snapshot.running;
-    answer["entries"] = std::move(entries);
-    return answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    out.end_array();
+    out.end_object();
+    return out.take();
 }
 
 }  // namespace daredove

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace daredove {
@@ -26,6 +27,17 @@ struct ConsoleEntry {
     std::optional<std::string> throwable;
 
     friend bool operator==(const ConsoleEntry&, const ConsoleEntry&) = default;
+    // Field by field, the texts trading their buffers: cheaper than three moves of the whole.
+    friend void swap(ConsoleEntry& a, ConsoleEntry& b) noexcept {
+        using std::swap;
+        swap(a.id, b.id);
+        swap(a.time, b.time);
+        swap(a.level, b.level);
+        swap(a.thread, b.thread);
+        swap(a.logger, b.logger);
+        swap(a.message, b.message);
+        swap(a.throwable, b.throwable);
+    }
 };
 
 struct ConsoleSnapshot {
@@ -43,14 +55,24 @@ public:
 private:
     friend void console_push(Console&, ConsoleEntry);
     friend void console_push_all(Console&, std::vector<ConsoleEntry>&);
+    friend void console_push_reusing(Console&, std::span<ConsoleEntry>);
     friend ConsoleSnapshot console_since(Console&, std::uint64_t, std::size_t);
     friend void console_begin_session(Console&);
     friend void console_clear(Console&);
     friend void console_end_session(Console&);
     friend std::size_t console_running_games(Console&);
 
+    // The n-th oldest entry held.
+    ConsoleEntry& held(std::size_t n) { return slots_[(oldest_ + n) % capacity]; }
+    void drop_oldest();
+    void drop_all();
+
     std::mutex mutex_;
-    std::deque<ConsoleEntry> entries_;
+    // A ring of `capacity` slots once the first entry comes: `held_` entries from `oldest_` on;
+    // every other slot is empty.
+    std::vector<ConsoleEntry> slots_;
+    std::size_t oldest_ = 0;
+    std::size_t held_ = 0;
     std::size_t bytes_ = 0;  // console_entry_bytes of every entry held
     std::uint64_t session_ = 0;
     std::uint64_t counter_ = 0;
@@ -67,6 +89,11 @@ std::size_t console_entry_bytes(const ConsoleEntry& entry);
 void console_push(Console& console, ConsoleEntry entry);
 // The same for each entry in turn, under one lock; the vector is left empty.
 void console_push_all(Console& console, std::vector<ConsoleEntry>& entries);
+// The same, for a writer that fills the same entries again: each one is left holding the entry
+// its push dropped (or an empty one), so that the next texts written into it reuse the dropped
+// entry's buffers instead of allocating. Buffers above `console_reused_buffer` are freed.
+void console_push_reusing(Console& console, std::span<ConsoleEntry> entries);
+inline constexpr std::size_t console_reused_buffer = 256;
 // Copies of the entries whose id is above `after`, oldest first, with the session and flag;
 // with a byte budget, only the oldest of them whose bytes fit in it (always at least one).
 ConsoleSnapshot console_since(Console& console, std::uint64_t after,

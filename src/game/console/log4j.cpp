@@ -1,8 +1,9 @@
 #include "game/console/log4j.hpp"
 
-#include <charconv>
+#include <cstdint>
+#include <limits>
 
-#include "game/console/text.hpp"
+#include "lib/white_space.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {
@@ -20,51 +21,84 @@ constexpr std::string_view throwable_close = "</log4j:Throwable>";
 
 std::size_t event_bound(const Log4jReader& reader) { return log4j_event_bound(reader.bound); }
 
-// The first `marker` at or after `from` that is not inside a CDATA section; npos when there is
-// none before the end or before a CDATA section that never ends.
-std::size_t find_outside_cdata(std::string_view text, std::string_view marker, std::size_t from) {
-    while (true) {
-        const std::size_t found = text.find(marker, from);
-        if (found == std::string_view::npos) return found;
-        const std::size_t cdata = text.find(cdata_start, from);
-        if (cdata == std::string_view::npos || found < cdata) return found;
-        const std::size_t end = text.find(cdata_end, cdata + cdata_start.size());
-        if (end == std::string_view::npos) return end;
-        from = end + cdata_end.size();
-    }
-}
-
-// Follows the markers of one line of the pending event (CDATA sections, the message and the
-// throwable); whether the event's end tag is on it.
-bool scan_line(Log4jReader& reader, std::string_view line) {
-    using Element = Log4jReader::Element;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        if (reader.in_cdata) {
-            const std::size_t end = line.find(cdata_end, at);
+// Calls on_tag(at) for each '<' of the text from `from` on that is outside the CDATA sections
+// (the starts of the sections are not passed) until on_tag returns true, and says whether it
+// did. `in_cdata` is the state at `from`, and is left as the state where the scan stopped.
+template <class OnTag>
+bool each_tag_outside_cdata(std::string_view text, std::size_t from, bool& in_cdata,
+                            OnTag&& on_tag) {
+    std::size_t at = from;
+    while (at < text.size()) {
+        if (in_cdata) {
+            const std::size_t end = text.find(cdata_end, at);
             if (end == std::string_view::npos) return false;
-            reader.in_cdata = false;
+            in_cdata = false;
             at = end + cdata_end.size();
             continue;
         }
-        const std::size_t tag = line.find('<', at);
+        const std::size_t tag = text.find('<', at);
         if (tag == std::string_view::npos) return false;
-        const std::string_view rest = line.substr(tag);
-        at = tag + 1;
-        if (rest.starts_with(cdata_start)) {
-            reader.in_cdata = true;
+        if (text.substr(tag).starts_with(cdata_start)) {
+            in_cdata = true;
             at = tag + cdata_start.size();
-        } else if (rest.starts_with(event_end)) {
-            return true;
-        } else if (rest.starts_with(message_open)) {
-            reader.open_element = Element::message;
-        } else if (rest.starts_with(throwable_open)) {
-            reader.open_element = Element::throwable;
-        } else if (rest.starts_with(message_close) || rest.starts_with(throwable_close)) {
-            reader.open_element = Element::none;
+            continue;
         }
+        if (on_tag(tag)) return true;
+        at = tag + 1;
     }
     return false;
+}
+
+// The first `marker` (a tag) at or after `from` that is not inside a CDATA section; npos when
+// there is none before the end or before a CDATA section that never ends.
+std::size_t find_outside_cdata(std::string_view text, std::string_view marker, std::size_t from) {
+    bool in_cdata = false;
+    std::size_t found = std::string_view::npos;
+    each_tag_outside_cdata(text, from, in_cdata, [&](std::size_t tag) {
+        if (!text.substr(tag).starts_with(marker)) return false;
+        found = tag;
+        return true;
+    });
+    return found;
+}
+
+// Scans what was added to the pending event since the last scan (CDATA sections, the message
+// and the throwable); whether the event's end tag is in it. Everything added is scanned, also
+// past the end tag, as the elements are looked for in the whole text.
+bool scan_pending(Log4jReader& reader) {
+    using Element = Log4jReader::Element;
+    const std::string_view text = *reader.pending;
+    bool ended = false;
+    const auto open = [&](Element element, Log4jReader::Content& content, std::size_t after) {
+        reader.open_element = element;
+        if (content.start == std::string::npos) content.start = after;
+    };
+    const auto close = [&](Log4jReader::Content& content, std::size_t at) {
+        reader.open_element = Element::none;
+        if (content.start != std::string::npos && content.end == std::string::npos) {
+            content.end = at;
+        }
+    };
+    each_tag_outside_cdata(text, reader.scanned, reader.in_cdata, [&](std::size_t tag) {
+        const std::string_view rest = text.substr(tag);
+        // The end tags start with "</", the others not: the second letter tells which to try.
+        if (rest.size() > 1 && rest[1] == '/') {
+            if (rest.starts_with(event_end)) {
+                ended = true;
+            } else if (rest.starts_with(message_close)) {
+                close(reader.message, tag);
+            } else if (rest.starts_with(throwable_close)) {
+                close(reader.throwable, tag);
+            }
+        } else if (rest.starts_with(message_open)) {
+            open(Element::message, reader.message, tag + message_open.size());
+        } else if (rest.starts_with(throwable_open)) {
+            open(Element::throwable, reader.throwable, tag + throwable_open.size());
+        }
+        return false;
+    });
+    reader.scanned = text.size();
+    return ended;
 }
 
 // After a line cut at the bound: the CDATA section and the element it left open are closed, so
@@ -73,25 +107,26 @@ void close_what_is_open(Log4jReader& reader) {
     if (reader.in_cdata) *reader.pending += cdata_end;
     if (reader.open_element == Log4jReader::Element::message) *reader.pending += message_close;
     if (reader.open_element == Log4jReader::Element::throwable) *reader.pending += throwable_close;
-    reader.in_cdata = false;
-    reader.open_element = Log4jReader::Element::none;
+    scan_pending(reader);
 }
 
-ConsoleEntry plain_entry(std::string message) {
-    ConsoleEntry entry;
-    entry.message = std::move(message);
-    return entry;
+void start_scan(Log4jReader& reader) {
+    reader.in_cdata = false;
+    reader.open_element = Log4jReader::Element::none;
+    reader.scanned = 0;
+    reader.message = {};
+    reader.throwable = {};
 }
 
 // An event grown past its bound without its end tag: what it held, cut to the bound, becomes a
 // plain entry, and the lines after it are read afresh.
-ConsoleEntry give_up_event(Log4jReader& reader) {
+void give_up_event(Log4jReader& reader, ConsoleEntry& entry) {
     std::string text = std::move(*reader.pending);
     reader.pending.reset();
-    reader.in_cdata = false;
-    reader.open_element = Log4jReader::Element::none;
+    start_scan(reader);
     text.resize(utf8_cut_length(text, event_bound(reader)));
-    return plain_entry(std::move(text));
+    set_plain_entry(entry, {});
+    entry.message = std::move(text);
 }
 
 ConsoleLevel level_of(std::string_view level) {
@@ -102,18 +137,22 @@ ConsoleLevel level_of(std::string_view level) {
 
 // An optional sign then at least one digit, nothing else, within 64 bits.
 std::optional<std::int64_t> parse_timestamp(std::string_view text) {
-    // from_chars takes a minus sign but no plus sign.
-    const bool plus = text.starts_with('+');
-    const std::string_view number = plus ? text.substr(1) : text;
-    const std::string_view digits = !plus && number.starts_with('-') ? number.substr(1) : number;
-    if (digits.empty()) return std::nullopt;
-    for (char c : digits) {
+    const bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    // The magnitude, up to 2^63 for a negative number and 2^63 - 1 otherwise.
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    std::uint64_t value = 0;
+    for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (limit - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
     }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
-    return value;
+    if (!negative) return static_cast<std::int64_t>(value);
+    // -2^63 has no positive counterpart in 64 bits: negated as an unsigned number.
+    return static_cast<std::int64_t>(~value + 1);
 }
 
 // The values of the start tag's four attributes, each the first ` name="…"` of the tag, found in
@@ -132,8 +171,13 @@ StartTag read_start_tag(std::string_view tag) {
     for (std::size_t space = tag.find(' '); space != std::string_view::npos;
          space = tag.find(' ', space + 1)) {
         const std::string_view rest = tag.substr(space + 1);
+        if (rest.empty()) break;
         for (const auto& [name, value] : names) {
-            if (*value || !rest.starts_with(name) || rest.substr(name.size(), 2) != "=\"") continue;
+            // The first letter first: most spaces start no attribute that is looked for.
+            if (*value || rest[0] != name[0] || !rest.starts_with(name) ||
+                rest.substr(name.size(), 2) != "=\"") {
+                continue;
+            }
             const std::string_view quoted = rest.substr(name.size() + 2);
             // Without a closing quote here, there is none after a later match either.
             const std::size_t end = quoted.find('"');
@@ -192,97 +236,135 @@ std::string unescaped(std::string_view text) {
     return out;
 }
 
-// The content of the element between `open` and `close` (tags inside CDATA sections not seen).
-std::optional<std::string> element_text(std::string_view event, std::string_view open,
-                                        std::string_view close) {
-    const std::size_t open_at = find_outside_cdata(event, open, 0);
-    if (open_at == std::string_view::npos) return std::nullopt;
-    const std::size_t inner_start = open_at + open.size();
-    const std::size_t close_at = find_outside_cdata(event, close, inner_start);
-    if (close_at == std::string_view::npos) return std::nullopt;
-    std::string_view inner = event.substr(inner_start, close_at - inner_start);
-
-    std::string result;
-    result.reserve(inner.size());
+// An element's content (between its tags): entities replaced, CDATA sections copied raw.
+void append_content(std::string& out, std::string_view inner) {
     while (!inner.empty()) {
         const std::size_t cdata = inner.find(cdata_start);
         if (cdata == std::string_view::npos) {
-            append_unescaped(result, inner);
+            append_unescaped(out, inner);
             break;
         }
-        append_unescaped(result, inner.substr(0, cdata));
+        append_unescaped(out, inner.substr(0, cdata));
         inner.remove_prefix(cdata + cdata_start.size());
         const std::size_t end = inner.find(cdata_end);
         if (end == std::string_view::npos) {
-            result += inner;
+            out += inner;
             break;
         }
-        result += inner.substr(0, end);
+        out += inner.substr(0, end);
         inner.remove_prefix(end + cdata_end.size());
     }
-    return result;
+}
+
+// The pending event's element found by the scan, if it has both its tags.
+std::optional<std::string_view> content_of(std::string_view event,
+                                           const Log4jReader::Content& content) {
+    if (content.start == std::string::npos || content.end == std::string::npos) return std::nullopt;
+    return event.substr(content.start, content.end - content.start);
+}
+
+// The optional text engaged and empty, keeping its buffer.
+std::string& emptied(std::optional<std::string>& text) {
+    if (!text) text.emplace();
+    text->clear();
+    return *text;
+}
+
+void set_unescaped(std::optional<std::string>& text, std::optional<std::string_view> value) {
+    if (value) {
+        append_unescaped(emptied(text), *value);
+    } else {
+        text.reset();
+    }
 }
 
 }  // namespace
 
-std::optional<ConsoleEntry> feed_console_line(Log4jReader& reader, std::string_view line,
-                                              LineCut cut) {
+void set_plain_entry(ConsoleEntry& entry, std::string_view message, ConsoleLevel level) {
+    entry.time.reset();
+    entry.level = level;
+    entry.thread.reset();
+    entry.logger.reset();
+    entry.message.assign(message);
+    entry.throwable.reset();
+}
+
+bool feed_console_line_into(Log4jReader& reader, std::string_view line, LineCut cut,
+                            ConsoleEntry& entry) {
     const bool starts = !reader.pending;
     if (starts) {
         if (!trim_start_unicode(line).starts_with(event_start)) {
-            if (trim_unicode(line).empty()) return std::nullopt;
-            return plain_entry(std::string(line));
+            if (trim_unicode(line).empty()) return false;
+            set_plain_entry(entry, line);
+            return true;
         }
         reader.pending.emplace(std::move(reader.spare));
         reader.pending->assign(line);
-        reader.in_cdata = false;
-        reader.open_element = Log4jReader::Element::none;
+        start_scan(reader);
     } else {
         *reader.pending += '\n';
         *reader.pending += line;
     }
-    if (reader.pending->size() > event_bound(reader)) return give_up_event(reader);
-    if (!starts && line.empty()) return std::nullopt;
-    if (scan_line(reader, line)) return parse_log4j_event(reader);
+    if (reader.pending->size() > event_bound(reader)) {
+        give_up_event(reader, entry);
+        return true;
+    }
+    if (!starts && line.empty()) return false;
+    if (scan_pending(reader)) return parse_log4j_event_into(reader, entry);
     if (cut == LineCut::cut) {
         close_what_is_open(reader);
         // A one-line event: its end tag was in the part that is lost.
-        if (starts && line.find('>') != std::string_view::npos) return parse_log4j_event(reader);
+        if (starts && line.find('>') != std::string_view::npos) {
+            return parse_log4j_event_into(reader, entry);
+        }
     }
-    return std::nullopt;
+    return false;
+}
+
+bool parse_log4j_event_into(Log4jReader& reader, ConsoleEntry& entry) {
+    if (!reader.pending) return false;
+    const std::string_view event = *reader.pending;
+    const std::size_t close = event.find('>');
+    const StartTag attributes =
+        close == std::string_view::npos ? StartTag{} : read_start_tag(event.substr(0, close));
+    if (!attributes.level) {
+        set_plain_entry(entry, event);
+    } else {
+        entry.level = level_of(*attributes.level);
+        entry.time = attributes.timestamp ? parse_timestamp(*attributes.timestamp) : std::nullopt;
+        set_unescaped(entry.thread, attributes.thread);
+        set_unescaped(entry.logger, attributes.logger);
+        entry.message.clear();
+        if (const auto message = content_of(event, reader.message)) {
+            append_content(entry.message, *message);
+            entry.message.resize(utf8_cut_length(entry.message, reader.bound));
+        }
+        if (const auto throwable = content_of(event, reader.throwable)) {
+            std::string& text = emptied(entry.throwable);
+            append_content(text, *throwable);
+            text.resize(trim_end_unicode(text).size());
+        } else {
+            entry.throwable.reset();
+        }
+    }
+    // The text's buffer is kept for the next event.
+    reader.spare = std::move(*reader.pending);
+    reader.spare.clear();
+    reader.pending.reset();
+    return true;
+}
+
+std::optional<ConsoleEntry> feed_console_line(Log4jReader& reader, std::string_view line,
+                                              LineCut cut) {
+    ConsoleEntry entry;
+    if (!feed_console_line_into(reader, line, cut, entry)) return std::nullopt;
+    return entry;
 }
 
 std::optional<ConsoleEntry> parse_log4j_event(Log4jReader& reader) {
-    if (!reader.pending) return std::nullopt;
-    const std::string_view event = *reader.pending;
-    // The text's buffer is kept for the next event.
-    const auto done = [&reader](std::optional<ConsoleEntry> entry) {
-        reader.spare = std::move(*reader.pending);
-        reader.spare.clear();
-        reader.pending.reset();
-        return entry;
-    };
-
-    const std::size_t close = event.find('>');
-    if (close == std::string_view::npos) return done(plain_entry(std::string(event)));
-    const std::string_view start_tag = event.substr(0, close);
-    const StartTag attributes = read_start_tag(start_tag);
-    if (!attributes.level) return done(plain_entry(std::string(event)));
-
     ConsoleEntry entry;
-    entry.level = level_of(*attributes.level);
-    if (attributes.timestamp) entry.time = parse_timestamp(*attributes.timestamp);
-    if (attributes.thread) entry.thread = unescaped(*attributes.thread);
-    if (attributes.logger) entry.logger = unescaped(*attributes.logger);
-    if (auto message = element_text(event, message_open, message_close)) {
-        entry.message = std::move(*message);
-        entry.message.resize(utf8_cut_length(entry.message, reader.bound));
-    }
-    if (auto throwable = element_text(event, throwable_open, throwable_close)) {
-        throwable->resize(trim_end_unicode(*throwable).size());
-        entry.throwable = std::move(*throwable);
-    }
-    return done(std::move(entry));
+    if (!parse_log4j_event_into(reader, entry)) return std::nullopt;
+    return entry;
 }
 
 std::optional<std::string> log4j_attribute(std::string_view start_tag, std::string_view name) {
@@ -295,7 +377,14 @@ std::string xml_unescape(std::string_view text) { return unescaped(text); }
 std::optional<std::string> log4j_element_text(std::string_view event, std::string_view name) {
     const std::string open = "<" + std::string(name) + ">";
     const std::string close = "</" + std::string(name) + ">";
-    return element_text(event, open, close);
+    const std::size_t open_at = find_outside_cdata(event, open, 0);
+    if (open_at == std::string_view::npos) return std::nullopt;
+    const std::size_t inner_start = open_at + open.size();
+    const std::size_t close_at = find_outside_cdata(event, close, inner_start);
+    if (close_at == std::string_view::npos) return std::nullopt;
+    std::string text;
+    append_content(text, event.substr(inner_start, close_at - inner_start));
+    return text;
 }
 
 }  // namespace daredove

@@ -26,10 +26,19 @@ struct Log4jReader {
     std::optional<std::string> pending;
     std::size_t bound = console_line_bound;
 
-    // Where the scan of the pending event's lines stands.
+    // Where the scan of the pending event's text stands: it follows the CDATA sections, the
+    // element left open, and where the first message and the first throwable lie, as the text
+    // grows, so that the complete event is not read again to find them.
     enum class Element { none, message, throwable };
+    struct Content {
+        std::size_t start = std::string::npos;  // just after the start tag
+        std::size_t end = std::string::npos;    // at the end tag
+    };
     bool in_cdata = false;
     Element open_element = Element::none;
+    std::size_t scanned = 0;  // bytes of `pending` scanned
+    Content message;
+    Content throwable;
     std::string spare;  // the buffer of the last event's text, reused by the next
 };
 
@@ -43,6 +52,16 @@ std::optional<ConsoleEntry> feed_console_line(Log4jReader& reader, std::string_v
                                               LineCut cut = LineCut::whole);
 // Turns the pending event into an entry (and leaves none pending); nothing when none was open.
 std::optional<ConsoleEntry> parse_log4j_event(Log4jReader& reader);
+
+// The same two writing the entry into `entry`, every field of it, in the buffers it already
+// has; whether an entry was completed (otherwise `entry` may have changed).
+bool feed_console_line_into(Log4jReader& reader, std::string_view line, LineCut cut,
+                            ConsoleEntry& entry);
+bool parse_log4j_event_into(Log4jReader& reader, ConsoleEntry& entry);
+
+// A plain line's entry, written into `entry` as above.
+void set_plain_entry(ConsoleEntry& entry, std::string_view message,
+                     ConsoleLevel level = ConsoleLevel::info);
 
 // The raw value of an attribute of the start tag: ` name="value"`.
 std::optional<std::string> log4j_attribute(std::string_view start_tag, std::string_view name);

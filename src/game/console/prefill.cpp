@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/console/log4j.hpp"
-#include "game/console/text.hpp"
+#include "lib/white_space.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {

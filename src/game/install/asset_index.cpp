@@ -1,6 +1,6 @@
 #include "game/install/asset_index.hpp"
 
-#include "game/install/safe_paths.hpp"
+#include "game/common/safe_paths.hpp"
 
 namespace daredove {
 

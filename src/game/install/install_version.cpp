@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
+#include "game/common/safe_paths.hpp"
 #include "game/download/downloader.hpp"
 #include "game/download/fetch_body.hpp"
 #include "game/download/http_fetch.hpp"
 #include "game/install/asset_index.hpp"
 #include "game/install/libraries.hpp"
-#include "game/install/safe_paths.hpp"
 #include "game/java/ensure_java.hpp"
 #include "lib/fs.hpp"
 
@@ -70,6 +70,120 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     return text;
 }
 
+// The vanilla version file, reused whenever it exists. Versions before 1.13 write one
+// "minecraftArguments" text instead of the argument lists: the game could not be started from
+// them, so such a file is refused before anything more is downloaded for it.
+Result<VersionJson> vanilla_version(const InstallFolders& folders, const BodyFetch& fetch,
+                                    const std::string& minecraft, const InstallSources& sources) {
+    auto path = version_file(folders.versions, minecraft, ".json");
+    if (!path) return fail(std::move(path.error()));
+    if (auto placed = vanilla_file(*path, fetch, minecraft, sources); !placed) {
+        return fail(std::move(placed.error()));
+    }
+    auto vanilla = read_version_json(*path);
+    if (!vanilla) return fail(std::move(vanilla.error()));
+    if (vanilla->arguments.game.empty() && vanilla->arguments.jvm.empty()) {
+        return fail(DaredoveError::invalid_version(
+            "la version " + vanilla->id +
+            " est écrite dans l'ancien format (sans « arguments »), que le launcher ne sait "
+            "pas lancer"));
+    }
+    return vanilla;
+}
+
+// The Fabric profile, reused whenever it exists: its id puts the loader first, its address the
+// game version.
+Result<VersionJson> fabric_version(const InstallFolders& folders, const BodyFetch& fetch,
+                                   const std::string& minecraft, const std::string& loader,
+                                   const InstallSources& sources) {
+    const std::string fabric_id = "fabric-loader-" + loader + "-" + minecraft;
+    auto path = version_file(folders.versions, fabric_id, ".json");
+    if (!path) return fail(std::move(path.error()));
+    if (!path_exists(*path)) {
+        const std::string url = sources.fabric_meta + "/v2/versions/loader/" +
+                                percent_encode_segment(minecraft) + "/" +
+                                percent_encode_segment(loader) + "/profile/json";
+        auto downloaded =
+            download_one(fetch, DownloadItem{std::nullopt, std::nullopt, url, *path, false});
+        if (!downloaded) return fail(std::move(downloaded.error()));
+    }
+    return read_version_json(*path);
+}
+
+// The Java runtime the version asks for, or the default one; the path of its Java program.
+Result<std::filesystem::path> java_runtime(const InstallFolders& folders, const BodyFetch& fetch,
+                                           const VersionJson& version,
+                                           const InstallReporter& progress,
+                                           const InstallSources& sources) {
+    const std::string component = version.java_version ? version.java_version->component
+                                                       : std::string(default_java_component);
+    return ensure_java(folders.runtimes, component, fetch, progress,
+                       JavaSource{sources.launcher_meta, sources.platform});
+}
+
+// What the game is started from besides the runtime and the assets: the libraries, the client
+// jar (last on the class path) and the logging configuration, with their downloads.
+struct GameFiles {
+    std::vector<std::filesystem::path> classpath_entries;
+    std::optional<std::string> logging_argument;
+    std::vector<DownloadItem> items;
+};
+
+Result<GameFiles> game_files(const InstallFolders& folders, const BodyFetch& fetch,
+                             const VersionJson& version, const VersionJson& fabric,
+                             const TargetPlatform& platform) {
+    auto libraries = resolve_libraries(version, fabric, folders.libraries, fetch, platform);
+    if (!libraries) return fail(std::move(libraries.error()));
+    GameFiles files{std::move(libraries->classpath_entries), std::nullopt,
+                    std::move(libraries->items)};
+
+    if (!version.downloads) return fail(DaredoveError::invalid_version("client absent"));
+    const Artifact& client = version.downloads->client;
+    auto jar = version_file(folders.versions, version.id, ".jar");
+    if (!jar) return fail(std::move(jar.error()));
+    files.classpath_entries.push_back(*jar);
+    std::optional<ExpectedHash> client_hash;
+    if (client.sha1) client_hash = ExpectedHash::sha1(*client.sha1);
+    files.items.push_back(DownloadItem{client.size, client_hash, client.url, *jar, false});
+
+    if (version.logging && version.logging->client) {
+        const LoggingClient& logging = *version.logging->client;
+        auto config = child_named(folders.assets / "log_configs", logging.file.id);
+        if (!config) return fail(std::move(config.error()));
+        files.logging_argument = replace_all(logging.argument, "${path}", config->string());
+        files.items.push_back(DownloadItem{logging.file.size, ExpectedHash::sha1(logging.file.sha1),
+                                           logging.file.url, *config, false});
+    }
+    return files;
+}
+
+// The asset index, fetched when needed and read again from disk.
+Result<AssetIndex> asset_index(const InstallFolders& folders, const BodyFetch& fetch,
+                               const VersionJson& version) {
+    if (!version.asset_index) return fail(DaredoveError::invalid_version("index d'assets absent"));
+    const AssetIndexRef& reference = *version.asset_index;
+    auto path = child_named(folders.assets / "indexes", reference.id + ".json");
+    if (!path) return fail(std::move(path.error()));
+    if (auto fetched =
+            download_one(fetch, DownloadItem{reference.size, ExpectedHash::sha1(reference.sha1),
+                                             reference.url, *path, false});
+        !fetched) {
+        return fail(std::move(fetched.error()));
+    }
+    auto text = read_file(*path);
+    if (!text) return fail(std::move(text.error()));
+    return parse_asset_index(*text);
+}
+
+// The index's objects, one download per distinct hash.
+Result<void> download_assets(const InstallFolders& folders, const BodyFetch& fetch,
+                             const AssetIndex& index, const InstallReporter& progress,
+                             const InstallSources& sources) {
+    auto objects = asset_download_items(index, folders.assets / "objects", sources.asset_base);
+    if (!objects) return fail(std::move(objects.error()));
+    return download_all(std::move(*objects), fetch, phase(progress, "assets"));
+}
+
 }  // namespace
 
 InstallSources install_sources(const Endpoints& endpoints, const TargetPlatform& platform) {
@@ -82,104 +196,26 @@ Result<InstalledVersion> install_game_version(const InstallFolders& folders, con
                                               const std::string& loader,
                                               const InstallReporter& progress,
                                               const InstallSources& sources) {
-    InstalledVersion installed;
-
-    // 1. The vanilla version file, reused whenever it exists.
-    auto vanilla_path = version_file(folders.versions, minecraft, ".json");
-    if (!vanilla_path) return fail(std::move(vanilla_path.error()));
-    if (auto placed = vanilla_file(*vanilla_path, fetch, minecraft, sources); !placed) {
-        return fail(std::move(placed.error()));
-    }
-    auto vanilla = read_version_json(*vanilla_path);
+    auto vanilla = vanilla_version(folders, fetch, minecraft, sources);
     if (!vanilla) return fail(std::move(vanilla.error()));
-    // Versions before 1.13 write one "minecraftArguments" text instead of these lists: the
-    // game could not be started from them, so nothing more is downloaded for it.
-    if (vanilla->arguments.game.empty() && vanilla->arguments.jvm.empty()) {
-        return fail(DaredoveError::invalid_version(
-            "la version " + vanilla->id +
-            " est écrite dans l'ancien format (sans « arguments »), que le launcher ne sait "
-            "pas lancer"));
-    }
-    installed.vanilla = std::move(*vanilla);
-
-    // 2. The Fabric profile: its id puts the loader first, its address the game version.
-    const std::string fabric_id = "fabric-loader-" + loader + "-" + minecraft;
-    auto fabric_path = version_file(folders.versions, fabric_id, ".json");
-    if (!fabric_path) return fail(std::move(fabric_path.error()));
-    if (!path_exists(*fabric_path)) {
-        const std::string url = sources.fabric_meta + "/v2/versions/loader/" +
-                                percent_encode_segment(minecraft) + "/" +
-                                percent_encode_segment(loader) + "/profile/json";
-        auto downloaded =
-            download_one(fetch, DownloadItem{std::nullopt, std::nullopt, url, *fabric_path, false});
-        if (!downloaded) return fail(std::move(downloaded.error()));
-    }
-    auto fabric = read_version_json(*fabric_path);
+    auto fabric = fabric_version(folders, fetch, minecraft, loader, sources);
     if (!fabric) return fail(std::move(fabric.error()));
-    installed.fabric = std::move(*fabric);
-    const VersionJson& version = installed.vanilla;
-
-    // 3. The Java runtime.
-    const std::string component = version.java_version ? version.java_version->component
-                                                       : std::string(default_java_component);
-    auto java = ensure_java(folders.runtimes, component, fetch, progress,
-                            JavaSource{sources.launcher_meta, sources.platform});
+    auto java = java_runtime(folders, fetch, *vanilla, progress, sources);
     if (!java) return fail(std::move(java.error()));
-    installed.java_path = std::move(*java);
-
-    // 4. Libraries.
-    auto libraries =
-        resolve_libraries(version, installed.fabric, folders.libraries, fetch, sources.platform);
-    if (!libraries) return fail(std::move(libraries.error()));
-    installed.classpath_entries = std::move(libraries->classpath_entries);
-    std::vector<DownloadItem> items = std::move(libraries->items);
-
-    // 5. The client jar, last on the class path, and the logging configuration.
-    if (!version.downloads) return fail(DaredoveError::invalid_version("client absent"));
-    const Artifact& client = version.downloads->client;
-    auto jar = version_file(folders.versions, version.id, ".jar");
-    if (!jar) return fail(std::move(jar.error()));
-    installed.classpath_entries.push_back(*jar);
-    std::optional<ExpectedHash> client_hash;
-    if (client.sha1) client_hash = ExpectedHash::sha1(*client.sha1);
-    items.push_back(DownloadItem{client.size, client_hash, client.url, *jar, false});
-    if (version.logging && version.logging->client) {
-        const LoggingClient& logging = *version.logging->client;
-        auto config = child_named(folders.assets / "log_configs", logging.file.id);
-        if (!config) return fail(std::move(config.error()));
-        installed.logging_argument = replace_all(logging.argument, "${path}", config->string());
-        items.push_back(DownloadItem{logging.file.size, ExpectedHash::sha1(logging.file.sha1),
-                                     logging.file.url, *config, false});
-    }
-
-    // 6.
-    if (auto done = download_all(std::move(items), fetch, phase(progress, "libraries")); !done) {
+    auto files = game_files(folders, fetch, *vanilla, *fabric, sources.platform);
+    if (!files) return fail(std::move(files.error()));
+    if (auto done = download_all(std::move(files->items), fetch, phase(progress, "libraries"));
+        !done) {
         return fail(std::move(done.error()));
     }
-
-    // 7. The asset index, fetched when needed and read again from disk.
-    if (!version.asset_index) return fail(DaredoveError::invalid_version("index d'assets absent"));
-    const AssetIndexRef& reference = *version.asset_index;
-    auto index_path = child_named(folders.assets / "indexes", reference.id + ".json");
-    if (!index_path) return fail(std::move(index_path.error()));
-    if (auto fetched =
-            download_one(fetch, DownloadItem{reference.size, ExpectedHash::sha1(reference.sha1),
-                                             reference.url, *index_path, false});
-        !fetched) {
-        return fail(std::move(fetched.error()));
-    }
-    auto index_text = read_file(*index_path);
-    if (!index_text) return fail(std::move(index_text.error()));
-    auto index = parse_asset_index(*index_text);
+    auto index = asset_index(folders, fetch, *vanilla);
     if (!index) return fail(std::move(index.error()));
-
-    // 8-10. The objects, one download per distinct hash.
-    auto objects = asset_download_items(*index, folders.assets / "objects", sources.asset_base);
-    if (!objects) return fail(std::move(objects.error()));
-    if (auto done = download_all(std::move(*objects), fetch, phase(progress, "assets")); !done) {
+    if (auto done = download_assets(folders, fetch, *index, progress, sources); !done) {
         return fail(std::move(done.error()));
     }
-    return installed;
+    return InstalledVersion{std::move(*java), std::move(*vanilla), std::move(*fabric),
+                            std::move(files->classpath_entries),
+                            std::move(files->logging_argument)};
 }
 
 Result<InstalledVersion> install_version(const Paths& paths, const HttpClient& client,

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "game/common/install_progress.hpp"
+#include "game/common/target_platform.hpp"
 #include "game/download/download_item.hpp"
-#include "game/install/install_progress.hpp"
-#include "game/install/target_platform.hpp"
 #include "game/install/version_json.hpp"
 #include "game/manifest/manifest.hpp"
 #include "lib/paths.hpp"

@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
+#include "game/common/safe_paths.hpp"
 #include "game/download/fetch_body.hpp"
-#include "game/install/safe_paths.hpp"
 
 namespace daredove {
 

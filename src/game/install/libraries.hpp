@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/common/target_platform.hpp"
 #include "game/download/download_item.hpp"
-#include "game/install/target_platform.hpp"
 #include "game/install/version_json.hpp"
 
 namespace daredove {

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "game/install/target_platform.hpp"
+#include "game/common/target_platform.hpp"
 
 namespace daredove {
 

@@ -1,9 +1,9 @@
 #include "game/java/ensure_java.hpp"
 
 #include "crypto/digest.hpp"
+#include "game/common/safe_paths.hpp"
 #include "game/download/downloader.hpp"
 #include "game/download/fetch_body.hpp"
-#include "game/install/safe_paths.hpp"
 #include "game/java/runtime_links.hpp"
 #include "game/java/runtime_manifest.hpp"
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "game/common/install_progress.hpp"
+#include "game/common/target_platform.hpp"
 #include "game/download/download_item.hpp"
-#include "game/install/install_progress.hpp"
-#include "game/install/target_platform.hpp"
 
 namespace daredove {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "game/install/safe_paths.hpp"
+#include "game/common/safe_paths.hpp"
 
 namespace daredove {
 

@@ -42,6 +42,10 @@ class GameMonitor : public std::enable_shared_from_this<GameMonitor> {
 
     void start() {
         asio::dispatch(strand_, [self = shared_from_this()] {
+            std::error_code ignored;
+            // Reads made in the handler itself (see on_read) must not wait.
+            self->out_.non_blocking(true, ignored);
+            self->err_.non_blocking(true, ignored);
             self->read(GameStream::out);
             self->read(GameStream::err);
             self->wait_for_exit();
@@ -71,14 +75,25 @@ class GameMonitor : public std::enable_shared_from_this<GameMonitor> {
             }));
     }
 
-    void on_read(GameStream stream, const std::error_code& error, std::size_t got) {
+    // What the pipe holds already is read in the handler, a few times over, before the next
+    // read goes through the runtime: a chatty game would otherwise cost a wake-up of the
+    // runtime's threads for every 64 KiB. The bound leaves the strand to the other handlers.
+    static constexpr int reads_per_handler = 16;
+
+    void on_read(GameStream stream, std::error_code error, std::size_t got) {
         if (reported_) return;
-        if (error || got == 0) {
-            pump_.end(stream);
-            if (pump_.complete()) on_pump_complete();
-            return;
+        Reader r = reader(stream);
+        for (int reads = 1;; ++reads) {
+            if (error || got == 0) {
+                pump_.end(stream);
+                if (pump_.complete()) on_pump_complete();
+                return;
+            }
+            pump_.feed(stream, std::string_view(r.buffer.data(), got));
+            if (reads == reads_per_handler) break;
+            got = r.pipe.read_some(asio::buffer(r.buffer), error);
+            if (error == asio::error::would_block) break;
         }
-        pump_.feed(stream, std::string_view(reader(stream).buffer.data(), got));
         read(stream);
     }
 

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "game/console/console.hpp"
-#include "game/launch/game_process.hpp"
 #include "game/launch/launch_events.hpp"
 #include "game/launch/output_pump.hpp"
-#include "shell/async_runtime.hpp"
+#include "platform/game_process.hpp"
+#include "runtime/async_runtime.hpp"
 #include "store/app_state.hpp"
 
 namespace daredove {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "game/common/safe_paths.hpp"
 #include "game/manifest/version_gate.hpp"
-#include "game/install/safe_paths.hpp"
 #include "lib/utf8.hpp"
 #include "platform/memory.hpp"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/common/install_progress.hpp"
 #include "game/download/download_item.hpp"
-#include "game/install/install_progress.hpp"
 
 namespace daredove {
 

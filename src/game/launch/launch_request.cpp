@@ -1,6 +1,6 @@
 #include "game/launch/launch_request.hpp"
 
-#include "game/console/text.hpp"
+#include "lib/white_space.hpp"
 
 namespace daredove {
 

@@ -1,9 +1,10 @@
 #include "game/launch/output_pump.hpp"
 
-#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <span>
 
-#include "game/console/text.hpp"
+#include "lib/white_space.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {
@@ -22,6 +23,15 @@ std::string mask_token(std::string_view line, std::string_view token) {
     return out;
 }
 
+bool holds_token(std::string_view text, std::string_view token) {
+    // glibc's memmem skips ahead on a mismatch; a search for the first character then a
+    // comparison would stop at every "t" or "e" of the log. memmem takes no null pointer, which
+    // an empty view may hold.
+    if (token.empty()) return true;
+    if (text.size() < token.size()) return false;
+    return ::memmem(text.data(), text.size(), token.data(), token.size()) != nullptr;
+}
+
 LineSplitter::LineSplitter(std::size_t bound, std::string_view token)
     : bound_(bound), token_(token) {}
 
@@ -37,25 +47,6 @@ std::size_t LineSplitter::cut_length() const {
         }
     }
     return utf8_cut_length(line_, cut);
-}
-
-void GameLog::write_line(std::string_view line) {
-    if (buffer_.capacity() < buffer_size) buffer_.reserve(buffer_size);
-    if (buffer_.size() + line.size() + 1 > buffer_size) flush();
-    buffer_.append(line);
-    buffer_.push_back('\n');
-    if (buffer_.size() >= buffer_size) flush();
-}
-
-void GameLog::flush() {
-    std::string_view rest = buffer_;
-    while (file_ && !rest.empty()) {
-        const ssize_t wrote = ::write(file_.get(), rest.data(), rest.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    buffer_.clear();
 }
 
 OutputPump::OutputPump(Console& console, GameLog log, std::string access_token,
@@ -76,9 +67,12 @@ void OutputPump::feed(GameStream stream, std::string_view bytes) {
     checked_ = first == std::string_view::npos ? std::string_view()
                                                : bytes.substr(first + 1, last - first);
     checked_valid_ = is_valid_utf8(checked_);
-    checked_token_free_ = token_.empty() || checked_.find(token_) == std::string_view::npos;
+    checked_token_free_ = token_.empty() || !holds_token(checked_, token_);
+    feeding_ = bytes;
     state(stream).lines.feed(
         bytes, [&](std::string_view line, LineCut cut) { handle_line(stream, line, cut); });
+    log_what_was_read();
+    feeding_ = {};
     checked_ = {};
     push_entries();
 }
@@ -92,9 +86,7 @@ void OutputPump::end(GameStream stream) {
 }
 
 void OutputPump::finish() {
-    if (std::optional<ConsoleEntry> entry = parse_log4j_event(reader_)) {
-        entries_.push_back(std::move(*entry));
-    }
+    if (parse_log4j_event_into(reader_, next_entry())) ++filled_;
     push_entries();
     log_.flush();
 }
@@ -104,35 +96,70 @@ void OutputPump::abandon() {
     log_.flush();
 }
 
-void OutputPump::push_entries() {
-    if (!entries_.empty()) console_push_all(console_, entries_);
+ConsoleEntry& OutputPump::next_entry() {
+    if (filled_ == entries_.size()) entries_.emplace_back();
+    return entries_[filled_];
 }
 
-void OutputPump::handle_line(GameStream stream, std::string_view raw, LineCut cut) {
+void OutputPump::push_entries() {
+    if (filled_ == 0) return;
+    console_push_reusing(console_, std::span(entries_).first(filled_));
+    filled_ = 0;
+}
+
+void OutputPump::log_as_read(std::string_view line_and_feed) {
+    if (as_read_.data() + as_read_.size() != line_and_feed.data()) {
+        log_what_was_read();
+        as_read_ = line_and_feed;
+    } else {
+        as_read_ = std::string_view(as_read_.data(), as_read_.size() + line_and_feed.size());
+    }
+}
+
+void OutputPump::log_what_was_read() {
+    if (!as_read_.empty()) log_.write_lines(as_read_);
+    as_read_ = {};
+}
+
+namespace {
+
+// Whether `part` lies inside `whole`: they may also be pieces of different buffers.
+bool lies_within(std::string_view part, std::string_view whole) {
     const std::less<const char*> before;
-    const bool checked = !checked_.empty() && !before(raw.data(), checked_.data()) &&
-                         !before(checked_.data() + checked_.size(), raw.data() + raw.size());
+    return !whole.empty() && !before(part.data(), whole.data()) &&
+           !before(whole.data() + whole.size(), part.data() + part.size());
+}
+
+}  // namespace
+
+void OutputPump::handle_line(GameStream stream, std::string_view raw, LineCut cut) {
+    const bool checked = lies_within(raw, checked_);
     std::string_view text = raw;
     if (!(checked && checked_valid_) && !is_valid_utf8(text)) {
         repaired_ = utf8_lossy(text);
         text = repaired_;
     }
     while (text.ends_with('\r')) text.remove_suffix(1);
-    if (!(checked && checked_token_free_) && !token_.empty() &&
-        text.find(token_) != std::string_view::npos) {
+    if (!(checked && checked_token_free_) && !token_.empty() && holds_token(text, token_)) {
         masked_ = mask_token(text, token_);
         text = masked_;
     }
-    log_.write_line(text);
+    // A line of the bytes fed, unchanged, is logged as it came: with its line feed after it.
+    const std::string_view with_feed(raw.data(), raw.size() + 1);
+    if (text.data() == raw.data() && text.size() == raw.size() &&
+        lies_within(with_feed, feeding_) && with_feed.back() == '\n') {
+        log_as_read(with_feed);
+    } else {
+        log_what_was_read();
+        log_.write_line(text);
+    }
 
     if (stream == GameStream::out) {
-        if (std::optional<ConsoleEntry> entry = feed_console_line(reader_, text, cut)) {
-            entries_.push_back(std::move(*entry));
-        }
+        if (feed_console_line_into(reader_, text, cut, next_entry())) ++filled_;
     } else if (!trim_unicode(text).empty()) {
-        ConsoleEntry& entry = entries_.emplace_back();
-        entry.level = text.starts_with("WARNING") ? ConsoleLevel::warn : ConsoleLevel::error;
-        entry.message = std::string(text);
+        set_plain_entry(next_entry(), text,
+                        text.starts_with("WARNING") ? ConsoleLevel::warn : ConsoleLevel::error);
+        ++filled_;
     }
 }
 

@@ -16,7 +16,7 @@
 
 #include "game/console/console.hpp"
 #include "game/console/log4j.hpp"
-#include "lib/unique_fd.hpp"
+#include "game/launch/game_log.hpp"
 
 namespace daredove {
 
@@ -25,6 +25,8 @@ inline constexpr std::size_t default_line_bound = console_line_bound;
 
 // Every occurrence of `token` (when not empty) replaced by "<jeton masqué>".
 std::string mask_token(std::string_view line, std::string_view token);
+// Whether the text holds the token (which is not empty).
+bool holds_token(std::string_view text, std::string_view token);
 
 // The lines of one stream, as raw bytes without their line feed: a line whole in the bytes fed
 // is handed over as a view of them; only a line split between two feeds, or a long one, is
@@ -95,23 +97,6 @@ void LineSplitter::complete(OnLine& on_line) {
     line_.clear();
 }
 
-// The game's log file, written in blocks of 1 MiB (a chatty game would otherwise cost one system
-// call a line or so); write failures are ignored.
-class GameLog {
-  public:
-    explicit GameLog(UniqueFd file) : file_(std::move(file)) {}
-    GameLog(GameLog&&) = default;
-    ~GameLog() { flush(); }
-
-    void write_line(std::string_view line);
-    void flush();
-
-  private:
-    static constexpr std::size_t buffer_size = 1024 * 1024;
-    UniqueFd file_;
-    std::string buffer_;
-};
-
 enum class GameStream { out, err };
 
 // The line handling of the pump for both streams of one game.
@@ -140,6 +125,12 @@ class OutputPump {
         return stream == GameStream::out ? out_ : err_;
     }
     void handle_line(GameStream stream, std::string_view raw, LineCut cut);
+    // Lines that go to the log as the game wrote them are logged together, as the piece of the
+    // bytes being fed that they are.
+    void log_as_read(std::string_view line_and_feed);
+    void log_what_was_read();
+    // The next entry to fill: the buffers of one the console dropped, when there is one.
+    ConsoleEntry& next_entry();
     // The entries of one feed go to the console together.
     void push_entries();
 
@@ -150,6 +141,9 @@ class OutputPump {
     StreamState err_;
     Log4jReader reader_;
     std::vector<ConsoleEntry> entries_;
+    std::size_t filled_ = 0;    // entries of this feed, at the start of `entries_`
+    std::string_view feeding_;  // the bytes being fed
+    std::string_view as_read_;  // lines of them not logged yet, unchanged
     // The lines of the bytes being fed that were checked at once: valid UTF-8, without the token.
     std::string_view checked_;
     bool checked_valid_ = false;

@@ -11,14 +11,14 @@
 #include "game/console/console.hpp"
 #include "game/install/install_version.hpp"
 #include "game/launch/game_monitor.hpp"
-#include "game/launch/game_process.hpp"
 #include "game/launch/launch_arguments.hpp"
 #include "game/launch/launch_events.hpp"
 #include "game/launch/launch_request.hpp"
 #include "game/manifest/manifest.hpp"
 #include "lib/paths.hpp"
 #include "net/endpoints.hpp"
-#include "shell/async_runtime.hpp"
+#include "platform/game_process.hpp"
+#include "runtime/async_runtime.hpp"
 #include "store/app_state.hpp"
 
 namespace daredove {

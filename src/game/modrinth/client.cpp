@@ -20,25 +20,6 @@ bool is_ascii_alnum(unsigned char c) {
 
 }  // namespace
 
-std::string form_encode(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (is_ascii_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
-            out += ch;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 0xF];
-        }
-    }
-    return out;
-}
-
 Result<std::string> modrinth_url(std::string_view api, std::string_view path,
                                  const QueryPairs& query) {
     const std::string joined = std::string(api) + "/" + std::string(path);
@@ -55,14 +36,7 @@ Result<std::string> modrinth_url(std::string_view api, std::string_view path,
     std::string address(parsed);
     curl_free(parsed);
     address += '?';
-    bool first = true;
-    for (const auto& [key, value] : query) {
-        if (!first) address += '&';
-        first = false;
-        address += form_encode(key);
-        address += '=';
-        address += form_encode(value);
-    }
+    address += form_encode(query);
     return address;
 }
 
@@ -99,16 +73,11 @@ namespace detail {
 
 Result<std::string> fetch_body(const Client& client, HttpRequest request) {
     request.timeout = client.timeout;
-    std::string body;
-    auto answered = client.http.send_streamed(request, [&](std::string_view piece) -> Result<void> {
-        if (body.size() + piece.size() > client.answer_limit) {
-            return fail(DaredoveError::network(HttpFailure{"réponse trop longue"}));
-        }
-        body.append(piece);
-        return {};
-    });
+    request.max_body_bytes = client.answer_limit;
+    request.body_too_long = "réponse trop longue";
+    auto answered = client.http.send(request);
     if (!answered) return fail(std::move(answered.error()));
-    return body;
+    return std::move(answered->body);
 }
 
 DaredoveError undecodable(const json::ReadError& error) {

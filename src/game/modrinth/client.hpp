@@ -12,6 +12,7 @@
 
 #include "json/record.hpp"
 #include "lib/error.hpp"
+#include "lib/form.hpp"
 #include "net/endpoints.hpp"
 #include "net/http_client.hpp"
 
@@ -24,7 +25,7 @@ inline constexpr std::size_t max_answer_bytes = 16u << 20;
 // The whole download of one mod file; the API's own requests keep `request_timeout`.
 inline constexpr std::chrono::milliseconds file_download_timeout{std::chrono::minutes(10)};
 
-using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+using QueryPairs = FormPairs;
 
 // One command's way to Modrinth: its HTTP client (the launcher's User-Agent, reused for all of
 // the command's requests) and the API base, "https://<host>/v2" without a trailing slash.
@@ -47,9 +48,6 @@ struct Client {
 // not an absolute URL.
 Result<std::string> modrinth_url(std::string_view api, std::string_view path,
                                  const QueryPairs& query);
-
-// The form encoding of one key or value.
-std::string form_encode(std::string_view text);
 
 // Whether a project or version id may stand in an address as one path segment: 1 to 64 bytes
 // of ASCII letters, digits, "-", "." and "_", not starting with "." (so never "." or "..").

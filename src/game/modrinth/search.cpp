@@ -1,6 +1,6 @@
 #include "game/modrinth/search.hpp"
 
-#include "game/console/text.hpp"
+#include "lib/white_space.hpp"
 #include "json/writer.hpp"
 
 namespace daredove::modrinth {

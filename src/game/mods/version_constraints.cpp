@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "game/console/text.hpp"
+#include "lib/white_space.hpp"
 
 namespace daredove {
 

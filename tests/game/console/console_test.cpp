@@ -90,6 +90,63 @@ TEST(Console, KeepsTheNewestTenThousand) {
     EXPECT_EQ(console_since(console, 9'990).entries.size(), 11u);
 }
 
+// A writer that fills the same entries again gets the dropped entries back, so that its next
+// texts go into their buffers; a long text's buffer is freed instead of handed back.
+TEST(Console, PushingForReuseHandsBackTheEntriesItDrops) {
+    Console console;
+    const auto push = [&](std::vector<ConsoleEntry> entries) {
+        console_push_reusing(console, entries);
+        return entries;
+    };
+    for (int i = 0; i < 10'000; ++i) {
+        EXPECT_EQ(push({line("l" + std::to_string(i))}), std::vector<ConsoleEntry>(1)) << i;
+    }
+    ConsoleEntry full = line("plein");
+    full.time = 5;
+    full.level = ConsoleLevel::warn;
+    full.thread = "Render thread";
+    full.logger = std::string(1000, 'l');
+    full.throwable = "java.lang.Error";
+    const std::vector<ConsoleEntry> first = push({line(std::string(1000, 'x')), full});
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].id, 1u);
+    EXPECT_EQ(first[0].message, "l0");
+    EXPECT_EQ(first[1].message, "l1");
+
+    ConsoleSnapshot held = console_since(console, 0);
+    ASSERT_EQ(held.entries.size(), 10'000u);
+    EXPECT_EQ(held.entries.front().message, "l2");
+    full.id = 10'002;
+    EXPECT_EQ(held.entries.back(), full);
+
+    for (int i = 0; i < 9'998; ++i) push({line("m")});
+    const std::vector<ConsoleEntry> last = push({line("n"), line("n")});
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0].message, "");
+    EXPECT_LE(last[0].message.capacity(), console_reused_buffer);
+    ConsoleEntry lent = full;
+    lent.logger = "";
+    EXPECT_EQ(last[1], lent);
+    EXPECT_LE(last[1].logger->capacity(), console_reused_buffer);
+    held = console_since(console, 0);
+    ASSERT_EQ(held.entries.size(), 10'000u);
+    EXPECT_EQ(held.entries.front().id, 10'003u);
+    EXPECT_EQ(held.entries.back().id, 20'002u);
+}
+
+// Entries dropped for the bytes, not for a slot, are freed; the writer gets an empty one.
+TEST(Console, PushingForReuseStillDropsTheOldestForTheBytes) {
+    Console console;
+    const std::string quarter(Console::byte_capacity / 4, 'q');
+    std::vector<ConsoleEntry> entries = {line(quarter), line(quarter), line(quarter), line("petit")};
+    console_push_reusing(console, entries);
+    EXPECT_EQ(entries, std::vector<ConsoleEntry>(4));
+    std::vector<ConsoleEntry> half = {line(std::string(Console::byte_capacity / 2, 'h'))};
+    console_push_reusing(console, half);
+    EXPECT_EQ(half, std::vector<ConsoleEntry>(1));
+    EXPECT_EQ(ids(console_since(console, 0)), (std::vector<std::uint64_t>{3, 4, 5}));
+}
+
 TEST(Console, ClearAndSessionsKeepTheCounterGoing) {
     Console console;
     console_push(console, line("a"));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/console/text.hpp"
+#include "lib/white_space.hpp"
 
 namespace daredove {
 namespace {
@@ -282,6 +282,82 @@ TEST(Log4j, AnEventThatNeverEndsIsGivenUpAtItsBound) {
     EXPECT_FALSE(reader.pending);
     EXPECT_EQ(feed_console_line(reader, "plus tard")->message, "plus tard");
     EXPECT_EQ(feed_console_line(reader, "encore")->message, "encore");
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+    return text;
+}
+
+// The message and the throwable are noted line by line as the event comes; they are the
+// elements that a search of the whole event's text finds.
+TEST(Log4j, ElementsNotedLineByLineAreThoseOfTheWholeEvent) {
+    const std::string start = "<log4j:Event level=\"INFO\" thread=\"t\">";
+    const std::vector<std::vector<std::string>> events = {
+        {start, "<log4j:Message><![CDATA[un", "deux</log4j:Message>", "]]></log4j:Message>",
+         "<log4j:Throwable><![CDATA[java.lang.Error", "\tat a.b]]></log4j:Throwable>",
+         "</log4j:Event>"},
+        {start + "</log4j:Message><log4j:Message>a</log4j:Message>",
+         "<log4j:Message>second</log4j:Message></log4j:Event>"},
+        {start + "<log4j:Message>m</log4j:Message></log4j:Event><log4j:Throwable>t"
+                 "</log4j:Throwable>"},
+        {"<log4j:Event level=\"INFO\" thread=\"<![CDATA[\">", "<log4j:Message>x</log4j:Message>",
+         "]]><log4j:Message>y</log4j:Message></log4j:Event>"},
+        {start, "<log4j:Message>a <log4j:Mess", "age>b</log4j:Message>", "</log4j:Event>"},
+        {start + "<log4j:Message>", "", "  au milieu", "</log4j:Message>", "</log4j:Event>"},
+        {start + "<log4j:Throwable><![CDATA[</log4j:Throwable>]]>x</log4j:Throwable>"
+                 "</log4j:Event>"},
+        {start + "<log4j:Throwable>sans fin</log4j:Event>"},
+        {start, "<log4j:Message><![CDATA[jamais fermée", "</log4j:Event>"},
+        {start + "<log4j:Message>]]></log4j:Message>", "</log4j:Event>"},
+    };
+    for (const std::vector<std::string>& lines : events) {
+        const std::string text = joined(lines);
+        const std::vector<ConsoleEntry> entries = feed(lines);
+        ASSERT_EQ(entries.size(), 1u) << text;
+        EXPECT_EQ(entries[0].message, log4j_element_text(text, "log4j:Message").value_or(""))
+            << text;
+        std::optional<std::string> throwable = log4j_element_text(text, "log4j:Throwable");
+        if (throwable) throwable->resize(trim_end_unicode(*throwable).size());
+        EXPECT_EQ(entries[0].throwable, throwable) << text;
+    }
+}
+
+// An entry written into one that held another has nothing left of the first.
+TEST(Log4j, AnEntryWrittenOverAnotherIsAsIfNew) {
+    Log4jReader reader;
+    reader.bound = 64;
+    const std::vector<std::pair<std::string, LineCut>> lines = {
+        {one_line_event, LineCut::whole},
+        {"  du texte  ", LineCut::whole},
+        {"<log4j:Event level=\"ERROR\"><log4j:Throwable>e</log4j:Throwable></log4j:Event>",
+         LineCut::whole},
+        {"<log4j:Event logger=\"a\"></log4j:Event>", LineCut::whole},
+        {"<log4j:Event timestamp=\"x\" level=\"WARN\"><log4j:Message>m", LineCut::cut},
+        {"<log4j:Event level=\"INFO\">", LineCut::whole},
+        {std::string(70'000, 'z'), LineCut::whole},
+        {"<log4j:Event timestamp=\"7\" level=\"DEBUG\" thread=\"&lt;t&gt;\"></log4j:Event>",
+         LineCut::whole},
+    };
+    Log4jReader fresh_reader = reader;
+    std::vector<ConsoleEntry> fresh;
+    for (const auto& [line, cut] : lines) {
+        if (auto entry = feed_console_line(fresh_reader, line, cut)) fresh.push_back(*entry);
+    }
+    ASSERT_EQ(fresh.size(), 7u);
+    ConsoleEntry used;
+    used.time = 1;
+    used.level = ConsoleLevel::error;
+    used.thread = "vieux";
+    used.logger = "vieux";
+    used.message = "vieux";
+    used.throwable = "vieux";
+    std::vector<ConsoleEntry> reused;
+    for (const auto& [line, cut] : lines) {
+        if (feed_console_line_into(reader, line, cut, used)) reused.push_back(used);
+    }
+    EXPECT_EQ(reused, fresh);
 }
 
 TEST(Text, TrimsUnicodeWhiteSpace) {

@@ -151,10 +151,10 @@ TEST_F(WindowTest, ALaunchWhileTheFirstIsFrozenEndsWithinItsDeadlinesAndSaysSo) 
 TEST_F(WindowTest, ALaunchWhoseSocketWasRemovedUnderTheFirstNeverStartsASecondInstance) {
     pid_t first = session.launch(DAREDOVE_PLACEHOLDER_EXE);
     const auto socket = session.home() / "run" / "zo.dedidozoded.azoderar-sic.sock";
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(socket); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(socket); }, kPatience));
     ASSERT_TRUE(std::filesystem::remove(socket));
     pid_t second = session.launch(DAREDOVE_PLACEHOLDER_EXE);
-    EXPECT_EQ(DesktopSession::exit_code(second, 20s), 1);
+    EXPECT_EQ(DesktopSession::exit_code(second, kPatience), 1);
     EXPECT_FALSE(DesktopSession::exit_code(first, 0ms)) << "the first launcher ended";
     std::stringstream printed;
     printed << std::ifstream(session.home() / "app-1.log").rdbuf();

@@ -1,5 +1,6 @@
-#include "auth/form.hpp"
+#include "lib/form.hpp"
 
+#include "lib/hex.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {
@@ -11,17 +12,9 @@ bool stays_as_is(unsigned char c) {
            c == '*' || c == '-' || c == '.' || c == '_';
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::string form_encode_component(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(text.size());
     for (char raw : text) {
@@ -31,9 +24,7 @@ std::string form_encode_component(std::string_view text) {
         } else if (c == ' ') {
             encoded.push_back('+');
         } else {
-            encoded.push_back('%');
-            encoded.push_back(digits[c >> 4]);
-            encoded.push_back(digits[c & 0x0F]);
+            append_percent_encoded(encoded, c);
         }
     }
     return encoded;
@@ -57,9 +48,10 @@ std::string form_decode(std::string_view text) {
         const char c = text[i];
         if (c == '+') {
             bytes.push_back(' ');
-        } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-                   hex_value(text[i + 2]) >= 0) {
-            bytes.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+        } else if (c == '%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 &&
+                   hex_digit_value(text[i + 2]) >= 0) {
+            bytes.push_back(
+                static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
             i += 2;
         } else {
             bytes.push_back(c);

@@ -1,4 +1,4 @@
-#include "commands/play_command.hpp"
+#include "commands/play_commands.hpp"
 
 #include <algorithm>
 #include <cstdio>

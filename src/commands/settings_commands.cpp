@@ -1,9 +1,8 @@
-#include "commands/settings_command.hpp"
+#include "commands/settings_commands.hpp"
 
 #include <memory>
 
 #include "commands/command_reply.hpp"
-#include "commands/storage.hpp"
 #include "json/record.hpp"
 #include "presence/presence.hpp"
 #include "store/app_state.hpp"
@@ -46,17 +45,6 @@ void save_settings_command(const CommandContext& context, SettingsArgs args, Lat
                 }
             });
         });
-}
-
-// Each walk runs whole on the local pool, inside the command's task.
-CommandReply storage_usage_command(const CommandContext& context) {
-    return CommandReply::answer(write_storage_usage(
-        storage_usage_task(context.state().data_root(), context.services.now())));
-}
-
-CommandReply clean_storage_command(const CommandContext& context) {
-    return CommandReply::answer(
-        std::to_string(clean_storage_task(context.state().data_root(), context.services.now())));
 }
 
 }  // namespace daredove

@@ -1,6 +1,8 @@
-#include "game/install/safe_paths.hpp"
+#include "game/common/safe_paths.hpp"
 
 #include <algorithm>
+
+#include "lib/hex.hpp"
 
 namespace daredove {
 
@@ -66,7 +68,6 @@ DaredoveError invalid_asset_hash(std::string_view hash) {
 }
 
 std::string percent_encode_segment(std::string_view segment) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(segment.size());
     for (const char ch : segment) {
@@ -74,9 +75,7 @@ std::string percent_encode_segment(std::string_view segment) {
         if (is_pchar(c)) {
             out += ch;
         } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 0xF];
+            append_percent_encoded(out, c);
         }
     }
     return out;

@@ -1,4 +1,4 @@
-#include "shell/async_runtime.hpp"
+#include "runtime/async_runtime.hpp"
 
 #include <algorithm>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "shell/growing_pool.hpp"
+#include "runtime/growing_pool.hpp"
 
 namespace daredove {
 

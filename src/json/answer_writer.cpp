@@ -1,4 +1,4 @@
-#include "commands/answer_writer.hpp"
+#include "json/answer_writer.hpp"
 
 namespace daredove {
 

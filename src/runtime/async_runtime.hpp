@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "shell/growing_pool.hpp"
+#include "runtime/growing_pool.hpp"
 
 namespace daredove {
 

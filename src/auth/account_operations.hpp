@@ -1,10 +1,10 @@
-// The account commands: restore the active account at start, switch to a known account, forget
-// one. They share `ensure_session`, which turns an account's uuid into a usable session: the
-// stored one while it is good for more than an hour, otherwise a new one from the stored
-// Microsoft refresh token. Each command runs in the accounts' turn (`CurrentSession::
-// account_turn`), one at a time with the others and with a sign-in's login; inside it, network
-// and vault work is done before the store lock is taken, and the store lock and the current
-// session's lock are never held together.
+// The account operations behind the account commands: restore the active account at start,
+// switch to a known account, forget one. They share `ensure_session`, which turns an account's
+// uuid into a usable session: the stored one while it is good for more than an hour, otherwise
+// a new one from the stored Microsoft refresh token. Each operation runs in the accounts' turn
+// (`CurrentSession::account_turn`), one at a time with the others and with a sign-in's login;
+// inside it, network and vault work is done before the store lock is taken, and the store lock
+// and the current session's lock are never held together.
 #pragma once
 
 #include <expected>

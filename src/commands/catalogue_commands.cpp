@@ -1,4 +1,4 @@
-#include "commands/catalogue_command.hpp"
+#include "commands/catalogue_commands.hpp"
 
 namespace daredove {
 

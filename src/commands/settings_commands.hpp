@@ -1,5 +1,5 @@
-// The task commands of the launcher core: `save_settings`, which stores the settings and applies
-// the two switches that act outside the launcher, and the storage walks.
+// `save_settings`: stores the settings and applies the two switches that act outside the
+// launcher.
 #pragma once
 
 #include "commands/command_context.hpp"
@@ -17,7 +17,5 @@ constexpr auto json_record(json::Of<SettingsArgs>) {
 }
 
 void save_settings_command(const CommandContext& context, SettingsArgs args, LaterAnswer answer);
-CommandReply storage_usage_command(const CommandContext& context);
-CommandReply clean_storage_command(const CommandContext& context);
 
 }  // namespace daredove

@@ -1,4 +1,4 @@
-#include "game/console/text.hpp"
+#include "lib/white_space.hpp"
 
 #include <algorithm>
 

@@ -1,14 +1,12 @@
-// Reading a command's arguments from the page's call, with the bridge's argument-error texts:
-// "invalid args `{key}` for command `{command}`: {reason}".
+// Reading a built-in command's arguments from the page's call, with the bridge's argument-error
+// texts: "invalid args `{key}` for command `{command}`: {reason}".
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace daredove {
 
@@ -23,13 +21,7 @@ class ArgumentReader {
         : command_(command), arguments_(arguments) {}
 
     Arg<std::string> string(std::string_view key) const;
-    // A missing key and null both give none.
-    Arg<std::optional<std::string>> optional_string(std::string_view key) const;
-    Arg<bool> boolean(std::string_view key) const;
     Arg<std::uint64_t> u64(std::string_view key) const;
-    Arg<std::uint32_t> u32(std::string_view key) const;
-    // A list of byte values (integers 0 to 255).
-    Arg<std::vector<std::uint8_t>> bytes(std::string_view key) const;
     // The value itself, for arguments with a reader of their own.
     Arg<const nlohmann::json*> value(std::string_view key) const;
 
@@ -37,9 +29,6 @@ class ArgumentReader {
     std::string error(std::string_view key, std::string_view reason) const;
 
   private:
-    // The value under the key, nullptr when the key is missing, or the error for a byte body.
-    Arg<const nlohmann::json*> lookup(std::string_view key, bool optional) const;
-
     std::string_view command_;
     const nlohmann::json* arguments_;
 };

@@ -1,4 +1,4 @@
-#include "game/install/safe_paths.hpp"
+#include "game/common/safe_paths.hpp"
 
 #include <gtest/gtest.h>
 

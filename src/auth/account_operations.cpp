@@ -1,4 +1,4 @@
-#include "auth/account_commands.hpp"
+#include "auth/account_operations.hpp"
 
 #include <algorithm>
 

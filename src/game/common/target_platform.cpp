@@ -1,4 +1,4 @@
-#include "game/install/target_platform.hpp"
+#include "game/common/target_platform.hpp"
 
 #include <sys/utsname.h>
 

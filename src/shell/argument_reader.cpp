@@ -1,0 +1,82 @@
+#include "shell/argument_reader.hpp"
+
+#include <fmt/format.h>
+
+#include "shell/command_call.hpp"
+
+namespace daredove {
+
+using Json = nlohmann::json;
+
+namespace {
+
+std::string float_text(double value) {
+    std::string text = fmt::format("{}", value);
+    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+    return text;
+}
+
+std::string unexpected_text(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return fmt::format("boolean `{}`", value.get<bool>());
+        case Json::value_t::number_integer:
+            return fmt::format("integer `{}`", value.get<std::int64_t>());
+        case Json::value_t::number_unsigned:
+            return fmt::format("integer `{}`", value.get<std::uint64_t>());
+        case Json::value_t::number_float:
+            return fmt::format("floating point `{}`", float_text(value.get<double>()));
+        case Json::value_t::string:
+            return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        default:
+            return "value";
+    }
+}
+
+}  // namespace
+
+std::string invalid_type(const Json& value, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", unexpected_text(value), expected);
+}
+
+std::string ArgumentReader::error(std::string_view key, std::string_view reason) const {
+    return argument_error(command_, key, reason);
+}
+
+Arg<const Json*> ArgumentReader::value(std::string_view key) const {
+    const Json* object = arguments_;
+    if (object == nullptr) return std::unexpected(error(key, raw_body_reason(command_, key)));
+    if (object->is_object()) {
+        const auto found = object->find(key);
+        if (found != object->end()) return &*found;
+    }
+    return std::unexpected(error(key, missing_key_reason(command_, key)));
+}
+
+Arg<std::string> ArgumentReader::string(std::string_view key) const {
+    const Arg<const Json*> found = value(key);
+    if (!found) return std::unexpected(found.error());
+    if (!(*found)->is_string())
+        return std::unexpected(error(key, invalid_type(**found, "a string")));
+    return (*found)->get<std::string>();
+}
+
+Arg<std::uint64_t> ArgumentReader::u64(std::string_view key) const {
+    const Arg<const Json*> found = value(key);
+    if (!found) return std::unexpected(found.error());
+    const Json& number = **found;
+    if (!number.is_number_integer()) return std::unexpected(error(key, invalid_type(number, "u64")));
+    if (!number.is_number_unsigned() && number.get<std::int64_t>() < 0) {
+        return std::unexpected(error(key, fmt::format("invalid value: integer `{}`, expected u64",
+                                                      number.get<std::int64_t>())));
+    }
+    return number.get<std::uint64_t>();
+}
+
+}  // namespace daredove

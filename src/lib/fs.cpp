@@ -25,18 +25,6 @@ DaredoveError io_error(const std::error_code& code) {
     return DaredoveError::io(IoFailure::from_error_code(code));
 }
 
-std::error_code write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return last_error();
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
 std::error_code copy_all(int from, int to) {
     std::array<char, 65536> buffer;
     for (;;) {
@@ -194,6 +182,18 @@ Result<void> replace_through_temporary(const fs::path& target, const fs::path& t
 }
 
 }  // namespace
+
+std::error_code write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return last_error();
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
 
 std::expected<std::string, std::error_code> read_whole_file(const fs::path& path,
                                                            std::size_t limit) {

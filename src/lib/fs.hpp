@@ -23,6 +23,10 @@ std::expected<std::string, std::error_code> read_whole_file(
 // As read_whole_file, with the error as the launcher's Io error.
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// Writes all of `bytes` to the descriptor, again after an interrupted or short write; the
+// system's error of the first write that fails.
+std::error_code write_all(int fd, std::string_view bytes);
+
 // Replaces `target` with `bytes` so that a kill or a power cut leaves either the old or the new
 // file, never a mix: writes the bytes to a fresh temporary file beside the target, named after
 // `temporary` ("daredove.json.tmp" gives "daredove.json.tmp.<unique>"), created exclusively and

@@ -12,6 +12,7 @@
 #include "lib/error.hpp"
 #include "lib/folder_lock.hpp"
 #include "lib/fs.hpp"
+#include "lib/white_space.hpp"
 
 namespace daredove {
 
@@ -98,59 +99,13 @@ std::expected<void, SkinError> create_skins_folder(const fs::path& data_root) {
     return {};
 }
 
-// Unicode White_Space.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-// The scalar value that starts at `at` in UTF-8 text, and the byte just past it.
-struct Scalar {
-    char32_t value;
-    std::size_t end;
-};
-
-Scalar scalar_at(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 1;
-    char32_t value = lead;
-    if (lead >= 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-    } else if (lead >= 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-    }
-    length = std::min(length, text.size() - at);
-    for (std::size_t i = 1; i < length; ++i) {
-        value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    }
-    return Scalar{value, at + length};
-}
-
-// The text without the white space at either end, found in one walk over it.
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t begin = text.size();
-    std::size_t end = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const Scalar scalar = scalar_at(text, at);
-        if (!is_white_space(scalar.value)) {
-            begin = std::min(begin, at);
-            end = scalar.end;
-        }
-        at = scalar.end;
-    }
-    return begin < end ? text.substr(begin, end - begin) : std::string_view();
-}
-
-// The text's first `count` scalar values.
-std::string_view first_scalars(std::string_view text, std::size_t count) {
+// The text's first `count` characters (UTF-8).
+std::string_view first_characters(std::string_view text, std::size_t count) {
     std::size_t at = 0;
-    for (std::size_t n = 0; n < count && at < text.size(); ++n) at = scalar_at(text, at).end;
+    for (std::size_t n = 0; n < count && at < text.size(); ++n) {
+        do ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+    }
     return text.substr(0, at);
 }
 
@@ -200,9 +155,9 @@ std::string clean_skin_name(std::string_view name) {
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
         name = name.substr(0, cut);
     }
-    std::string_view trimmed = trim_white_space(name);
+    std::string_view trimmed = trim_unicode(name);
     while (trimmed.ends_with(".png")) trimmed.remove_suffix(4);
-    trimmed = first_scalars(trimmed, 32);
+    trimmed = first_characters(trimmed, 32);
     if (trimmed.empty()) return "Skin";
     return std::string(trimmed);
 }

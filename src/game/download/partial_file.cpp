@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "lib/fs.hpp"
+
 namespace daredove {
 
 namespace {
@@ -53,13 +55,8 @@ PartialFile::~PartialFile() {
 }
 
 Result<void> PartialFile::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return fail(last_io_error());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (const std::error_code code = write_all(fd_, bytes)) {
+        return fail(DaredoveError::io(IoFailure::from_error_code(code)));
     }
     return {};
 }

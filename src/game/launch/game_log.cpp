@@ -1,23 +1,10 @@
 #include "game/launch/game_log.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 
+#include "lib/fs.hpp"
+
 namespace daredove {
-namespace {
-
-void write_all(int fd, std::string_view bytes) {
-    while (fd >= 0 && !bytes.empty()) {
-        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-}
-
-}  // namespace
 
 GameLog::GameLog(UniqueFd file) : writer_(std::make_unique<Writer>()) {
     writer_->file = std::move(file);

@@ -19,6 +19,7 @@ add_executable(test_e2e ${CMAKE_CURRENT_LIST_DIR}/player_journey.cpp
 target_link_libraries(test_e2e PRIVATE daredove_fakes GTest::gtest GTest::gtest_main
     PkgConfig::X11 PkgConfig::ZLIB)
 target_compile_options(test_e2e PRIVATE ${DAREDOVE_TEST_CODE_OPTIONS})
+target_precompile_headers(test_e2e REUSE_FROM daredove_fakes)
 add_dependencies(test_e2e brisel-daredove-e2e)
 target_compile_definitions(test_e2e PRIVATE
     DAREDOVE_E2E_EXE="$<TARGET_FILE:brisel-daredove-e2e>"

@@ -126,7 +126,7 @@ std::string authorize_url(const Endpoints& endpoints, std::string_view redirect_
 }
 
 AuthResult<Session> interactive_login(const AuthServices& services, Opener& opener,
-                                      std::unique_lock<std::mutex>& turn) {
+                                      std::unique_lock<AccountTurn>& turn) {
     const std::string verifier = random_base64url<32>();
     const std::string challenge = pkce_challenge(verifier);
     const std::string state = random_base64url<16>();

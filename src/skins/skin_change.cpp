@@ -50,6 +50,8 @@ CapeChange cape_change(const Profile& before, const std::optional<std::string>& 
 
 Answer apply_skin(const ApplySkinArgs& args, CurrentSession& current, AppState& state,
                   const SkinChangeServices& services) {
+    // The account commands wait, so that a removal cannot be undone by this change's write-back.
+    std::lock_guard turn(current.account_turn());
     CurrentSession::Locked session = current.lock();
     if (!session->has_value()) return std::unexpected("Aucun compte connecté.");
     const Session& signed_in = **session;

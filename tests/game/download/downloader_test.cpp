@@ -230,6 +230,28 @@ TEST_F(DownloaderTest, AnExchangeCutAfterItsFirstBytesRemovesThePartialFile) {
     }
 }
 
+TEST_F(DownloaderTest, ALinkAtThePartialFilesNameIsNeverWrittenThrough) {
+    TempDir outside;
+    write_file(outside / "victim", "someone else's file");
+    server.answers["http://fake/a.txt"] = {std::string(hello)};
+    const auto a = item("a.txt", hello.size(), std::string(hello_sha1));
+    std::filesystem::create_directories(a.dest.parent_path());
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        std::filesystem::remove(a.dest);
+        if (hard) {
+            std::filesystem::create_hard_link(outside / "victim", partial_path(a.dest));
+        } else {
+            std::filesystem::create_symlink(outside / "victim", partial_path(a.dest));
+        }
+        ASSERT_TRUE(download_one(server.fetch(), a));
+        EXPECT_EQ(read_file(outside / "victim"), "someone else's file");
+        EXPECT_EQ(read_file(a.dest), hello);
+        EXPECT_FALSE(std::filesystem::is_symlink(a.dest));
+        EXPECT_EQ(testing::file_names_in(a.dest.parent_path()), std::vector<std::string>{"a.txt"});
+    }
+}
+
 TEST_F(DownloaderTest, EmptyBodyOfSizeZeroSucceeds) {
     server.answers["http://fake/empty"] = {""};
     const auto it = item("empty", 0, "da39a3ee5e6b4b0d3255bfef95601890afd80709");

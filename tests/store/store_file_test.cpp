@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -236,6 +237,27 @@ TEST(StoreSaving, ASaveWritesThroughNoLinkAndTidiesWhatAStoppedSaveLeft) {
         EXPECT_FALSE(std::filesystem::is_symlink(file));
         EXPECT_EQ(load_store(file).stored, stored);
         EXPECT_EQ(testing::file_names_in(dir.path()), std::vector<std::string>{"daredove.json"});
+    }
+}
+
+TEST(StoreSaving, AFailedSaveIsAnsweredInFrenchWhereThePlayerCanAct) {
+    struct Case {
+        int error_number;
+        std::string answer;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {ENOSPC,
+         "Impossible d'enregistrer les réglages : le disque est plein. Libère de la place, puis "
+         "réessaie.",
+         "[disque] No space left on device (os error 28)\n"},
+        {EIO, "Impossible d'enregistrer les réglages : Input/output error (os error 5)", ""},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(store_save_error_text(DaredoveError::io(IoFailure::from_errno(c.error_number))),
+                  c.answer);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.logged);
     }
 }
 

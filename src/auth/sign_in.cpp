@@ -13,6 +13,7 @@
 #include "crypto/digest.hpp"
 #include "lib/form.hpp"
 #include "lib/utf8.hpp"
+#include "store/store_file.hpp"
 
 namespace daredove {
 
@@ -175,11 +176,6 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
         connection.write_all(redirect_reply(session.has_value()), reply_until);
         return session;
     }
-}
-
-std::string store_save_error_text(const DaredoveError& error) {
-    log_hidden_disk_failure(error.payload());
-    return "Impossible d'enregistrer les réglages : " + disk_failure_text(error.payload());
 }
 
 namespace {

@@ -43,7 +43,4 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
 std::expected<std::string, std::string> login(const AuthServices& services, Opener& opener,
                                               AppState& state, CurrentSession& current);
 
-// The store failure's answer.
-std::string store_save_error_text(const DaredoveError& error);
-
 }  // namespace daredove

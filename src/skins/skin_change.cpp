@@ -2,6 +2,7 @@
 
 #include "skins/skin_library.hpp"
 #include "skins/skin_requests.hpp"
+#include "store/store_file.hpp"
 
 namespace daredove {
 
@@ -29,9 +30,7 @@ Answer bring_up_to_date(std::optional<Session>& session, AppState& state, Vault&
         AppState::Locked stored = state.lock();
         upsert_account(*stored, account_ref_of(renewed->profile));
         if (Result<void> saved = stored.save(); !saved) {
-            log_hidden_disk_failure(saved.error().payload());
-            return std::unexpected("Impossible d'enregistrer les réglages : " +
-                                   disk_failure_text(saved.error().payload()));
+            return std::unexpected(store_save_error_text(saved.error()));
         }
     }
     Profile profile = renewed->profile;

@@ -86,7 +86,7 @@ describe('hero headline', () => {
   }
 });
 
-describe('version picker', () => {
+describe('popovers', () => {
   for (const size of [SIZES[3], SIZES[4]]) {
     it(`opens whole, above the page and inside the window, at ${named(size)}`, async () => {
       const page = await openPage(chromium.browser, home(), size);
@@ -107,6 +107,26 @@ describe('version picker', () => {
       await page.context().close();
     });
   }
+
+  // Fourteen accounts make the menu taller than the room below its trigger in the smallest page.
+  it(`keeps a panel taller than the room below its trigger inside the window, at ${named(SIZES[3])}`, async () => {
+    const names = Array.from({ length: 14 }, (_, i) => `Joueur${i + 1}`);
+    const stored = storedWith(names, names[0], true, { settings: { autoUpdate: false } });
+    const page = await openPage(chromium.browser, home({ restore_session: { value: profileOf(names[0]) }, get_stored: { value: stored } }), SIZES[3]);
+    await page.getByTitle('Comptes').click();
+    await page.locator('.account-menu').waitFor();
+    await page.waitForFunction(() => document.querySelector('.account-menu')?.getAnimations().length === 0);
+    const window = await page.evaluate(() => ({ top: 0, left: 0, bottom: innerHeight, right: innerWidth }));
+    const menu = await boxOf(page, '.account-menu');
+    assert.ok(menu.bottom - menu.top > window.bottom / 2, 'the menu is not tall enough to test');
+    assert.ok(inside(menu, window), `the menu spans ${menu.top} to ${menu.bottom} of ${window.bottom}`);
+    assert.ok(await drawnWhole(page, '.account-menu'), 'the menu is cut or covered');
+    // What does not fit scrolls inside the menu, down to its last action.
+    await page.locator('.account-actions').scrollIntoViewIfNeeded();
+    assert.ok(await drawnWhole(page, '.account-actions'), 'the last actions cannot be reached');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
 });
 
 describe('controls that keep their size', () => {

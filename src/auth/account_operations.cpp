@@ -4,6 +4,7 @@
 
 #include "auth/login_chain.hpp"
 #include "auth/sign_in.hpp"
+#include "store/store_file.hpp"
 
 namespace daredove {
 

@@ -4,9 +4,10 @@
 // holds it for its whole run (then the store lock inside it, never the other way round). Tasks
 // may hold it across their own waits, so it is taken on worker threads only.
 //
-// Beside it, the account commands' turn: `login` (from the redirect on), `restore_session`,
-// `use_account` and `remove_account` each hold it for their whole run, so that a refresh never
-// writes back an account that a removal has just forgotten. It is taken before any other lock.
+// Beside it, the accounts' turn: `login` (from the redirect on), `restore_session`,
+// `use_account`, `remove_account` and a skin change each hold it for their whole run, so that a
+// refresh never writes back an account that a removal has just forgotten. It is taken before any
+// other lock.
 // And the sign-in in flight: one browser sign-in at a time.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <optional>
 #include <utility>
 
+#include "auth/account_turn.hpp"
 #include "auth/session.hpp"
 #include "auth/sign_in_flight.hpp"
 
@@ -46,13 +48,13 @@ class CurrentSession {
         session_ = std::move(session);
     }
 
-    std::mutex& account_turn() { return turn_; }
+    AccountTurn& account_turn() { return turn_; }
     SignInFlight& sign_in_flight() { return sign_in_; }
 
   private:
     std::mutex mutex_;
     std::optional<Session> session_;
-    std::mutex turn_;
+    AccountTurn turn_;
     SignInFlight sign_in_;
 };
 

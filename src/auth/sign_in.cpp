@@ -13,6 +13,7 @@
 #include "crypto/digest.hpp"
 #include "lib/form.hpp"
 #include "lib/utf8.hpp"
+#include "store/store_file.hpp"
 
 namespace daredove {
 
@@ -126,7 +127,7 @@ std::string authorize_url(const Endpoints& endpoints, std::string_view redirect_
 }
 
 AuthResult<Session> interactive_login(const AuthServices& services, Opener& opener,
-                                      std::unique_lock<std::mutex>& turn) {
+                                      std::unique_lock<AccountTurn>& turn) {
     const std::string verifier = random_base64url<32>();
     const std::string challenge = pkce_challenge(verifier);
     const std::string state = random_base64url<16>();
@@ -175,11 +176,6 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
         connection.write_all(redirect_reply(session.has_value()), reply_until);
         return session;
     }
-}
-
-std::string store_save_error_text(const DaredoveError& error) {
-    log_hidden_disk_failure(error.payload());
-    return "Impossible d'enregistrer les réglages : " + disk_failure_text(error.payload());
 }
 
 namespace {

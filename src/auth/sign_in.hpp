@@ -35,15 +35,12 @@ std::string pkce_challenge(std::string_view verifier);
 // vault); the new session. `turn` (not yet locked) is locked once the redirect brings a code,
 // before the token exchange, and stays locked for the caller.
 AuthResult<Session> interactive_login(const AuthServices& services, Opener& opener,
-                                      std::unique_lock<std::mutex>& turn);
+                                      std::unique_lock<AccountTurn>& turn);
 
 // The `login` command: the sign-in, then the account in the store and, when it is the active
 // one, in the current session. The answer is the profile's JSON, the error a French text. A
 // `login` while another one waits for the browser answers what that one answers.
 std::expected<std::string, std::string> login(const AuthServices& services, Opener& opener,
                                               AppState& state, CurrentSession& current);
-
-// The store failure's answer.
-std::string store_save_error_text(const DaredoveError& error);
 
 }  // namespace daredove

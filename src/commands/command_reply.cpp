@@ -1,11 +1,11 @@
 #include "commands/command_reply.hpp"
 
+#include "store/store_file.hpp"
+
 namespace daredove {
 
 CommandReply store_save_failed(const DaredoveError& error) {
-    log_hidden_disk_failure(error.payload());
-    return CommandReply::error_text("Impossible d'enregistrer les réglages : " +
-                                    disk_failure_text(error.payload()));
+    return CommandReply::error_text(store_save_error_text(error));
 }
 
 std::string state_missing_text(std::string_view argument, std::string_view command) {

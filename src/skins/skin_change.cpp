@@ -2,6 +2,7 @@
 
 #include "skins/skin_library.hpp"
 #include "skins/skin_requests.hpp"
+#include "store/store_file.hpp"
 
 namespace daredove {
 
@@ -29,9 +30,7 @@ Answer bring_up_to_date(std::optional<Session>& session, AppState& state, Vault&
         AppState::Locked stored = state.lock();
         upsert_account(*stored, account_ref_of(renewed->profile));
         if (Result<void> saved = stored.save(); !saved) {
-            log_hidden_disk_failure(saved.error().payload());
-            return std::unexpected("Impossible d'enregistrer les réglages : " +
-                                   disk_failure_text(saved.error().payload()));
+            return std::unexpected(store_save_error_text(saved.error()));
         }
     }
     Profile profile = renewed->profile;
@@ -50,6 +49,8 @@ CapeChange cape_change(const Profile& before, const std::optional<std::string>& 
 
 Answer apply_skin(const ApplySkinArgs& args, CurrentSession& current, AppState& state,
                   const SkinChangeServices& services) {
+    // The account commands wait, so that a removal cannot be undone by this change's write-back.
+    std::lock_guard turn(current.account_turn());
     CurrentSession::Locked session = current.lock();
     if (!session->has_value()) return std::unexpected("Aucun compte connecté.");
     const Session& signed_in = **session;

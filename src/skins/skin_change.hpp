@@ -2,8 +2,9 @@
 // profile, the cape shown, switched or hidden, and the launcher's copy of the profile (the
 // current session, its copy in the vault, the account entry of the store) brought up to date.
 //
-// The current session stays locked for the whole change, so `play` and the account commands wait
-// for it; every request is bounded in time (`kSkinRequestLimit`), so that wait always ends.
+// The accounts' turn and the current session stay locked for the whole change, so `play` and the
+// account commands wait for it; every request is bounded in time (`kSkinRequestLimit`), so that
+// wait always ends.
 #pragma once
 
 #include <expected>

@@ -52,6 +52,11 @@ Result<void> save_store(const Stored& stored, const std::filesystem::path& store
     return write_file_atomically(store_file, stored_text(stored), temporary);
 }
 
+std::string store_save_error_text(const DaredoveError& error) {
+    log_hidden_disk_failure(error.payload());
+    return "Impossible d'enregistrer les réglages : " + disk_failure_text(error.payload());
+}
+
 std::optional<RecentServer> read_quick_play_entry(const std::filesystem::path& quick_play_file) {
     auto bytes = read_whole_file(quick_play_file);
     if (!bytes) return std::nullopt;

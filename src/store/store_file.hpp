@@ -32,6 +32,10 @@ LoadedStore load_store(const std::filesystem::path& store_file);
 // beside the file (removing those a stopped save left), flushes it and renames it over the file.
 Result<void> save_store(const Stored& stored, const std::filesystem::path& store_file);
 
+// The answer of a command whose save of the store failed ("Impossible d'enregistrer les
+// réglages : …"); the system's text goes to the log when the answer says it in French.
+std::string store_save_error_text(const DaredoveError& error);
+
 // The server recorded by the game's quick-play file: its first entry when that is a
 // multiplayer entry; none for a missing or invalid file or any other first entry.
 std::optional<RecentServer> read_quick_play_entry(const std::filesystem::path& quick_play_file);

@@ -233,19 +233,13 @@ TEST_F(Accounts, ARemovalDuringARefreshOfTheSameAccountWins) {
     CommandAnswer restored, removed;
     std::thread restoring([&] { restored = restore_session(services(), state, current); });
     fakes.microsoft.wait_until_token_held();
-    std::thread removing([&] { removed = remove_account(services(), state, current, kUuid); });
+    std::thread removing = start_removal(kUuid, removed);
     fakes.microsoft.release_token_answers();
     restoring.join();
     removing.join();
 
     ASSERT_TRUE(restored) << restored.error();
-    ASSERT_TRUE(removed) << removed.error();
-    EXPECT_EQ(*removed, "null");
-    EXPECT_TRUE(secrets.entries().empty());
-    const Stored stored = stored_snapshot(state);
-    EXPECT_TRUE(stored.accounts.empty());
-    EXPECT_FALSE(stored.active_account);
-    EXPECT_FALSE(current.snapshot());
+    expect_only_account_removed(removed);
 }
 
 TEST_F(Accounts, AnUnavailableVaultIsTheVaultError) {

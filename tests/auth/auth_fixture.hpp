@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "auth/account_operations.hpp"
 #include "auth/auth_services.hpp"
 #include "auth/current_session.hpp"
 #include "auth/vault.hpp"
@@ -41,6 +45,29 @@ class AuthFixture : public ::testing::Test {
             lines.push_back(line);
         };
         return made;
+    }
+
+    // Starts `remove_account` of `uuid` on a thread, and returns once it waits for the accounts'
+    // turn (or, were it not made to, has ended).
+    std::thread start_removal(std::string uuid, CommandAnswer& removed) {
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::thread removing([this, uuid = std::move(uuid), &removed, ended] {
+            removed = remove_account(services(), state, current, uuid);
+            *ended = true;
+        });
+        while (current.account_turn().waiting() == 0 && !*ended) std::this_thread::yield();
+        return removing;
+    }
+
+    // The removal of the only account left nothing of it: no secret, no entry, no session.
+    void expect_only_account_removed(const CommandAnswer& removed) {
+        ASSERT_TRUE(removed) << removed.error();
+        EXPECT_EQ(*removed, "null");
+        EXPECT_TRUE(secrets.entries().empty());
+        const Stored stored = stored_snapshot(state);
+        EXPECT_TRUE(stored.accounts.empty());
+        EXPECT_FALSE(stored.active_account);
+        EXPECT_FALSE(current.snapshot());
     }
 
     std::string store_file_text() const {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "auth/account_operations.hpp"
+#include "auth/sign_in.hpp"
 #include "auth/vault.hpp"
 #include "auth_fixture.hpp"
 #include "fakes/memory_secret_store.hpp"
@@ -85,6 +86,7 @@ TEST_F(HangingKeyring, EveryAccountCommandAnswersTheVaultErrorAndTheLockIsLetGo)
     EXPECT_EQ(restore_session(on_hanging, state, current).error(), expected);
     EXPECT_EQ(use_account(on_hanging, state, current, "a").error(), expected);
     EXPECT_EQ(remove_account(on_hanging, state, current, "a").error(), expected);
+    EXPECT_EQ(login(on_hanging, browser, state, current).error(), expected);
     EXPECT_EQ(stored_snapshot(state).accounts.size(), 1u);
 
     // Once the keyring answers again, so does the vault.

@@ -338,7 +338,10 @@ TEST_F(SignIn, ASecondRequestWhileTheBrowserWaitsStartsNoSecondSignIn) {
     std::thread signing([&] { first = run(); });
     browser.wait_until_opened(1);
     std::thread again([&] { second = run(); });
-    while (current.sign_in_flight().waiting() == 0) std::this_thread::yield();
+    // The second request waits for the first (or, were it not made to, opens a browser too).
+    while (current.sign_in_flight().waiting() == 0 && browser.opened().size() < 2) {
+        std::this_thread::yield();
+    }
     browser.release();
     signing.join();
     again.join();
@@ -347,6 +350,25 @@ TEST_F(SignIn, ASecondRequestWhileTheBrowserWaitsStartsNoSecondSignIn) {
     EXPECT_EQ(second, first);
     EXPECT_EQ(browser.opened().size(), 1u);
     EXPECT_EQ(fakes.server.request_count("/consumers/oauth2/v2.0/token"), 1u);
+}
+
+// A removal of the account asked for once the sign-in has kept its secrets, before it lists
+// the account, runs after the sign-in: the sign-in cannot list again what the removal forgot.
+TEST_F(SignIn, ARemovalDuringTheSignInOfTheSameAccountRunsAfterIt) {
+    AuthServices signing = services();
+    std::thread removing;
+    CommandAnswer removed;
+    // The sign-in says it is signed in once the vault holds the account, before the store does.
+    signing.diagnostic = [&](const std::string& line) {
+        if (line.rfind("[auth] connecté", 0) == 0) {
+            removing = start_removal(testing::kFakeProfileUuid, removed);
+        }
+    };
+    auto answer = login(signing, browser, state, current);
+    if (removing.joinable()) removing.join();
+
+    ASSERT_TRUE(answer) << answer.error();
+    expect_only_account_removed(removed);
 }
 
 // Silent peers that stay connected do not hold the browser's redirect back: they are served

@@ -133,16 +133,59 @@ protected:
         page.execute("document.querySelector('.version-trigger').click();");
         if (!testing::wait_until(
                 [&] {
-                    return page.execute("const p = document.querySelector('.version-popover');"
-                                        "return Boolean(p) && p.getAnimations().length === 0;") == true;
+                    return page.execute(
+                               "const p = document.querySelector('.version-popover');"
+                               "return Boolean(p) && p.getAnimations().length === 0;") == true;
                 },
-                10s)) {
+                kPatience)) {
             return "the picker did not open";
         }
-        return cut_parts({".version-popover", ".version-header", ".version-entry", ".version-footer"}, "");
+        return cut_parts(
+            {".version-popover", ".version-header", ".version-entry", ".version-footer"}, "");
     }
 
-    void close_picker() { world.driver->execute("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));"); }
+    // To a zoom through the appearance settings, as the player would, then back home. The page's
+    // own clicks, as for the picker.
+    void choose_zoom(int zoom) {
+        auto& page = *world.driver;
+        for (const std::string& target :
+             {std::string("//button[@aria-label='Paramètres']"),
+              std::string("//nav[@aria-label='Paramètres']//button[normalize-space()='Apparence']"),
+              "//button[@role='radio'][normalize-space()='" + std::to_string(zoom) + " %']",
+              std::string("//nav[@aria-label='Sections']//button[normalize-space()='Accueil']")}) {
+            ASSERT_TRUE(page.wait_for_element(target, kPatience))
+                << target << " is not on " << page.page_text();
+            page.execute(
+                "document.evaluate(arguments[0], document, null, "
+                "XPathResult.FIRST_ORDERED_NODE_TYPE, null)"
+                ".singleNodeValue.click();",
+                {target});
+        }
+    }
+
+    // Resizes the program's window as the player would drag its edge (the private display has no
+    // window manager: the X server takes the size as asked).
+    void resize_window(int width, int height) {
+        const auto window = world.desktop.find_window("Brisel Daredove");
+        ASSERT_TRUE(window) << "no window";
+        if (window->width == width && window->height == height) return;
+        XResizeWindow(world.desktop.display(), window->id, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+        XFlush(world.desktop.display());
+    }
+
+    // Closes the picker and waits for its closing animation to take it off the page.
+    void close_picker() {
+        auto& page = *world.driver;
+        page.execute("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));");
+        EXPECT_TRUE(testing::wait_until(
+            [&] {
+                return page.execute(
+                           "return document.querySelector('.version-popover') === null;") == true;
+            },
+            kPatience))
+            << "the picker stays open";
+    }
 
     static constexpr const char* kHeadline =
         "La saison 4 de la Survie commence avec une carte immense et des donjons inédits pour tous";
@@ -211,8 +254,9 @@ TEST_F(RealScreens, HomeAndSettingsShowWhatTheBackEndAnswers) {
     EXPECT_TRUE(window_is_drawn());
 }
 
-// The hero's headline and the version picker at 100 % and at the largest zoom the settings offer
-// (125 %: the window's 1100 × 680 is then a page of 880 × 544), in the real web view.
+// The hero's headline and the version picker in the usual window (1100 × 680) and in the smallest
+// it allows (1000 × 640), at 100 % and at the largest zoom the settings offer (125 %: the window's
+// 1100 × 680 is then a page of 880 × 544), in the real web view.
 TEST_F(RealScreens, HeadlineAndVersionPickerAreWholeAtEveryZoom) {
     ASSERT_TRUE(world.desktop.ready()) << "no private display or bus";
     serve_a_long_headline();
@@ -220,28 +264,36 @@ TEST_F(RealScreens, HeadlineAndVersionPickerAreWholeAtEveryZoom) {
     ASSERT_FALSE(error) << *error;
     ASSERT_TRUE(world.sign_in_and_reach_home()) << world.last_problem;
     auto& page = *world.driver;
-    const std::vector<std::string> hero = {".featured-label", ".featured-title", ".featured-excerpt"};
+    const std::vector<std::string> hero = {".featured-label", ".featured-title",
+                                           ".featured-excerpt"};
 
-    for (const std::string zoom : {"100", "125"}) {
-        ASSERT_TRUE(page.wait_for_element("//h1[contains(@class, 'featured-title')]", kPatience)) << page.page_text();
-        // The web view's zoom makes the window's 1100 pixels a narrower page.
-        const int width = 1100 * 100 / std::stoi(zoom);
-        EXPECT_TRUE(testing::wait_until([&] { return page.execute("return innerWidth;") == width; }, kPatience))
-            << "page width " << page.execute("return innerWidth;").dump() << " at " << zoom << " %";
-        page.execute_async("document.fonts.ready.then(() => arguments[0](true));");
-        EXPECT_EQ(cut_parts(hero, ".home-hero"), "") << "at " << zoom << " %";
-        world.screenshot("real-home-headline-" + zoom + ".png");
-        EXPECT_EQ(open_picker_and_find_cuts(), "") << "at " << zoom << " %";
-        world.screenshot("real-home-version-picker-" + zoom + ".png");
-        close_picker();
-        if (zoom == "125") break;
-        // To 125 % through the appearance settings, as the player would, then back home.
-        ASSERT_TRUE(page.click_when_ready("//button[@aria-label='Paramètres']", kPatience));
-        ASSERT_TRUE(page.click_when_ready("//nav[@aria-label='Paramètres']//button[normalize-space()='Apparence']", kPatience))
+    struct Step {
+        int width, height, zoom;
+    };
+    int zoom_now = 100;
+    for (const Step step :
+         {Step{1100, 680, 100}, Step{1100, 680, 125}, Step{1000, 640, 125}, Step{1000, 640, 100}}) {
+        const std::string name = std::to_string(step.width) + "x" + std::to_string(step.height) +
+                                 "-" + std::to_string(step.zoom);
+        if (step.zoom != zoom_now) {
+            ASSERT_NO_FATAL_FAILURE(choose_zoom(step.zoom));
+            zoom_now = step.zoom;
+        }
+        ASSERT_NO_FATAL_FAILURE(resize_window(step.width, step.height));
+        ASSERT_TRUE(page.wait_for_element("//h1[contains(@class, 'featured-title')]", kPatience))
             << page.page_text();
-        ASSERT_TRUE(page.click_when_ready("//button[@role='radio'][normalize-space()='125 %']", kPatience)) << page.page_text();
-        page.execute("[...document.querySelectorAll('nav[aria-label=\"Sections\"] button')]"
-                     ".find((b) => b.textContent.trim() === 'Accueil').click();");
+        // The web view's zoom makes the window's pixels a smaller page.
+        const nlohmann::json size = {step.width * 100 / step.zoom, step.height * 100 / step.zoom};
+        EXPECT_TRUE(testing::wait_until(
+            [&] { return page.execute("return [innerWidth, innerHeight];") == size; }, kPatience))
+            << "page of " << page.execute("return [innerWidth, innerHeight];").dump() << " at "
+            << name;
+        page.execute_async("document.fonts.ready.then(() => arguments[0](true));");
+        EXPECT_EQ(cut_parts(hero, ".home-hero"), "") << "at " << name;
+        world.screenshot("real-home-headline-" + name + ".png");
+        EXPECT_EQ(open_picker_and_find_cuts(), "") << "at " << name;
+        world.screenshot("real-home-version-picker-" + name + ".png");
+        close_picker();
     }
 }
 

@@ -3,6 +3,7 @@
 namespace daredove::testing {
 
 Endpoints loopback_endpoints(const std::string& base_url, std::string catalogue_public_key) {
+    const Endpoints built = production_endpoints();
     return Endpoints{
         .content_server = base_url,
         .site = base_url,
@@ -24,11 +25,12 @@ Endpoints loopback_endpoints(const std::string& base_url, std::string catalogue_
         .discord_invite = base_url + "/discord",
         .play_host = "play.localhost",
         .microsoft_client_id = "11111111-2222-3333-4444-555555555555",
-        // Public constants of Xbox Live, which the fakes take as the real services do.
-        .xbox_site_name = "user.auth.xboxlive.com",
-        .xbox_relying_party = "http://auth.xboxlive.com",
-        .minecraft_relying_party = "rp://api.minecraftservices.com/",
-        .xbox_web_site = "xbox.com",
+        // Xbox Live's public constants as the program is built with them: the fakes take only
+        // the real services' own, so a sign-in through them fails with any other.
+        .xbox_site_name = built.xbox_site_name,
+        .xbox_relying_party = built.xbox_relying_party,
+        .minecraft_relying_party = built.minecraft_relying_party,
+        .xbox_web_site = built.xbox_web_site,
     };
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
+#include "auth/account_operations.hpp"
 #include "crypto/base64.hpp"
 #include "fakes/fake_auth_services.hpp"
 #include "fakes/fake_server.hpp"
@@ -261,6 +264,59 @@ TEST_F(ApplySkin, AStalledServiceReleasesTheSessionWithinTheLimit) {
     change.join();
     EXPECT_TRUE(answer.error().starts_with("Erreur réseau : ")) << answer.error();
     EXPECT_TRUE(current.snapshot().has_value());  // the lock is free again
+}
+
+// A removal of the account asked for during its skin change runs after the change: the change
+// cannot write back the session and the store entry of the account the removal forgot.
+TEST_F(ApplySkin, ARemovalDuringAChangeOfTheSameAccountRunsAfterIt) {
+    {
+        auto stored = state.lock();
+        upsert_account(*stored, account_ref_of(current.snapshot()->profile));
+        ASSERT_TRUE(stored.save());
+    }
+    ASSERT_TRUE(save_session(vault, *current.snapshot()));
+    // The texture is answered once the test lets it go.
+    std::mutex gate;
+    std::condition_variable gate_changed;
+    bool fetching = false;
+    bool released = false;
+    fake.server.on_get(FakeServer::exact("/texture/held"),
+                       [&](const httplib::Request&, httplib::Response& response) {
+                           std::unique_lock lock(gate);
+                           fetching = true;
+                           gate_changed.notify_all();
+                           gate_changed.wait(lock, [&] { return released; });
+                           response.set_content(png_fill('t'), "image/png");
+                       });
+
+    std::expected<Profile, std::string> changed;
+    std::thread changing([&] { changed = apply(fake.server.url("/texture/held"), "cape-1"); });
+    {
+        std::unique_lock lock(gate);
+        gate_changed.wait(lock, [&] { return fetching; });
+    }
+    AuthServices auth{endpoints, vault};
+    CommandAnswer removed;
+    std::thread removing([&] { removed = remove_account(auth, state, current, kHyphenated); });
+    // The removal waits for its turn (or, were it not made to, has already forgotten the account).
+    while (current.account_turn().waiting() == 0 && !state.snapshot().accounts.empty()) {
+        std::this_thread::yield();
+    }
+    {
+        std::lock_guard lock(gate);
+        released = true;
+        gate_changed.notify_all();
+    }
+    changing.join();
+    removing.join();
+
+    ASSERT_TRUE(changed) << changed.error();
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_EQ(*removed, "null");
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_TRUE(state.snapshot().accounts.empty());
+    EXPECT_FALSE(state.snapshot().active_account);
+    EXPECT_FALSE(current.snapshot());
 }
 
 }  // namespace

@@ -314,6 +314,21 @@ TEST(SkinLibrary, ALinkAtTheImagesNameIsReplacedNotWrittenThrough) {
     EXPECT_EQ(read_file(placed), std::string(image.begin(), image.end()));
 }
 
+TEST(SkinLibrary, TheIndexIsNeverWrittenThroughALink) {
+    testing::TempDir outside;
+    testing::TempDir home;
+    write_file(outside / "victim", "someone else's file");
+    const auto added = add_skin(home.path(), png(64, 64), "Mien", "classic");
+    ASSERT_TRUE(added);
+    fs::create_symlink(outside / "victim", home / "skins/index.json.tmp");
+    ASSERT_TRUE(rename_skin(home.path(), added->id, "Autre"));
+    EXPECT_EQ(read_file(outside / "victim"), "someone else's file");
+    EXPECT_EQ(testing::file_names_in(home / "skins"),
+              (std::vector<std::string>{added->id + ".png", "index.json"}));
+    EXPECT_EQ(read_skin_index(home.path()),
+              (std::vector<IndexEntry>{{added->id, "Autre", "classic"}}));
+}
+
 TEST(SkinEntryAnswer, CompactInOrder) {
     EXPECT_EQ(serialize_skin_entry({"i", "N\"o", "slim", "data:"}),
               R"({"id":"i","name":"N\"o","model":"slim","texture":"data:"})");

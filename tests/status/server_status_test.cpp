@@ -83,8 +83,19 @@ TEST(ServerStatus, ABadReplyIsOffline) {
         ServerStatus expected;
     };
     const ServerStatus online_empty{true, std::nullopt, std::nullopt, std::nullopt};
+    // The longest VarInt has five bytes, however small its value. Each six-byte one below is
+    // followed by a rest that reads as a valid reply both after its sixth byte and after its
+    // fifth: a reader that takes the sixth byte and one that stops at the fifth without refusing
+    // both find the server online.
     const std::string five_byte_two("\x82\x80\x80\x80\x00", 5);
-    const std::string six_byte_two("\x82\x80\x80\x80\x80\x00", 6);
+    const std::string five_byte_three("\x83\x80\x80\x80\x00", 5);
+    // After the sixth byte: id 3, JSON length 32, "{}" and 30 spaces; after the fifth: id 0,
+    // JSON length 3, " {}".
+    const std::string six_byte_packet_length =
+        std::string("\x82\x80\x80\x80\x80\x00\x03", 7) + " {}" + std::string(30, ' ');
+    // The JSON is "{} " after the sixth byte, " {}" after the fifth.
+    const std::string six_byte_json_length =
+        std::string("\x0A\x00\x83\x80\x80\x80\x80", 7) + " {} ";
     const Case cases[] = {
         {"a JSON text of exactly 1 MiB", FakeMinecraft::status_reply(one_mib_of_text), online_empty},
         {"a packet id other than 0", FakeMinecraft::status_reply("{}", 7), online_empty},
@@ -92,12 +103,11 @@ TEST(ServerStatus, ABadReplyIsOffline) {
         {"a negative length", "\x05\x00" + FakeMinecraft::varint(0xFFFFFFFFu), offline},
         {"a length of 0", FakeMinecraft::status_reply(""), offline},
         {"a VarInt of six bytes", std::string("\x80\x80\x80\x80\x80\x01", 6), offline},
-        // The longest VarInt has five bytes, however small its value: a sixth fails the reply
-        // even when a valid rest follows.
         {"a packet length of five bytes", five_byte_two + std::string("\x00\x02{}", 4), online_empty},
-        {"a packet length of six bytes", six_byte_two + std::string("\x00\x02{}", 4), offline},
-        {"a JSON length of five bytes", std::string("\x08\x00", 2) + five_byte_two + "{}", online_empty},
-        {"a JSON length of six bytes", std::string("\x09\x00", 2) + six_byte_two + "{}", offline},
+        {"a packet length of six bytes", six_byte_packet_length, offline},
+        {"a JSON length of five bytes", std::string("\x09\x00", 2) + five_byte_three + "{} ",
+         online_empty},
+        {"a JSON length of six bytes", six_byte_json_length, offline},
         {"a text shorter than announced", "\x10\x00\x0E{\"players\":", offline},
         {"no JSON", FakeMinecraft::status_reply("{oops}"), offline},
         {"text after the JSON", FakeMinecraft::status_reply("{} x"), offline},

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "fakes/file_faults.hpp"
 #include "fakes/temp_dir.hpp"
 #include "lib/fs.hpp"
 
@@ -206,6 +210,55 @@ TEST(StoreSaving, AFolderThatCannotBeMadeIsAnIoError) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().kind(), DaredoveError::Kind::Io);
     EXPECT_EQ(saved.error().payload(), "Not a directory (os error 20)");
+}
+
+TEST(StoreSaving, ASaveWritesThroughNoLinkAndTidiesWhatAStoppedSaveLeft) {
+    testing::TempDir outside;
+    testing::TempDir dir;
+    put(outside / "victim", "someone else's file");
+    const auto file = dir / "daredove.json";
+    // A link at the temporary name, then a stale temporary file, then a link at the store itself.
+    const auto link_at_temporary = [&] {
+        std::filesystem::create_symlink(outside / "victim", dir / "daredove.json.tmp");
+    };
+    const auto stale_temporary = [&] { put(dir / "daredove.json.tmp", "{\"onboarded\":tr"); };
+    const auto link_at_store = [&] {
+        std::filesystem::remove(file);
+        std::filesystem::create_symlink(outside / "victim", file);
+    };
+    for (const auto& before : {std::function<void()>(link_at_temporary),
+                               std::function<void()>(stale_temporary),
+                               std::function<void()>(link_at_store)}) {
+        before();
+        Stored stored;
+        stored.onboarded = true;
+        ASSERT_TRUE(save_store(stored, file));
+        EXPECT_EQ(read_file(outside / "victim").value(), "someone else's file");
+        EXPECT_FALSE(std::filesystem::is_symlink(file));
+        EXPECT_EQ(load_store(file).stored, stored);
+        EXPECT_EQ(testing::file_names_in(dir.path()), std::vector<std::string>{"daredove.json"});
+    }
+}
+
+TEST(StoreSaving, AFailedSaveIsAnsweredInFrenchWhereThePlayerCanAct) {
+    struct Case {
+        int error_number;
+        std::string answer;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {ENOSPC,
+         "Impossible d'enregistrer les réglages : le disque est plein. Libère de la place, puis "
+         "réessaie.",
+         "[disque] No space left on device (os error 28)\n"},
+        {EIO, "Impossible d'enregistrer les réglages : Input/output error (os error 5)", ""},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(store_save_error_text(DaredoveError::io(IoFailure::from_errno(c.error_number))),
+                  c.answer);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.logged);
+    }
 }
 
 TEST(StoreSaving, AnAccentedHomeFolderRoundTrips) {

@@ -46,16 +46,12 @@ Result<void> put_in_place(PartialFile& partial, const DownloadItem& item, bool v
     return partial.rename_onto(item.dest);
 }
 
-Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item,
-                     const std::atomic<bool>& cancelled) {
-    if (item.dest.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::create_directories(item.dest.parent_path(), error);
-        if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
-    }
+// Fetches the body into the partial file, which it opens at the first piece (or at the end, for
+// an empty body), and puts the file in place when it is complete and verified.
+Result<void> fetch_and_place(const BodyFetch& fetch, const DownloadItem& item,
+                             const std::atomic<bool>& cancelled,
+                             std::optional<PartialFile>& partial) {
     const std::filesystem::path part_path = partial_path(item.dest);
-
-    std::optional<PartialFile> partial;
     std::optional<DaredoveError> write_error;
     std::optional<FileHasher> hasher;
     if (item.expected_hash) hasher.emplace(item.expected_hash->kind);
@@ -90,7 +86,6 @@ Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item,
     };
 
     auto fetched = fetch(item.url, sink);
-    if ((write_error || !fetched) && partial) partial->remove();  // nothing half-written stays
     if (write_error) return fail(std::move(*write_error));
     if (too_long) return fail(DaredoveError::corrupted(item.url));
     if (!fetched) return fetched;
@@ -98,8 +93,20 @@ Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item,
     const bool size_ok = !item.size || received == *item.size;
     const bool digest_ok =
         size_ok && (!hasher || file_hasher_matches(*hasher, item.expected_hash->hex));
-    auto placed = put_in_place(*partial, item, digest_ok);
-    if (!placed) partial->remove();
+    return put_in_place(*partial, item, digest_ok);
+}
+
+Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item,
+                     const std::atomic<bool>& cancelled) {
+    if (item.dest.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::create_directories(item.dest.parent_path(), error);
+        if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+    }
+    std::optional<PartialFile> partial;
+    auto placed = fetch_and_place(fetch, item, cancelled, partial);
+    // Whatever step failed, nothing half-written stays.
+    if (!placed && partial) partial->remove();
     return placed;
 }
 

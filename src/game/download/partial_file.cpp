@@ -19,7 +19,13 @@ DaredoveError last_io_error() { return DaredoveError::io(IoFailure::from_errno(e
 
 Result<PartialFile> PartialFile::open(std::filesystem::path path) {
     while (true) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // A symbolic link at the name is never written through: it goes, and a file of our
+        // own takes its place.
+        if (fd < 0 && errno == ELOOP) {
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(last_io_error());
+            continue;
+        }
         if (fd < 0) return fail(last_io_error());
         if (flock(fd, LOCK_EX) != 0) {
             const auto error = last_io_error();
@@ -30,12 +36,21 @@ Result<PartialFile> PartialFile::open(std::filesystem::path path) {
         // lock is on a file that is no longer the partial file, and we start over.
         struct stat held {};
         struct stat named {};
-        if (fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        if (fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            // A file that has other names too is someone else's as well: it is left to them.
+            if (held.st_nlink > 1) {
+                const bool unlinked = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+                const auto error = last_io_error();
+                ::close(fd);
+                if (!unlinked) return fail(error);
+                continue;
+            }
             // Only a file left by an earlier attempt is emptied: truncating a new, empty file
             // would still make the file system flush it when it is renamed over the old one.
             if (held.st_size > 0 && ftruncate(fd, 0) != 0) {
                 const auto error = last_io_error();
+                ::unlink(path.c_str());
                 ::close(fd);
                 return fail(error);
             }

@@ -12,7 +12,8 @@ namespace daredove {
 
 class PartialFile {
   public:
-    // Creates (or empties) the partial file at `path` and locks it.
+    // Creates (or empties) the partial file at `path` and locks it. A link at that name, symbolic
+    // or hard, is removed and never written through.
     static Result<PartialFile> open(std::filesystem::path path);
 
     PartialFile(PartialFile&& other) noexcept;

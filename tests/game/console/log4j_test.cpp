@@ -207,10 +207,21 @@ TEST(Log4j, TagsInsideCdataAreText) {
                  "</log4j:Message>",
           "</log4j:Event>"},
          "a]]></log4j:Event>b"},
+        // The other way to write "]]>" inside CDATA: the section ends after "]]" and a new one
+        // starts with ">"; the tags after it are still text.
+        {"CDATA end split over two sections, one line",
+         {start + "<log4j:Message><![CDATA[a]]]]><![CDATA[></log4j:Message></log4j:Event>b]]>"
+                  "</log4j:Message></log4j:Event>"},
+         "a]]></log4j:Message></log4j:Event>b"},
+        {"CDATA end split over two sections, several lines",
+         {start, "  <log4j:Message><![CDATA[a]]]]><![CDATA[>", "</log4j:Event>",
+          "]]]]><![CDATA[></log4j:Message>b]]></log4j:Message>", "</log4j:Event>"},
+         "a]]>\n</log4j:Event>\n]]></log4j:Message>b"},
     };
     for (const Case& c : cases) {
         const std::vector<ConsoleEntry> entries = feed(c.lines, false);
-        ASSERT_EQ(entries.size(), 1u) << c.name;
+        EXPECT_EQ(entries.size(), 1u) << c.name;
+        if (entries.empty()) continue;
         EXPECT_EQ(entries[0].message, c.message) << c.name;
         EXPECT_EQ(entries[0].thread, "Render thread") << c.name;
         EXPECT_EQ(entries[0].throwable, std::nullopt) << c.name;

@@ -187,7 +187,7 @@ TEST_F(DownloaderTest, VerificationFailuresGiveCorruptedAndRemoveThePartialFile)
 }
 
 TEST_F(DownloaderTest, AFailureToPutTheFileInPlaceRemovesThePartialFile) {
-    // The body fits the write buffer, so the disk fills at the last flush.
+    // The disk fills while the body is written.
     testing::SmallDisk disk(64 * 1024);
     const std::string body(200'000, 'b');
     server.answers["http://fake/big"] = {body};
@@ -204,6 +204,52 @@ TEST_F(DownloaderTest, AFailureToPutTheFileInPlaceRemovesThePartialFile) {
     std::filesystem::create_directories(a.dest / "inside");
     ASSERT_FALSE(download_one(server.fetch(), a));
     EXPECT_FALSE(std::filesystem::exists(partial_path(a.dest)));
+}
+
+TEST_F(DownloaderTest, AnExchangeCutAfterItsFirstBytesRemovesThePartialFile) {
+    std::atomic<bool> cancelled{false};
+    struct Case {
+        const char* what;
+        bool cancel;  // the batch gives up on the exchange, else the peer fails it
+    };
+    for (const Case& c : {Case{"peer fails", false}, Case{"batch gives up", true}}) {
+        SCOPED_TRACE(c.what);
+        cancelled = false;
+        bool had_partial_file = false;
+        const auto it = item("cut", hello.size(), std::string(hello_sha1));
+        const BodyFetch fetch = [&](const std::string&, const PieceSink& sink) -> Result<void> {
+            if (!sink(hello.substr(0, 5))) return fail(DaredoveError::network({"abandoned"}));
+            had_partial_file = std::filesystem::exists(partial_path(it.dest));
+            if (c.cancel) cancelled = true;
+            if (!sink(hello.substr(5))) return fail(DaredoveError::network({"abandoned"}));
+            return fail(DaredoveError::network({"connection reset"}));
+        };
+        ASSERT_FALSE(download_one(fetch, it, cancelled));
+        EXPECT_TRUE(had_partial_file);
+        EXPECT_TRUE(testing::file_names_in(it.dest.parent_path()).empty());
+    }
+}
+
+TEST_F(DownloaderTest, ALinkAtThePartialFilesNameIsNeverWrittenThrough) {
+    TempDir outside;
+    write_file(outside / "victim", "someone else's file");
+    server.answers["http://fake/a.txt"] = {std::string(hello)};
+    const auto a = item("a.txt", hello.size(), std::string(hello_sha1));
+    std::filesystem::create_directories(a.dest.parent_path());
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        std::filesystem::remove(a.dest);
+        if (hard) {
+            std::filesystem::create_hard_link(outside / "victim", partial_path(a.dest));
+        } else {
+            std::filesystem::create_symlink(outside / "victim", partial_path(a.dest));
+        }
+        ASSERT_TRUE(download_one(server.fetch(), a));
+        EXPECT_EQ(read_file(outside / "victim"), "someone else's file");
+        EXPECT_EQ(read_file(a.dest), hello);
+        EXPECT_FALSE(std::filesystem::is_symlink(a.dest));
+        EXPECT_EQ(testing::file_names_in(a.dest.parent_path()), std::vector<std::string>{"a.txt"});
+    }
 }
 
 TEST_F(DownloaderTest, EmptyBodyOfSizeZeroSucceeds) {

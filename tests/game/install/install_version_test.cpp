@@ -1,6 +1,12 @@
 #include "game/install/install_version.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
 
 #include "fakes/fake_mojang.hpp"
 #include "fakes/temp_dir.hpp"
@@ -256,6 +262,64 @@ TEST_F(InstallTest, NamesFromDownloadedDataNeverLeaveTheDataFolder) {
         install_sources(mojang.endpoints()));
     ASSERT_FALSE(installed);
     EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+}  // namespace
+}  // namespace daredove
+
+namespace daredove {
+namespace {
+
+// Runs `body` in a child process once the pipe `go` is closed by every other process; its
+// exit status is 0 when `body` is true.
+pid_t start_process(const int (&go)[2], const std::function<bool()>& body) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    ::close(go[1]);
+    char byte = 0;
+    while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::_exit(body() ? 0 : 1);
+}
+
+TEST_F(InstallTest, TwoProcessesInstallingIntoOneFolderAtOnceBothSucceed) {
+    // Many links widen the moment at which both place the same one.
+    for (int i = 0; i < 2000; ++i) {
+        mojang.runtime_manifest["files"]["lib/link-" + std::to_string(i)] = {
+            {"type", "link"}, {"target", "libjli.so"}};
+    }
+    mojang.publish();
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> installs;
+    for (int n = 0; n < 2; ++n) {
+        installs.push_back(start_process(go, [&] {
+            const HttpClient own_client;  // nothing of the parent's connections is shared
+            auto installed = install_game_version(
+                folders(), body_fetch(own_client), mojang.minecraft, mojang.loader,
+                [](const InstallProgress&) {}, install_sources(mojang.endpoints()));
+            if (!installed) std::fprintf(stderr, "%s\n", installed.error().message().c_str());
+            return installed.has_value();
+        }));
+        ASSERT_GT(installs.back(), 0);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t install : installs) {
+        int status = -1;
+        while (::waitpid(install, &status, 0) < 0 && errno == EINTR) {
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    // Both left the folder as one install leaves it: whole files and no partial file.
+    auto installed = install();
+    ASSERT_TRUE(installed) << installed.error().message();
+    for (const auto& entry : installed->classpath_entries) {
+        EXPECT_TRUE(std::filesystem::exists(entry)) << entry;
+    }
+    for (const std::string& path : tree(dir / "data")) {
+        EXPECT_FALSE(path.ends_with(".part")) << path;
+    }
 }
 
 }  // namespace

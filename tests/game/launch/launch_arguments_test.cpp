@@ -173,35 +173,61 @@ TEST(LaunchArguments, MojangVersionFileArgumentByArgument) {
         "arguments":{"game":[],"jvm":["-DFabricMcEmu= net.minecraft.client.main.Main "]}})");
     f.installed.logging_argument = "-Dlog4j.configurationFile=/home/joueur/.brisellauncher/"
                                    "assets/log_configs/client-1.12.xml";
-    f.platform = TargetPlatform{"linux", "x86_64", "linux", "bin/java"};
     f.player.name = "Steve";
+    const std::string natives = f.natives.string();
     const std::string game = "/home/joueur/.brisellauncher/game";
-    EXPECT_EQ(*f.build(),
-              (Args{"-Xmx4096M",
-                    "-Dlog4j.configurationFile=/home/joueur/.brisellauncher/assets/log_configs/"
-                    "client-1.12.xml",
-                    "-Djava.library.path=" + f.natives.string(),
-                    "-Djna.tmpdir=" + f.natives.string(),
-                    "-Dorg.lwjgl.system.SharedLibraryExtractPath=" + f.natives.string(),
-                    "-Dio.netty.native.workdir=" + f.natives.string(),
-                    "-Dminecraft.launcher.brand=brisel-launcher",
-                    "-Dminecraft.launcher.version=0.3.0",
-                    "-cp", "/l/a.jar:/l/b.jar:/v/client.jar",
-                    "-DFabricMcEmu= net.minecraft.client.main.Main ",
-                    "net.fabricmc.loader.impl.launch.knot.KnotClient",
-                    "--username", "Steve",
-                    "--version", "fabric-loader-0.16.9-1.20.1",
-                    "--gameDir", game,
-                    "--assetsDir", "/home/joueur/.brisellauncher/assets",
-                    "--assetIndex", "5",
-                    "--uuid", "0123abcd456789ef0123456789abcdef",
-                    "--accessToken", "secret-token",
-                    "--clientId", "",
-                    "--xuid", "",
-                    "--userType", "msa",
-                    "--versionType", "release",
-                    "--quickPlayPath", "/home/joueur/.brisellauncher/quick-play.json",
-                    "--quickPlayMultiplayer", "lobby.brisel.example"}));
+    const auto launch = [&](Args platform_jvm, std::string classpath) {
+        Args all{"-Xmx4096M",
+                 "-Dlog4j.configurationFile=/home/joueur/.brisellauncher/assets/log_configs/"
+                 "client-1.12.xml"};
+        all.insert(all.end(), platform_jvm.begin(), platform_jvm.end());
+        const Args rest{"-Djava.library.path=" + natives,
+                        "-Djna.tmpdir=" + natives,
+                        "-Dorg.lwjgl.system.SharedLibraryExtractPath=" + natives,
+                        "-Dio.netty.native.workdir=" + natives,
+                        "-Dminecraft.launcher.brand=brisel-launcher",
+                        "-Dminecraft.launcher.version=0.3.0",
+                        "-cp", classpath,
+                        "-DFabricMcEmu= net.minecraft.client.main.Main ",
+                        "net.fabricmc.loader.impl.launch.knot.KnotClient",
+                        "--username", "Steve",
+                        "--version", "fabric-loader-0.16.9-1.20.1",
+                        "--gameDir", game,
+                        "--assetsDir", "/home/joueur/.brisellauncher/assets",
+                        "--assetIndex", "5",
+                        "--uuid", "0123abcd456789ef0123456789abcdef",
+                        "--accessToken", "secret-token",
+                        "--clientId", "",
+                        "--xuid", "",
+                        "--userType", "msa",
+                        "--versionType", "release",
+                        "--quickPlayPath", "/home/joueur/.brisellauncher/quick-play.json",
+                        "--quickPlayMultiplayer", "lobby.brisel.example"};
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    struct Case {
+        TargetPlatform platform;
+        Args expected;
+    };
+    // The operating-system rules keep only their own platform's options: none on Linux; on
+    // Windows its heap-dump path and the Windows 10 names, whose version pattern is not
+    // looked at. The 32-bit stack size and the macOS thread option are never taken.
+    const Case cases[] = {
+        {TargetPlatform{"linux", "x86_64", "linux", "bin/java"},
+         launch({}, "/l/a.jar:/l/b.jar:/v/client.jar")},
+        {windows_x64_platform(),
+         launch({"-XX:HeapDumpPath=MojangTricksIntelDriversForPerformance_javaw.exe_minecraft.exe"
+                 ".heapdump",
+                 "-Dos.name=Windows 10", "-Dos.version=10.0"},
+                "/l/a.jar;/l/b.jar;/v/client.jar")},
+    };
+    for (const Case& c : cases) {
+        f.platform = c.platform;
+        const Result<Args> built = f.build();
+        ASSERT_TRUE(built) << c.platform.os_name;
+        EXPECT_EQ(*built, c.expected) << c.platform.os_name;
+    }
 
     // The launcher's own names for the same values still work.
     EXPECT_EQ(substitute_placeholders("${daredove_name}/${daredove_version}",

@@ -153,6 +153,39 @@ TEST(OutputPump, AMessagePastTheLineBoundKeepsItsFirstPart) {
     EXPECT_EQ(entries[2].message, "suivant");
 }
 
+// At the game's own bound: a message line over a mebibyte keeps the line's first mebibyte, and
+// a message over several lines its first mebibyte, each cut before the character that the
+// mebibyte splits.
+TEST(OutputPump, AMessageOverAMebibyteKeepsItsFirstMebibyte) {
+    PumpFixture f;
+    const std::string message_start = "  <log4j:Message><![CDATA[";  // 26 bytes
+    const auto e_acute = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += "é";
+        return text;
+    };
+    const std::string one_line = "a" + e_acute(600'000);  // its mebibyte ends inside an "é"
+    const std::string first = e_acute(350'000), second = "xy" + e_acute(350'000);
+    const std::string start =
+        "<log4j:Event logger=\"L\" timestamp=\"5\" level=\"INFO\" thread=\"T\">\n";
+    {
+        OutputPump pump = f.pump("");
+        pump.feed(GameStream::out, start + message_start + one_line +
+                                       "]]></log4j:Message>\n</log4j:Event>\n");
+        pump.feed(GameStream::out, start + message_start + first + "\n" + second +
+                                       "]]></log4j:Message>\n</log4j:Event>\n");
+        pump.end(GameStream::out);
+        pump.end(GameStream::err);
+        pump.finish();
+    }
+    const std::vector<ConsoleEntry> entries = f.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    const std::size_t mebibyte = 1024 * 1024;
+    EXPECT_EQ(entries[0].message, one_line.substr(0, mebibyte - message_start.size() - 1));
+    EXPECT_EQ(entries[0].thread, "T");
+    EXPECT_EQ(entries[1].message, (first + "\n" + second).substr(0, mebibyte - 1));
+}
+
 TEST(OutputPump, AnEventThatNeverEndsBecomesPlainLines) {
     PumpFixture f;
     const std::size_t bound = 64;

@@ -12,17 +12,13 @@
 
 namespace daredove {
 
-namespace {
-
-struct Job {
-    std::function<void(SecretStore&)> run;
-    bool abandoned = false;
-    bool done = false;
-};
-
-}  // namespace
-
 struct BoundedSecretStore::Shared {
+    struct Job {
+        std::function<void(SecretStore&)> run;
+        bool abandoned = false;
+        bool done = false;
+    };
+
     std::unique_ptr<SecretStore> inner;
     std::chrono::milliseconds bound;
     std::mutex mutex;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "lib/utf8.hpp"
+#include "net/curl_handles.hpp"
 
 namespace daredove {
 
@@ -28,20 +29,6 @@ void ensure_curl_initialised() {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!initialised) client_unavailable();
 }
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
-
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 // `location` read against `base` as libcurl reads it when it follows: absolute, scheme lower-case.
 std::optional<std::string> resolve_location(const char* base, const std::string& location) {
@@ -305,7 +292,7 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
     const HttpClientOptions& options = shared_->options;
     char detail[CURL_ERROR_SIZE] = {};
     Transfer transfer{&request, false, &sink, &progress, curl, 0, std::nullopt, false};
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    HeaderListHandle headers;
     auto add_header = [&headers](const std::string& line) {
         curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
         if (extended == nullptr) client_unavailable();

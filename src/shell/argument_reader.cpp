@@ -6,8 +6,6 @@
 
 namespace daredove {
 
-using Json = nlohmann::json;
-
 namespace {
 
 std::string float_text(double value) {
@@ -16,23 +14,23 @@ std::string float_text(double value) {
     return text;
 }
 
-std::string unexpected_text(const Json& value) {
+std::string unexpected_text(const nlohmann::json& value) {
     switch (value.type()) {
-        case Json::value_t::null:
+        case nlohmann::json::value_t::null:
             return "null";
-        case Json::value_t::boolean:
+        case nlohmann::json::value_t::boolean:
             return fmt::format("boolean `{}`", value.get<bool>());
-        case Json::value_t::number_integer:
+        case nlohmann::json::value_t::number_integer:
             return fmt::format("integer `{}`", value.get<std::int64_t>());
-        case Json::value_t::number_unsigned:
+        case nlohmann::json::value_t::number_unsigned:
             return fmt::format("integer `{}`", value.get<std::uint64_t>());
-        case Json::value_t::number_float:
+        case nlohmann::json::value_t::number_float:
             return fmt::format("floating point `{}`", float_text(value.get<double>()));
-        case Json::value_t::string:
-            return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
-        case Json::value_t::array:
+        case nlohmann::json::value_t::string:
+            return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        case nlohmann::json::value_t::array:
             return "sequence";
-        case Json::value_t::object:
+        case nlohmann::json::value_t::object:
             return "map";
         default:
             return "value";
@@ -41,7 +39,7 @@ std::string unexpected_text(const Json& value) {
 
 }  // namespace
 
-std::string invalid_type(const Json& value, std::string_view expected) {
+std::string invalid_type(const nlohmann::json& value, std::string_view expected) {
     return fmt::format("invalid type: {}, expected {}", unexpected_text(value), expected);
 }
 
@@ -49,8 +47,8 @@ std::string ArgumentReader::error(std::string_view key, std::string_view reason)
     return argument_error(command_, key, reason);
 }
 
-Arg<const Json*> ArgumentReader::value(std::string_view key) const {
-    const Json* object = arguments_;
+Arg<const nlohmann::json*> ArgumentReader::value(std::string_view key) const {
+    const nlohmann::json* object = arguments_;
     if (object == nullptr) return std::unexpected(error(key, raw_body_reason(command_, key)));
     if (object->is_object()) {
         const auto found = object->find(key);
@@ -60,7 +58,7 @@ Arg<const Json*> ArgumentReader::value(std::string_view key) const {
 }
 
 Arg<std::string> ArgumentReader::string(std::string_view key) const {
-    const Arg<const Json*> found = value(key);
+    const Arg<const nlohmann::json*> found = value(key);
     if (!found) return std::unexpected(found.error());
     if (!(*found)->is_string())
         return std::unexpected(error(key, invalid_type(**found, "a string")));
@@ -68,9 +66,9 @@ Arg<std::string> ArgumentReader::string(std::string_view key) const {
 }
 
 Arg<std::uint64_t> ArgumentReader::u64(std::string_view key) const {
-    const Arg<const Json*> found = value(key);
+    const Arg<const nlohmann::json*> found = value(key);
     if (!found) return std::unexpected(found.error());
-    const Json& number = **found;
+    const nlohmann::json& number = **found;
     if (!number.is_number_integer()) return std::unexpected(error(key, invalid_type(number, "u64")));
     if (!number.is_number_unsigned() && number.get<std::int64_t>() < 0) {
         return std::unexpected(error(key, fmt::format("invalid value: integer `{}`, expected u64",

@@ -11,8 +11,6 @@
 namespace daredove {
 namespace {
 
-using Json = nlohmann::json;
-
 std::string short_name(std::string_view command) {
     auto bar = command.find('|');
     return std::string(bar == std::string_view::npos ? command : command.substr(bar + 1));
@@ -40,10 +38,10 @@ class BuiltinArgs {
     bool failed() const { return failed_; }
 
   private:
-    const Json* parse(const CommandCall& call) {
+    const nlohmann::json* parse(const CommandCall& call) {
         const std::string* text = call.json_text();
         if (!text) return nullptr;
-        parsed_ = Json::parse(*text, nullptr, false);
+        parsed_ = nlohmann::json::parse(*text, nullptr, false);
         return &parsed_;
     }
 
@@ -61,7 +59,7 @@ class BuiltinArgs {
     }
 
     CommandCall& call_;
-    Json parsed_;
+    nlohmann::json parsed_;
     std::string command_;
     ArgumentReader reader_;
     bool failed_ = false;

@@ -9,6 +9,7 @@
 
 #include "crypto/base64.hpp"
 #include "crypto/digest.hpp"
+#include "net/curl_handles.hpp"
 
 namespace daredove {
 
@@ -27,10 +28,6 @@ std::string lower_ascii(std::string text) {
     return text;
 }
 
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
 // The parts of an absolute address that decide where a download goes.
 struct AddressParts {
     std::string scheme;
@@ -47,7 +44,7 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
 }
 
 std::optional<AddressParts> parse_address(std::string_view address) {
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    UrlHandle url(curl_url());
     if (!url) return std::nullopt;
     const std::string text(address);
     if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
@@ -66,7 +63,7 @@ bool is_texture_address(std::string_view address, std::string_view host) {
            (parts->scheme == "http" || parts->scheme == "https");
 }
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> copied_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 std::string multipart_boundary() {
     if (sodium_init() < 0) return "daredove-skin-boundary";
@@ -121,7 +118,7 @@ std::expected<std::vector<std::uint8_t>, SkinError> obtain_skin_image(
         }
         return std::unexpected(SkinError::network(answer.error().payload()));
     }
-    return bytes_of(answer->body);
+    return copied_bytes(answer->body);
 }
 
 std::expected<nlohmann::json, SkinError> check_skin_response(const Result<HttpResponse>& answer) {

@@ -5,14 +5,11 @@
 #include <memory>
 
 #include "json/writer.hpp"
+#include "net/curl_handles.hpp"
 
 namespace daredove::modrinth {
 
 namespace {
-
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
 
 bool is_ascii_alnum(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -23,7 +20,7 @@ bool is_ascii_alnum(unsigned char c) {
 Result<std::string> modrinth_url(std::string_view api, std::string_view path,
                                  const QueryPairs& query) {
     const std::string joined = std::string(api) + "/" + std::string(path);
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    UrlHandle url(curl_url());
     if (!url) return fail(DaredoveError::invalid_version("out of memory"));
     if (CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, joined.c_str(), 0);
         code != CURLUE_OK) {

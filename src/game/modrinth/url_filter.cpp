@@ -8,14 +8,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "net/curl_handles.hpp"
+
 namespace daredove::modrinth {
 
 namespace {
-
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 bool is_c0_or_space(char ch) { return static_cast<unsigned char>(ch) <= 0x20; }
 

@@ -40,6 +40,10 @@ describe('a description beyond the parse bounds', () => {
     ['end tags in values', '<i title="</i>">'.repeat(2000) + '<p>x</p>'],
     ['end tags in comments', '<div><!-- </div> -->'.repeat(2000)],
     ['end tags in raw text', '<div><textarea></div></textarea>'.repeat(2000)],
+    // Raw-text names are ordinary elements in SVG and MathML: what follows them is markup.
+    ['style inside MathML', '<math><mi><mglyph><style>' + openFormatting],
+    ['plaintext inside SVG', '<svg><plaintext>' + '<span>'.repeat(5000)],
+    ['script inside SVG', '<svg><script>' + '<span>'.repeat(5000)],
     ['too long', 'a'.repeat((4 << 20) + 1)],
   ])('is shown as its text: %s', (_, html) => {
     const nodes = descriptionNodes(html);

@@ -163,11 +163,14 @@ class HtmlScan {
 
     bool start_tag(const std::string& name) {
         skip_attributes();
-        if (name == "plaintext") {
+        // Inside SVG or MathML these names are ordinary elements whose content holds tags: the
+        // scan then counts them as any other, which never counts less than the parser builds.
+        const bool foreign = in_foreign_content();
+        if (name == "plaintext" && !foreign) {
             at_ = html_.size();
             return true;
         }
-        if (is_raw_text(name)) {
+        if (is_raw_text(name) && !foreign) {
             skip_raw_text(name);
             return true;
         }
@@ -194,6 +197,12 @@ class HtmlScan {
             --formatting_open_;
         }
         if (!open_.empty() && open_.back() == name) open_.pop_back();
+    }
+
+    bool in_foreign_content() const {
+        return std::find_if(open_.begin(), open_.end(), [](const std::string& open) {
+                   return open == "svg" || open == "math";
+               }) != open_.end();
     }
 
     void skip_raw_text(const std::string& name) {

@@ -121,6 +121,10 @@ std::vector<std::pair<std::string, std::string>> hostile_bodies() {
         {"end tags in values", repeat("<i title=\"</i>\">", 2000) + repeat("<p>x</p>", 2000)},
         {"end tags in comments", repeat("<div><!-- </div> -->", 20000)},
         {"end tags in raw text", repeat("<div><textarea></div></textarea>", 20000)},
+        // Raw-text names are ordinary elements in SVG and MathML: what follows them is markup.
+        {"style inside MathML", "<math><mi><mglyph><style>" + open_formatting},
+        {"plaintext inside SVG", "<svg><plaintext>" + repeat("<span>", 5000)},
+        {"script inside SVG", "<svg><script>" + repeat("<span>", 5000)},
     };
 }
 

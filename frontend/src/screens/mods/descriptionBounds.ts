@@ -109,11 +109,14 @@ class HtmlScan {
 
   private startTag(name: string): boolean {
     this.skipAttributes();
-    if (name === 'plaintext') {
+    // Inside SVG or MathML these names are ordinary elements whose content holds tags: the scan
+    // then counts them as any other, which never counts less than the parser builds.
+    const foreign = this.open.some((open) => open === 'svg' || open === 'math');
+    if (name === 'plaintext' && !foreign) {
       this.at = this.html.length;
       return true;
     }
-    if (RAW_TEXT.has(name)) {
+    if (RAW_TEXT.has(name) && !foreign) {
       this.skipRawText(name);
       return true;
     }

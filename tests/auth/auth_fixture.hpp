@@ -1,6 +1,6 @@
 // What the sign-in and account tests share: the four loopback fakes, an in-memory vault, a
 // store in a temporary folder, the current session, a fake browser, captured diagnostic lines
-// and short timings.
+// and bounds no loaded machine reaches.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,12 +25,12 @@
 
 namespace daredove::testing {
 
-inline AuthTimings short_auth_timings() {
+// Bounds no loaded machine reaches on loopback: a test that waits for one sets its own.
+inline AuthTimings test_auth_timings() {
     AuthTimings timings;
-    timings.sign_in_deadline = std::chrono::milliseconds(2500);
-    timings.redirect_read = std::chrono::milliseconds(300);
-    timings.requests.connect = std::chrono::milliseconds(500);
-    timings.requests.total = std::chrono::milliseconds(700);
+    timings.sign_in_deadline = std::chrono::minutes(2);
+    timings.requests.connect = std::chrono::seconds(60);
+    timings.requests.total = std::chrono::seconds(60);
     return timings;
 }
 
@@ -85,7 +85,7 @@ class AuthFixture : public ::testing::Test {
     AppState state{dir.path()};
     CurrentSession current;
     FakeBrowser browser;
-    AuthTimings timings = short_auth_timings();
+    AuthTimings timings = test_auth_timings();
     std::uint64_t now = 1'800'000'000;
     std::mutex lines_mutex;
     std::vector<std::string> lines;

@@ -127,6 +127,8 @@ struct FaultCase {
     std::function<void(testing::FakeAuthServices&, testing::FakeBrowser&)> arrange;
     std::string error;
     bool success_page = false;  // the browser had been told the sign-in worked
+    // The one bound the case waits for, made short; every other stays out of a loaded machine's reach.
+    void (*bound)(AuthTimings&) = nullptr;
 };
 
 // Where a hostile redirect sends the sign-in's requests.
@@ -174,9 +176,10 @@ std::vector<FaultCase> fault_cases() {
          "Échec à l'étape Xbox Live (HTTP 500)."},
         {"xbox stalls",
          [](auto& f, auto&) {
-             f.xbox.reply.set(FakeReply{200, "{}", "application/json", std::chrono::milliseconds(900)});
+             f.xbox.reply.set(FakeReply{200, "{}", "application/json", std::chrono::seconds(6)});
          },
-         "Erreur réseau : "},
+         "Erreur réseau : ", false,
+         [](AuthTimings& t) { t.requests.total = std::chrono::seconds(3); }},
         {"xsts 429", [](auto& f, auto&) { f.xsts.reply.set(FakeReply{429, ""}); },
          "Trop de connexions à Minecraft en peu de temps, réessaie dans quelques minutes."},
         {"xsts without code", xsts_refusal("\"2148916233\""), "Erreur XSTS inconnue (XErr : 0)."},
@@ -206,7 +209,8 @@ std::vector<FaultCase> fault_cases() {
                  return target.replace(target.find("state=") + 6, 1, "~");
              };
          },
-         "La connexion a expiré, réessaie."},
+         "La connexion a expiré, réessaie.", false,
+         [](AuthTimings& t) { t.sign_in_deadline = std::chrono::milliseconds(1000); }},
     };
     const std::pair<const char*, const char*> xbox_codes[] = {
         {"2148916227", "Le compte Xbox est banni."},
@@ -263,9 +267,10 @@ std::vector<FaultCase> fault_cases() {
 }
 
 TEST_F(SignIn, EachFaultGivesItsTextAndKeepsNothing) {
-    timings.sign_in_deadline = std::chrono::milliseconds(1000);
     for (const FaultCase& fault : fault_cases()) {
         SCOPED_TRACE(fault.name);
+        timings = testing::test_auth_timings();
+        if (fault.bound) fault.bound(timings);
         testing::FakeAuthServices fresh;
         testing::FakeBrowser fresh_browser;
         fresh.server.on_post(kElsewhere, [](const httplib::Request&, httplib::Response& response) {

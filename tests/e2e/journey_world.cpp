@@ -253,8 +253,13 @@ std::string JourneyWorld::read_data_file(const std::filesystem::path& relative) 
 void JourneyWorld::record_play_labels() {
     driver->execute(R"(
         window.__seenPlayLabels = [];
-        const note = () => document.querySelectorAll('.play-label, .play-progress').forEach(
-            (element) => window.__seenPlayLabels.push(element.textContent));
+        window.__seenButtonLabels = [];
+        const note = () => {
+            document.querySelectorAll('.play-label, .play-progress').forEach(
+                (element) => window.__seenPlayLabels.push(element.textContent));
+            document.querySelectorAll('.play-label').forEach(
+                (element) => window.__seenButtonLabels.push(element.textContent));
+        };
         window.__playObserver?.disconnect();
         window.__playObserver = new MutationObserver(note);
         window.__playObserver.observe(document.body,
@@ -277,8 +282,12 @@ bool JourneyWorld::wait_for_game_exit(std::chrono::milliseconds limit) {
             const auto label = driver->execute(
                 "const label = document.querySelector('.play-label');"
                 "return label ? label.textContent : '';");
-            return label.is_string() && label.get<std::string>() == "Jouer" &&
-                   seen_play_labels().find("En jeu") != std::string::npos;
+            // Back to "Jouer" after any other label: the launch began and its game has ended.
+            // ("En jeu" shows only when the game outlives the launch's answer to the page.)
+            if (!label.is_string() || label.get<std::string>() != "Jouer") return false;
+            const auto left = driver->execute(
+                "return (window.__seenButtonLabels || []).some((text) => text !== 'Jouer');");
+            return left.is_boolean() && left.get<bool>();
         },
         limit);
 }

@@ -51,7 +51,7 @@ public:
     void record_play_labels();
     std::string seen_play_labels();
     // Waits until the game has run (its greeting in game-output.log) and the play button is
-    // back to "Jouer".
+    // back to "Jouer" after showing another label since record_play_labels.
     bool wait_for_game_exit(std::chrono::milliseconds limit);
     // Whether the client jar, the libraries and the asset objects are in place with the
     // digests the fakes published (else `last_problem` says what).

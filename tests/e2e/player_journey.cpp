@@ -122,6 +122,8 @@ TEST_F(PlayerJourney, AGameThatCrashesShowsTheCrashDialog) {
     world->record_play_labels();
     ASSERT_TRUE(page.click_when_ready("//button[contains(., 'Relancer')]", kPatience));
     EXPECT_TRUE(world->wait_for_game_exit(60s)) << page.page_text();
+    EXPECT_EQ(page.page_text().find("s'est arrêté"), std::string::npos)
+        << "the game started again crashed: " << page.page_text();
 }
 
 TEST_F(PlayerJourney, ACorruptedLibraryOnTheServerIsRefused) {

@@ -12,6 +12,7 @@
 #include "lib/error.hpp"
 #include "lib/folder_lock.hpp"
 #include "lib/fs.hpp"
+#include "lib/utf8.hpp"
 #include "lib/white_space.hpp"
 
 namespace daredove {
@@ -150,11 +151,7 @@ std::string clean_skin_name(std::string_view name) {
     // The name ends as 32 characters at most: a few KiB hold all that can matter, so a longer
     // text is cut (on a character boundary) before any work.
     constexpr std::size_t kLongestNameRead = 4096;
-    if (name.size() > kLongestNameRead) {
-        std::size_t cut = kLongestNameRead;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-        name = name.substr(0, cut);
-    }
+    name = name.substr(0, utf8_cut_length(name, kLongestNameRead));
     std::string_view trimmed = trim_unicode(name);
     while (trimmed.ends_with(".png")) trimmed.remove_suffix(4);
     trimmed = first_characters(trimmed, 32);

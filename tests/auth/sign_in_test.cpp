@@ -127,7 +127,8 @@ struct FaultCase {
     std::function<void(testing::FakeAuthServices&, testing::FakeBrowser&)> arrange;
     std::string error;
     bool success_page = false;  // the browser had been told the sign-in worked
-    // The one bound the case waits for, made short; every other stays out of a loaded machine's reach.
+    // The one bound the case waits for, made short; the others stay out of a loaded machine's
+    // reach.
     void (*bound)(AuthTimings&) = nullptr;
 };
 

@@ -264,12 +264,6 @@ TEST_F(InstallTest, NamesFromDownloadedDataNeverLeaveTheDataFolder) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x"));
 }
 
-}  // namespace
-}  // namespace daredove
-
-namespace daredove {
-namespace {
-
 // Runs `body` in a child process once the pipe `go` is closed by every other process; its
 // exit status is 0 when `body` is true.
 pid_t start_process(const int (&go)[2], const std::function<bool()>& body) {

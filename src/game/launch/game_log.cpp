@@ -1,28 +1,17 @@
 #include "game/launch/game_log.hpp"
 
-#include <system_error>
-
 #include "lib/fs.hpp"
 
 namespace daredove {
 
-GameLog::GameLog(UniqueFd file) : writer_(std::make_unique<Writer>()) {
-    writer_->file = std::move(file);
-}
+GameLog::GameLog(UniqueFd file)
+    : file_(std::move(file)), writer_(1, [fd = file_.get()](std::string& block) {
+          write_all(fd, block);
+      }) {}
 
 GameLog::GameLog(GameLog&&) noexcept = default;
 
-GameLog::~GameLog() {
-    if (!writer_) return;
-    flush();
-    if (!writer_->thread.joinable()) return;
-    {
-        std::lock_guard lock(writer_->mutex);
-        writer_->stopping = true;
-    }
-    writer_->changed.notify_all();
-    writer_->thread.join();
-}
+GameLog::~GameLog() { flush(); }
 
 void GameLog::write(std::string_view bytes, std::string_view end) {
     if (buffer_.capacity() < block_size) buffer_.reserve(block_size);
@@ -33,54 +22,18 @@ void GameLog::write(std::string_view bytes, std::string_view end) {
 }
 
 void GameLog::hand_over() {
-    if (!writer_ || !writer_->file) {
-        buffer_.clear();
-        return;
+    if (file_) {
+        // The block written last comes back, its memory kept for the next one.
+        writer_.hand_over(buffer_);
     }
-    Writer& writer = *writer_;
-    std::unique_lock lock(writer.mutex);
-    writer.wait_idle(lock);
-    // The buffer written last comes back empty, its memory kept for the next block.
-    writer.block.swap(buffer_);
     buffer_.clear();
-    if (!writer.thread.joinable()) {
-        try {
-            writer.thread = std::thread([&writer] { writer.run(); });
-        } catch (const std::system_error&) {
-            // Without a thread of its own the log is written here.
-            write_all(writer.file.get(), writer.block);
-            writer.block.clear();
-            return;
-        }
-    }
-    lock.unlock();
-    writer.changed.notify_all();
 }
 
 void GameLog::flush() {
-    if (!writer_) return;
-    Writer& writer = *writer_;
-    std::unique_lock lock(writer.mutex);
-    writer.wait_idle(lock);
-    write_all(writer.file.get(), buffer_);
+    if (!file_) return;
+    writer_.wait_idle();
+    write_all(file_.get(), buffer_);
     buffer_.clear();
-}
-
-void GameLog::Writer::wait_idle(std::unique_lock<std::mutex>& lock) {
-    changed.wait(lock, [this] { return block.empty(); });
-}
-
-void GameLog::Writer::run() {
-    std::unique_lock lock(mutex);
-    while (true) {
-        changed.wait(lock, [this] { return stopping || !block.empty(); });
-        if (block.empty()) return;  // stopping, and everything is written
-        lock.unlock();
-        write_all(file.get(), block);
-        lock.lock();
-        block.clear();
-        changed.notify_all();
-    }
 }
 
 }  // namespace daredove

@@ -4,13 +4,10 @@
 // game's output; at most one block waits there. Write failures are ignored.
 #pragma once
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "lib/hand_off_thread.hpp"
 #include "lib/unique_fd.hpp"
 
 namespace daredove {
@@ -30,26 +27,14 @@ class GameLog {
 
   private:
     static constexpr std::size_t block_size = 1024 * 1024;
-    // The file and the block being written; apart so that a moved log keeps its thread's state.
-    struct Writer {
-        UniqueFd file;
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::string block;  // being written by the thread; empty when it waits for one
-        bool stopping = false;
-        std::thread thread;  // started with the first full block
-
-        void run();
-        // Waits until the thread has written its block.
-        void wait_idle(std::unique_lock<std::mutex>& lock);
-    };
 
     void write(std::string_view bytes, std::string_view end);
-    // The full buffer goes to the thread, after the block it is writing.
+    // The full buffer goes to the writing thread, after the block it is writing.
     void hand_over();
 
+    UniqueFd file_;
     std::string buffer_;
-    std::unique_ptr<Writer> writer_;
+    HandOffThread<std::string> writer_;  // after the file: ends before it is closed
 };
 
 }  // namespace daredove

@@ -1,11 +1,9 @@
 #include "game/launch/output_pump.hpp"
 
 #include <cstring>
-#include <functional>
-#include <span>
 
-#include "lib/white_space.hpp"
 #include "lib/utf8.hpp"
+#include "lib/within.hpp"
 
 namespace daredove {
 
@@ -51,13 +49,11 @@ std::size_t LineSplitter::cut_length() const {
 
 OutputPump::OutputPump(Console& console, GameLog log, std::string access_token,
                        std::size_t line_bound)
-    : console_(console),
-      log_(std::move(log)),
+    : log_(std::move(log)),
       token_(std::move(access_token)),
       out_{LineSplitter(line_bound, token_)},
-      err_{LineSplitter(line_bound, token_)} {
-    reader_.bound = line_bound;
-}
+      err_{LineSplitter(line_bound, token_)},
+      console_lines_(console, line_bound) {}
 
 void OutputPump::feed(GameStream stream, std::string_view bytes) {
     // What holds for every line that lies whole in these bytes after their first line feed,
@@ -69,12 +65,13 @@ void OutputPump::feed(GameStream stream, std::string_view bytes) {
     checked_valid_ = is_valid_utf8(checked_);
     checked_token_free_ = token_.empty() || !holds_token(checked_, token_);
     feeding_ = bytes;
+    console_lines_.begin(bytes);
     state(stream).lines.feed(
         bytes, [&](std::string_view line, LineCut cut) { handle_line(stream, line, cut); });
     log_what_was_read();
     feeding_ = {};
     checked_ = {};
-    push_entries();
+    console_lines_.send();
 }
 
 void OutputPump::end(GameStream stream) {
@@ -82,29 +79,17 @@ void OutputPump::end(GameStream stream) {
     if (!s.open) return;
     s.lines.finish([&](std::string_view line, LineCut cut) { handle_line(stream, line, cut); });
     s.open = false;
-    push_entries();
+    console_lines_.send();
 }
 
 void OutputPump::finish() {
-    if (parse_log4j_event_into(reader_, next_entry())) ++filled_;
-    push_entries();
+    console_lines_.finish();
     log_.flush();
 }
 
 void OutputPump::abandon() {
-    reader_.pending.reset();
+    console_lines_.abandon();
     log_.flush();
-}
-
-ConsoleEntry& OutputPump::next_entry() {
-    if (filled_ == entries_.size()) entries_.emplace_back();
-    return entries_[filled_];
-}
-
-void OutputPump::push_entries() {
-    if (filled_ == 0) return;
-    console_push_reusing(console_, std::span(entries_).first(filled_));
-    filled_ = 0;
 }
 
 void OutputPump::log_as_read(std::string_view line_and_feed) {
@@ -120,17 +105,6 @@ void OutputPump::log_what_was_read() {
     if (!as_read_.empty()) log_.write_lines(as_read_);
     as_read_ = {};
 }
-
-namespace {
-
-// Whether `part` lies inside `whole`: they may also be pieces of different buffers.
-bool lies_within(std::string_view part, std::string_view whole) {
-    const std::less<const char*> before;
-    return !whole.empty() && !before(part.data(), whole.data()) &&
-           !before(whole.data() + whole.size(), part.data() + part.size());
-}
-
-}  // namespace
 
 void OutputPump::handle_line(GameStream stream, std::string_view raw, LineCut cut) {
     const bool checked = lies_within(raw, checked_);
@@ -153,14 +127,7 @@ void OutputPump::handle_line(GameStream stream, std::string_view raw, LineCut cu
         log_what_was_read();
         log_.write_line(text);
     }
-
-    if (stream == GameStream::out) {
-        if (feed_console_line_into(reader_, text, cut, next_entry())) ++filled_;
-    } else if (!trim_unicode(text).empty()) {
-        set_plain_entry(next_entry(), text,
-                        text.starts_with("WARNING") ? ConsoleLevel::warn : ConsoleLevel::error);
-        ++filled_;
-    }
+    console_lines_.add(stream, text, cut);
 }
 
 }  // namespace daredove

@@ -16,6 +16,7 @@
 
 #include "game/console/console.hpp"
 #include "game/console/log4j.hpp"
+#include "game/launch/console_feed.hpp"
 #include "game/launch/game_log.hpp"
 
 namespace daredove {
@@ -97,9 +98,8 @@ void LineSplitter::complete(OnLine& on_line) {
     line_.clear();
 }
 
-enum class GameStream { out, err };
-
-// The line handling of the pump for both streams of one game.
+// The line handling of the pump for both streams of one game. The console entries are read on a
+// thread of their own: they are all in the console once `finish` or `abandon` returns.
 class OutputPump {
   public:
     OutputPump(Console& console, GameLog log, std::string access_token,
@@ -129,19 +129,11 @@ class OutputPump {
     // bytes being fed that they are.
     void log_as_read(std::string_view line_and_feed);
     void log_what_was_read();
-    // The next entry to fill: the buffers of one the console dropped, when there is one.
-    ConsoleEntry& next_entry();
-    // The entries of one feed go to the console together.
-    void push_entries();
-
-    Console& console_;
     GameLog log_;
     std::string token_;
     StreamState out_;
     StreamState err_;
-    Log4jReader reader_;
-    std::vector<ConsoleEntry> entries_;
-    std::size_t filled_ = 0;    // entries of this feed, at the start of `entries_`
+    ConsoleFeed console_lines_;
     std::string_view feeding_;  // the bytes being fed
     std::string_view as_read_;  // lines of them not logged yet, unchanged
     // The lines of the bytes being fed that were checked at once: valid UTF-8, without the token.

@@ -143,11 +143,20 @@ std::optional<std::int64_t> parse_timestamp(std::string_view text) {
     // The magnitude, up to 2^63 for a negative number and 2^63 - 1 otherwise.
     const std::uint64_t limit =
         static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    // Up to 18 digits cannot pass the limit: only longer texts are checked digit by digit,
+    // without a division for each (the game's timestamps have 13 digits).
+    constexpr std::size_t safe_digits = 18;
+    const std::uint64_t most_before_last = limit / 10;
+    const std::uint64_t last_most = limit % 10;
     std::uint64_t value = 0;
-    for (const char c : text) {
+    for (std::size_t n = 0; n < text.size(); ++n) {
+        const char c = text[n];
         if (c < '0' || c > '9') return std::nullopt;
         const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (limit - digit) / 10) return std::nullopt;
+        if (n >= safe_digits &&
+            (value > most_before_last || (value == most_before_last && digit > last_most))) {
+            return std::nullopt;
+        }
         value = value * 10 + digit;
     }
     if (!negative) return static_cast<std::int64_t>(value);

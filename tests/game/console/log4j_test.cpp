@@ -97,7 +97,13 @@ TEST(Log4j, Timestamps) {
                                            {"+", std::nullopt},
                                            {"12a", std::nullopt},
                                            {" 12", std::nullopt},
-                                           {"9223372036854775808", std::nullopt}}) {
+                                           {"9223372036854775808", std::nullopt},
+                                           {"-9223372036854775809", std::nullopt},
+                                           {"18446744073709551626", std::nullopt},
+                                           {"99999999999999999999", std::nullopt},
+                                           {"000000000000000000000042", 42},
+                                           {"-0009223372036854775808", INT64_MIN},
+                                           {"999999999999999999", 999999999999999999}}) {
         auto entries =
             feed({"<log4j:Event timestamp=\"" + c.value + "\" level=\"INFO\"></log4j:Event>"});
         ASSERT_EQ(entries.size(), 1u);

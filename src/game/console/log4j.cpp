@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "lib/white_space.hpp"
+#include "lib/find_byte.hpp"
 #include "lib/utf8.hpp"
+#include "lib/white_space.hpp"
 
 namespace daredove {
 namespace {
@@ -30,13 +31,13 @@ bool each_tag_outside_cdata(std::string_view text, std::size_t from, bool& in_cd
     std::size_t at = from;
     while (at < text.size()) {
         if (in_cdata) {
-            const std::size_t end = text.find(cdata_end, at);
+            const std::size_t end = find_text(text, cdata_end, at);
             if (end == std::string_view::npos) return false;
             in_cdata = false;
             at = end + cdata_end.size();
             continue;
         }
-        const std::size_t tag = text.find('<', at);
+        const std::size_t tag = find_byte(text, '<', at);
         if (tag == std::string_view::npos) return false;
         if (text.substr(tag).starts_with(cdata_start)) {
             in_cdata = true;
@@ -177,8 +178,8 @@ StartTag read_start_tag(std::string_view tag) {
         {"timestamp", &found.timestamp},
         {"thread", &found.thread},
         {"logger", &found.logger}};
-    for (std::size_t space = tag.find(' '); space != std::string_view::npos;
-         space = tag.find(' ', space + 1)) {
+    for (std::size_t space = find_byte(tag, ' '); space != std::string_view::npos;
+         space = find_byte(tag, ' ', space + 1)) {
         const std::string_view rest = tag.substr(space + 1);
         if (rest.empty()) break;
         for (const auto& [name, value] : names) {
@@ -189,7 +190,7 @@ StartTag read_start_tag(std::string_view tag) {
             }
             const std::string_view quoted = rest.substr(name.size() + 2);
             // Without a closing quote here, there is none after a later match either.
-            const std::size_t end = quoted.find('"');
+            const std::size_t end = find_byte(quoted, '"');
             if (end != std::string_view::npos) *value = quoted.substr(0, end);
             break;
         }
@@ -219,7 +220,7 @@ void append_unescaped(std::string& out, std::string_view text) {
     static constexpr std::pair<std::string_view, char> entities[] = {
         {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}};
     while (true) {
-        const std::size_t amp = text.find('&');
+        const std::size_t amp = find_byte(text, '&');
         if (amp == std::string_view::npos) break;
         out.append(text.substr(0, amp));
         text.remove_prefix(amp);
@@ -248,14 +249,14 @@ std::string unescaped(std::string_view text) {
 // An element's content (between its tags): entities replaced, CDATA sections copied raw.
 void append_content(std::string& out, std::string_view inner) {
     while (!inner.empty()) {
-        const std::size_t cdata = inner.find(cdata_start);
+        const std::size_t cdata = find_text(inner, cdata_start);
         if (cdata == std::string_view::npos) {
             append_unescaped(out, inner);
             break;
         }
         append_unescaped(out, inner.substr(0, cdata));
         inner.remove_prefix(cdata + cdata_start.size());
-        const std::size_t end = inner.find(cdata_end);
+        const std::size_t end = find_text(inner, cdata_end);
         if (end == std::string_view::npos) {
             out += inner;
             break;
@@ -333,7 +334,7 @@ bool feed_console_line_into(Log4jReader& reader, std::string_view line, LineCut 
 bool parse_log4j_event_into(Log4jReader& reader, ConsoleEntry& entry) {
     if (!reader.pending) return false;
     const std::string_view event = *reader.pending;
-    const std::size_t close = event.find('>');
+    const std::size_t close = find_byte(event, '>');
     const StartTag attributes =
         close == std::string_view::npos ? StartTag{} : read_start_tag(event.substr(0, close));
     if (!attributes.level) {

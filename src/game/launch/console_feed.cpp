@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "lib/find_byte.hpp"
 #include "lib/white_space.hpp"
 #include "lib/within.hpp"
 
@@ -33,6 +34,11 @@ void ConsoleFeed::add(GameStream stream, std::string_view line, LineCut cut) {
     batch_.lines.push_back({start, line.size(), stream, cut});
 }
 
+void ConsoleFeed::add_lines(GameStream stream, std::string_view lines) {
+    batch_.lines.push_back({static_cast<std::size_t>(lines.data() - read_.data()), lines.size(),
+                            stream, LineCut::whole, true});
+}
+
 void ConsoleFeed::send() { send_then(ConsoleBatch::Then::nothing); }
 
 void ConsoleFeed::finish() {
@@ -56,6 +62,16 @@ void ConsoleFeed::send_then(ConsoleBatch::Then then) {
     batch_.clear();
 }
 
+void ConsoleFeed::Reader::read_line(GameStream stream, std::string_view line, LineCut cut) {
+    if (stream == GameStream::out) {
+        if (feed_console_line_into(log4j, line, cut, next_entry())) ++filled;
+    } else if (!trim_unicode(line).empty()) {
+        set_plain_entry(next_entry(), line,
+                        line.starts_with("WARNING") ? ConsoleLevel::warn : ConsoleLevel::error);
+        ++filled;
+    }
+}
+
 ConsoleEntry& ConsoleFeed::Reader::next_entry() {
     if (filled == entries.size()) entries.emplace_back();
     return entries[filled];
@@ -64,14 +80,15 @@ ConsoleEntry& ConsoleFeed::Reader::next_entry() {
 void ConsoleFeed::Reader::read(ConsoleBatch& batch) {
     const std::string_view text = batch.text;
     for (const ConsoleBatch::Line& line : batch.lines) {
-        const std::string_view content = text.substr(line.start, line.size);
-        if (line.stream == GameStream::out) {
-            if (feed_console_line_into(log4j, content, line.cut, next_entry())) ++filled;
-        } else if (!trim_unicode(content).empty()) {
-            set_plain_entry(next_entry(), content,
-                            content.starts_with("WARNING") ? ConsoleLevel::warn
-                                                           : ConsoleLevel::error);
-            ++filled;
+        std::string_view content = text.substr(line.start, line.size);
+        if (!line.several) {
+            read_line(line.stream, content, line.cut);
+            continue;
+        }
+        while (!content.empty()) {
+            const std::size_t end = find_byte(content, '\n');
+            read_line(line.stream, content.substr(0, end), LineCut::whole);
+            content.remove_prefix(end + 1);
         }
     }
     if (batch.then == ConsoleBatch::Then::finish) {

@@ -25,6 +25,8 @@ struct ConsoleBatch {
         std::size_t size;
         GameStream stream;
         LineCut cut;
+        // Several whole lines, each with its line feed.
+        bool several = false;
     };
     // After the lines: nothing, the event cut off by the end of the output turned into an entry,
     // or that event dropped.
@@ -46,6 +48,8 @@ class ConsoleFeed {
     // The bytes of a read, which the lines added until the next `send` may be pieces of.
     void begin(std::string_view read);
     void add(GameStream stream, std::string_view line, LineCut cut);
+    // Whole lines of the bytes read, each with its line feed.
+    void add_lines(GameStream stream, std::string_view lines);
     // The lines added go to the thread.
     void send();
     // Every line sent, then the event left open (if any), is in the console when this returns.
@@ -66,6 +70,7 @@ class ConsoleFeed {
         std::size_t filled = 0;  // entries of this batch, at the start of `entries`
 
         void read(ConsoleBatch& batch);
+        void read_line(GameStream stream, std::string_view line, LineCut cut);
         // The next entry to fill: the buffers of one the console dropped, when there is one.
         ConsoleEntry& next_entry();
     };

@@ -51,27 +51,44 @@ OutputPump::OutputPump(Console& console, GameLog log, std::string access_token,
                        std::size_t line_bound)
     : log_(std::move(log)),
       token_(std::move(access_token)),
+      line_bound_(line_bound),
       out_{LineSplitter(line_bound, token_)},
       err_{LineSplitter(line_bound, token_)},
       console_lines_(console, line_bound) {}
 
 void OutputPump::feed(GameStream stream, std::string_view bytes) {
-    // What holds for every line that lies whole in these bytes after their first line feed,
-    // found once for all of them.
-    const std::size_t first = bytes.find('\n');
-    const std::size_t last = bytes.rfind('\n');
-    checked_ = first == std::string_view::npos ? std::string_view()
-                                               : bytes.substr(first + 1, last - first);
-    checked_valid_ = is_valid_utf8(checked_);
-    checked_token_free_ = token_.empty() || !holds_token(checked_, token_);
+    LineSplitter& lines = state(stream).lines;
+    const auto on_line = [&](std::string_view line, LineCut cut) { handle_line(stream, line, cut); };
     feeding_ = bytes;
     console_lines_.begin(bytes);
-    state(stream).lines.feed(
-        bytes, [&](std::string_view line, LineCut cut) { handle_line(stream, line, cut); });
+    const std::size_t first = bytes.find('\n');
+    if (first == std::string_view::npos) {
+        lines.feed(bytes, on_line);
+    } else {
+        // The lines that lie whole in these bytes after their first line feed are checked once
+        // for all of them, and most often go on together, as they came.
+        const std::size_t last = bytes.rfind('\n');
+        checked_ = bytes.substr(first + 1, last - first);
+        checked_valid_ = is_valid_utf8(checked_);
+        checked_token_free_ = token_.empty() || !holds_token(checked_, token_);
+        lines.feed(bytes.substr(0, first + 1), on_line);
+        if (checked_lines_go_as_read()) {
+            log_as_read(checked_);
+            console_lines_.add_lines(stream, checked_);
+        } else {
+            lines.feed(checked_, on_line);
+        }
+        checked_ = {};
+        lines.feed(bytes.substr(last + 1), on_line);
+    }
     log_what_was_read();
     feeding_ = {};
-    checked_ = {};
     console_lines_.send();
+}
+
+bool OutputPump::checked_lines_go_as_read() const {
+    return !checked_.empty() && checked_valid_ && checked_token_free_ &&
+           checked_.size() <= line_bound_ && checked_.find('\r') == std::string_view::npos;
 }
 
 void OutputPump::end(GameStream stream) {

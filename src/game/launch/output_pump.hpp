@@ -129,8 +129,13 @@ class OutputPump {
     // bytes being fed that they are.
     void log_as_read(std::string_view line_and_feed);
     void log_what_was_read();
+    // Whether the whole lines checked at once go to the log and the console as they are: valid,
+    // without the token, no carriage return to drop and none past the bound.
+    bool checked_lines_go_as_read() const;
+
     GameLog log_;
     std::string token_;
+    std::size_t line_bound_;
     StreamState out_;
     StreamState err_;
     ConsoleFeed console_lines_;

@@ -34,6 +34,15 @@ inline std::size_t find_byte(std::string_view text, char c, std::size_t from = 0
         return found ? static_cast<std::size_t>(static_cast<const char*>(found) - begin)
                      : std::string_view::npos;
     }
+    // The last few bytes, when the text has 16: the 16 that end it, those before `at` left out.
+    if (at < end && end - begin >= 16) {
+        const char* const last = end - 16;
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle))) &
+                               (~0u << (at - last));
+        return found != 0 ? static_cast<std::size_t>(last - begin) + __builtin_ctz(found)
+                          : std::string_view::npos;
+    }
 #endif
     for (; at < end; ++at) {
         if (*at == c) return static_cast<std::size_t>(at - begin);

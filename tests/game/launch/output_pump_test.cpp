@@ -75,6 +75,45 @@ TEST(OutputPump, LinesInsideOneReadAreRepairedAndMaskedLikeTheOthers) {
                        "encore propre\n");
 }
 
+// Lines that lie whole in a read go on together when they can; the entries and the log are the
+// same as when every line comes split between reads.
+TEST(OutputPump, AReadGivesTheSameEntriesAndLogWhateverItsSize) {
+    const std::string event =
+        "<log4j:Event logger=\"L\" timestamp=\"5\" level=\"WARN\" thread=\"T\">\n"
+        "  <log4j:Message><![CDATA[chat </log4j:Event> tok3n]]></log4j:Message>\n"
+        "</log4j:Event>\n\n";
+    const std::string out = event + "plain\n" + event + "crlf\r\n" + event + "bad \xFF\n" +
+                            std::string(80, 'x') + "\n" + event + "end";
+    const std::string err = "WARNING: w\n   \nerror line\nWARNING: tok3n\n";
+    const auto pumped = [&](std::size_t piece, std::size_t bound) {
+        PumpFixture f;
+        {
+            OutputPump pump = f.pump("tok3n", bound);
+            for (std::size_t at = 0; at < out.size(); at += piece) {
+                pump.feed(GameStream::out, std::string_view(out).substr(at, piece));
+            }
+            for (std::size_t at = 0; at < err.size(); at += piece) {
+                pump.feed(GameStream::err, std::string_view(err).substr(at, piece));
+            }
+            pump.end(GameStream::out);
+            pump.end(GameStream::err);
+            pump.finish();
+        }
+        return std::pair(console_snapshot_json(console_since(f.console, 0)), f.log());
+    };
+    for (const std::size_t bound : {std::size_t{64}, default_line_bound}) {
+        const auto [json, log] = pumped(1, bound);  // no line whole in a read
+        EXPECT_EQ(std::ranges::count(json, '{') - 1, 12) << json;
+        EXPECT_EQ(log.find("tok3n"), std::string::npos);
+        EXPECT_NE(log.find("\ncrlf\n"), std::string::npos);
+        for (const std::size_t piece : {std::size_t{7}, std::size_t{100}, out.size()}) {
+            const auto [other_json, other_log] = pumped(piece, bound);
+            EXPECT_EQ(other_json, json) << piece << " bytes a read, bound " << bound;
+            EXPECT_EQ(other_log, log) << piece << " bytes a read, bound " << bound;
+        }
+    }
+}
+
 TEST(OutputPump, AnEmptyTokenMasksNothing) {
     EXPECT_EQ(mask_token("a b", ""), "a b");
     EXPECT_EQ(mask_token("aaaa", "aa"), "<jeton masqué><jeton masqué>");

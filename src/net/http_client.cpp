@@ -324,6 +324,9 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
         curl_easy_setopt(curl, CURLOPT_CAINFO, options.trusted_certificates->c_str());
     }
     if (request.error_status_is_failure) curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    // Bodies come in pieces of up to 256 KiB instead of curl's 16: a sixteenth of the reads
+    // from the socket and of the writes into the partial file of a download.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);

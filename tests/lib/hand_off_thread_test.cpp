@@ -23,9 +23,11 @@ TEST(HandOffThread, WorksOnEveryPieceInOrderAndHandsBuffersBack) {
         }
         thread.wait_idle();
         EXPECT_EQ(done.size(), 200u);
-        // The last pieces handed over are done by the destructor too.
+        // The last pieces handed over are done by the destructor too; the piece given back is
+        // one worked on before, its buffer kept.
         piece.assign("last");
         thread.hand_over(piece);
+        EXPECT_FALSE(piece.empty());
     }
     ASSERT_EQ(done.size(), 201u);
     for (int n = 0; n < 200; ++n) EXPECT_EQ(done[n], std::to_string(n));

@@ -25,18 +25,19 @@ void ConsoleFeed::begin(std::string_view read) {
     read_ = read;
 }
 
+std::size_t ConsoleFeed::place(std::string_view text) {
+    if (lies_within(text, read_)) return static_cast<std::size_t>(text.data() - read_.data());
+    const std::size_t start = batch_.text.size();
+    batch_.text.append(text);
+    return start;
+}
+
 void ConsoleFeed::add(GameStream stream, std::string_view line, LineCut cut) {
-    std::size_t start = static_cast<std::size_t>(line.data() - read_.data());
-    if (!lies_within(line, read_)) {
-        start = batch_.text.size();
-        batch_.text.append(line);
-    }
-    batch_.lines.push_back({start, line.size(), stream, cut});
+    batch_.lines.push_back({place(line), line.size(), stream, cut});
 }
 
 void ConsoleFeed::add_lines(GameStream stream, std::string_view lines) {
-    batch_.lines.push_back({static_cast<std::size_t>(lines.data() - read_.data()), lines.size(),
-                            stream, LineCut::whole, true});
+    batch_.lines.push_back({place(lines), lines.size(), stream, LineCut::whole, true});
 }
 
 void ConsoleFeed::send() { send_then(ConsoleBatch::Then::nothing); }

@@ -75,6 +75,8 @@ class ConsoleFeed {
         ConsoleEntry& next_entry();
     };
 
+    // Where the text lies in the batch: in the bytes read, or copied after them.
+    std::size_t place(std::string_view text);
     void send_then(ConsoleBatch::Then then);
 
     std::unique_ptr<Reader> reader_;

@@ -30,9 +30,10 @@ void GameLog::hand_over() {
 }
 
 void GameLog::flush() {
-    if (!file_) return;
-    writer_.wait_idle();
-    write_all(file_.get(), buffer_);
+    if (file_) {
+        writer_.wait_idle();
+        write_all(file_.get(), buffer_);
+    }
     buffer_.clear();
 }
 

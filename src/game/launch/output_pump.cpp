@@ -51,7 +51,6 @@ OutputPump::OutputPump(Console& console, GameLog log, std::string access_token,
                        std::size_t line_bound)
     : log_(std::move(log)),
       token_(std::move(access_token)),
-      line_bound_(line_bound),
       out_{LineSplitter(line_bound, token_)},
       err_{LineSplitter(line_bound, token_)},
       console_lines_(console, line_bound) {}
@@ -88,7 +87,7 @@ void OutputPump::feed(GameStream stream, std::string_view bytes) {
 
 bool OutputPump::checked_lines_go_as_read() const {
     return !checked_.empty() && checked_valid_ && checked_token_free_ &&
-           checked_.size() <= line_bound_ && checked_.find('\r') == std::string_view::npos;
+           checked_.size() <= out_.lines.bound() && checked_.find('\r') == std::string_view::npos;
 }
 
 void OutputPump::end(GameStream stream) {

@@ -38,6 +38,8 @@ class LineSplitter {
   public:
     LineSplitter(std::size_t bound, std::string_view token);
 
+    std::size_t bound() const { return bound_; }
+
     template <class OnLine>
     void feed(std::string_view bytes, OnLine&& on_line);
     // The last line, when the stream ended without a line feed.
@@ -135,7 +137,6 @@ class OutputPump {
 
     GameLog log_;
     std::string token_;
-    std::size_t line_bound_;
     StreamState out_;
     StreamState err_;
     ConsoleFeed console_lines_;

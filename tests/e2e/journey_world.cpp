@@ -97,6 +97,7 @@ JourneyWorld::JourneyWorld() : game(java_wrapper()) {
     desktop.set_env("BRISEL_MANIFEST_DIR", std::nullopt);
     desktop.set_env("BRISEL_SITE_URL", game.server.base_url());
     install_default_browser();
+    launcher_ = install_launcher_wrapper();
     install_tiny_game();
     serve_the_players_skin();
     serve_the_library_that_may_be_corrupted();
@@ -108,7 +109,7 @@ JourneyWorld::JourneyWorld() : game(java_wrapper()) {
     // The program's first vault call must find the keyring on the bus.
     const pid_t keyring_up = desktop.launch(
         "gdbus", {"wait", "--session", "--timeout", "120", "org.freedesktop.secrets"});
-    if (DesktopSession::exit_code(keyring_up, kPatience) != 0) {
+    if (desktop.exit_code(keyring_up, kPatience) != 0) {
         throw std::runtime_error("the keyring did not take its bus name");
     }
     driver_port_ = free_port();
@@ -145,6 +146,30 @@ void JourneyWorld::serve_the_players_skin() {
 // The browser of the player's desktop: a small program registered as the default handler of
 // http and https addresses, which opens what it is given (follows the redirects) and notes
 // each address it was asked to open.
+// The driver is the launcher's parent, so the test cannot wait for it: a script between them
+// says on standard error (the driver's, kept in the session's log) how the launcher ended. The
+// launcher dies with the script, as it would with the driver that ends it.
+std::filesystem::path JourneyWorld::install_launcher_wrapper() {
+    const auto program = desktop.home() / "bin/brisel-daredove-e2e";
+    std::filesystem::create_directories(program.parent_path());
+    std::string quoted = "'";
+    for (const char c : std::string(DAREDOVE_E2E_EXE)) quoted += c == '\'' ? "'\\''" : std::string(1, c);
+    quoted += "'";
+    std::ofstream(program)
+        << "#!/bin/sh\n"
+        << "setpriv --pdeathsig KILL -- " << quoted << " \"$@\"\n"
+        << "status=$?\n"
+        << "if [ $status -gt 128 ]; then\n"
+        << "  echo \"[e2e] the launcher was killed by signal $((status - 128))"
+        << " (SIG$(kill -l $((status - 128))))\" >&2\n"
+        << "else\n"
+        << "  echo \"[e2e] the launcher exited with code $status\" >&2\n"
+        << "fi\n"
+        << "exit $status\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    return program;
+}
+
 void JourneyWorld::install_default_browser() {
     const auto program = desktop.home() / "bin/navigateur";
     std::filesystem::create_directories(program.parent_path());
@@ -193,7 +218,7 @@ std::optional<std::string> JourneyWorld::start_launcher() {
     if (!last_problem.empty()) return last_problem;
     driver = std::make_unique<WebDriver>(driver_port_);
     if (!driver->wait_ready(30s)) return "WebKitWebDriver never answered";
-    return driver->start(DAREDOVE_E2E_EXE, {"--endpoints", endpoints_file_.string()},
+    return driver->start(launcher_.string(), {"--endpoints", endpoints_file_.string()},
                          {{"127.0.0.1", textures_tls.certificate.string()}});
 }
 

@@ -85,11 +85,14 @@ public:
 
 private:
     void install_default_browser();
+    std::filesystem::path install_launcher_wrapper();
     void install_tiny_game();
     void serve_the_players_skin();
     Endpoints endpoints() const;
 
     std::filesystem::path endpoints_file_ = desktop.home() / "endpoints.json";
+    // What the driver starts: the launcher, with how it ended said on standard error.
+    std::filesystem::path launcher_;
     int driver_port_ = 0;
     void serve_the_library_that_may_be_corrupted();
 

@@ -1,8 +1,9 @@
 // The built page in the real program's window: a private X server and session bus, temporary
 // HOME and XDG folders, the launcher started as a player would, and screenshots of its window.
+// What the launcher printed and how it ended are shown when the test fails.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, it } from 'node:test';
@@ -16,7 +17,11 @@ const CARD = [0x1c, 0x19, 0x14];
 let temp;
 let display;
 let xvfb;
+let bus;
 let app;
+let appLog;
+// How the launcher ended, once it has.
+let appEnd = null;
 
 function startDisplay() {
   return new Promise((resolve, reject) => {
@@ -30,6 +35,48 @@ function startDisplay() {
     });
     xvfb.on('exit', () => reject(new Error('Xvfb ended before giving its display')));
   });
+}
+
+/** Starts the session bus and gives its address. */
+function startBus() {
+  return new Promise((resolve, reject) => {
+    bus = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=3'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    });
+    let text = '';
+    bus.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    bus.on('exit', () => reject(new Error('the session bus ended before giving its address')));
+  });
+}
+
+/** The launcher's end and the end of what it printed, for a failure's message. */
+function launcherAccount() {
+  let printed = '';
+  try {
+    printed = readFileSync(appLog, 'utf8');
+  } catch {
+    printed = '(no output file)';
+  }
+  if (printed.length > 65536) printed = `[...]${printed.slice(-65536)}`;
+  const end = !appEnd
+    ? 'still running'
+    : appEnd.signal
+      ? `killed by signal ${appEnd.signal}`
+      : `exited with code ${appEnd.code}`;
+  return `--- the launcher: ${end}\n${printed}`;
+}
+
+/** Runs a test's body; a failure carries what the launcher printed and how it ended. */
+async function withLauncherAccount(body) {
+  try {
+    await body();
+  } catch (error) {
+    error.message = `${error.message}\n${launcherAccount()}`;
+    throw error;
+  }
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -94,9 +141,14 @@ before(async () => {
   const runtime = join(temp, 'run');
   mkdirSync(runtime, { mode: 0o700 });
   display = await startDisplay();
-  app = spawn('dbus-run-session', ['--', exe], {
+  const address = await startBus();
+  mkdirSync(join(temp, 'home'));
+  appLog = join(temp, 'launcher.log');
+  const log = openSync(appLog, 'a');
+  // Its own process group with its web processes, so that all of them end together.
+  app = spawn(exe, [], {
     detached: true,
-    stdio: 'ignore',
+    stdio: ['ignore', log, log],
     env: {
       PATH: process.env.PATH,
       HOME: join(temp, 'home'),
@@ -105,6 +157,7 @@ before(async () => {
       XDG_DATA_HOME: join(temp, 'data'),
       XDG_CACHE_HOME: join(temp, 'cache'),
       DISPLAY: display,
+      DBUS_SESSION_BUS_ADDRESS: address,
       NO_AT_BRIDGE: '1',
       GDK_BACKEND: 'x11',
       // The catalogue comes from an empty local folder: no look-up of the content server.
@@ -113,7 +166,10 @@ before(async () => {
       BRISEL_SITE_URL: 'http://127.0.0.1:9',
     },
   });
-  mkdirSync(join(temp, 'home'));
+  closeSync(log);
+  app.on('exit', (code, signal) => {
+    appEnd = { code, signal };
+  });
 });
 
 /** Ends a process group and waits until none of it is left (SIGKILL if it outstays 30 s). */
@@ -136,18 +192,23 @@ async function endGroup(pgid) {
 }
 
 after(async () => {
-  // The launcher, its web processes and its bus share one process group.
+  // The launcher and its web processes share one process group.
   if (app?.pid) await endGroup(app.pid);
-  if (xvfb?.pid && xvfb.exitCode === null && xvfb.signalCode === null) {
-    const gone = new Promise((resolve) => xvfb.once('exit', resolve));
-    xvfb.kill('SIGTERM');
-    await gone;
+  for (const server of [bus, xvfb]) {
+    if (server?.pid && server.exitCode === null && server.signalCode === null) {
+      const gone = new Promise((resolve) => server.once('exit', resolve));
+      server.kill('SIGTERM');
+      await gone;
+    }
   }
   if (temp) rmSync(temp, { recursive: true, force: true });
 });
 
-it('the built page draws in the launcher window and shows what the back end answered', async () => {
-  let window = await waitFor('the launcher window', findWindow);
+it('the built page draws in the launcher window and shows what the back end answered', () => withLauncherAccount(async () => {
+  let window = await waitFor('the launcher window', () => {
+    if (appEnd) throw new Error('the launcher ended before its window appeared');
+    return findWindow();
+  });
   let pixels;
   await waitFor('the page to draw its title bar', () => {
     window = findWindow() ?? window;
@@ -160,4 +221,4 @@ it('the built page draws in the launcher window and shows what the back end answ
   assert.ok(share(pixels, TITLE_BAR, 2, 50) > 0.8, 'no title bar across the top of the window');
   assert.ok(share(pixels, CARD, 52, 680) > 0.01, 'the page never showed an answer of the back end');
   assert.ok(distinctColours(pixels) > 50, 'blank window');
-});
+}));

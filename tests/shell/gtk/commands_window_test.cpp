@@ -55,7 +55,7 @@ TEST(CommandsWindow, ThePageReadsTheStoreAndTheSystemInformation) {
     EXPECT_TRUE(has_system_info) << "system_info never ran";
 
     session.request_close(window->id);
-    EXPECT_EQ(DesktopSession::exit_code(app, kPatience), 0);
+    EXPECT_EQ(session.exit_code(app, kPatience), 0);
 }
 
 }  // namespace

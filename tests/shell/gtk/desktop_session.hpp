@@ -1,5 +1,6 @@
 // A private desktop for one window test: its own X server (display picked by the server), its
-// own session bus, and temporary HOME and XDG folders; launches the real program in it.
+// own session bus, and temporary HOME and XDG folders; launches the real program in it, keeps
+// what each launched program printed and how it ended, and shows both when the test failed.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -11,13 +12,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -98,7 +105,16 @@ public:
     }
 
     ~DesktopSession() {
-        for (pid_t pid : launched_) stop(pid);
+        for (Launched& launched : launched_) {
+            if (!launched.status) {
+                launched.stopped_by_test = true;
+                launched.status = stop(launched.pid);
+            }
+        }
+        if (::testing::Test::HasFailure() ||
+            ::testing::UnitTest::GetInstance()->failed_test_count() > 0) {
+            std::cerr << account();
+        }
         if (display_) XCloseDisplay(display_);
         stop(bus_pid_);
         stop(x_pid_);
@@ -116,28 +132,68 @@ public:
         if (value) env_.push_back(name + "=" + *value);
     }
 
+    // Starts a program in the session; its standard output and error go to its own log.
     pid_t launch(const std::string& program, const std::vector<std::string>& arguments = {}) {
         std::vector<std::string> args = {program};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        pid_t pid = spawn(args, env_, temp_ / ("app-" + std::to_string(launched_.size()) + ".log"));
-        launched_.push_back(pid);
+        const auto log = temp_ / ("app-" + std::to_string(launched_.size()) + ".log");
+        const pid_t pid = spawn(args, env_, log);
+        std::string line;
+        for (const std::string& arg : args) line += (line.empty() ? "" : " ") + arg;
+        launched_.push_back(Launched{pid, line, log, std::nullopt, false});
         return pid;
     }
 
-    // The exit code of a launched process, waiting at most `limit`; nothing if still running.
-    static std::optional<int> exit_code(pid_t pid, std::chrono::milliseconds limit) {
-        std::optional<int> code;
-        wait_until(
+    // The exit code of a launched process (128 + the signal for one that a signal ended),
+    // waiting at most `limit`; nothing if still running.
+    std::optional<int> exit_code(pid_t pid, std::chrono::milliseconds limit) {
+        Launched* launched = find_launched(pid);
+        if (!launched) return std::nullopt;
+        wait_until([&] { return reap(*launched); }, limit);
+        if (!launched->status) return std::nullopt;
+        const int status = *launched->status;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // What a launched process has printed so far.
+    std::string printed(pid_t pid) const {
+        for (const Launched& launched : launched_) {
+            if (launched.pid == pid) return text_of(launched.log);
+        }
+        return {};
+    }
+
+    // Waits until a launched program has printed `report`, and gives all it printed by then.
+    // Fails the test when the program ends first or never prints it.
+    std::optional<std::string> wait_for_report(pid_t pid, const std::string& report,
+                                               std::chrono::milliseconds limit) {
+        std::optional<int> ended;
+        const bool seen = wait_until(
             [&] {
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) == pid) {
-                    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                    return true;
-                }
-                return false;
+                ended = exit_code(pid, std::chrono::milliseconds(0));
+                return ended || printed(pid).find(report) != std::string::npos;
             },
             limit);
-        return code;
+        if (!ended) ended = exit_code(pid, std::chrono::milliseconds(0));
+        EXPECT_FALSE(ended) << "the program ended with " << ended.value_or(0);
+        if (!seen) ADD_FAILURE() << "the program never printed \"" << report << "\"";
+        if (ended || !seen) return std::nullopt;
+        return printed(pid);
+    }
+
+    // Each launched program, how it ended and the end of what it printed.
+    std::string account() {
+        std::ostringstream text;
+        for (Launched& launched : launched_) {
+            reap(launched);
+            text << "--- " << launched.command << " (pid " << launched.pid << "): "
+                 << how_it_ended(launched) << "\n";
+            std::string output = text_of(launched.log);
+            constexpr std::size_t shown = 64 * 1024;
+            if (output.size() > shown) output = "[...]" + output.substr(output.size() - shown);
+            text << output << (output.empty() || output.ends_with('\n') ? "" : "\n");
+        }
+        return text.str();
     }
 
     // The top-level window with this title, if any.
@@ -228,10 +284,58 @@ public:
     void screenshot(const std::filesystem::path& file) {
         std::filesystem::create_directories(file.parent_path());
         pid_t pid = spawn({"import", "-window", "root", file.string()}, env_, temp_ / "import.log");
-        exit_code(pid, kPatience);
+        wait_until([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, kPatience);
     }
 
 private:
+    struct Launched {
+        pid_t pid;
+        std::string command;
+        std::filesystem::path log;
+        // The wait status once reaped.
+        std::optional<int> status;
+        bool stopped_by_test = false;
+    };
+
+    Launched* find_launched(pid_t pid) {
+        for (Launched& launched : launched_) {
+            if (launched.pid == pid) return &launched;
+        }
+        return nullptr;
+    }
+
+    // Whether the process has ended; keeps its wait status.
+    static bool reap(Launched& launched) {
+        if (launched.status) return true;
+        int status = 0;
+        if (launched.pid <= 0 || waitpid(launched.pid, &status, WNOHANG) != launched.pid) return false;
+        launched.status = status;
+        return true;
+    }
+
+    static std::string how_it_ended(const Launched& launched) {
+        if (launched.pid <= 0) return "could not be started";
+        if (!launched.status) return "still running";
+        const int status = *launched.status;
+        std::string how;
+        if (WIFEXITED(status)) {
+            how = "exited with code " + std::to_string(WEXITSTATUS(status));
+        } else if (WIFSIGNALED(status)) {
+            const int signal = WTERMSIG(status);
+            const char* name = sigabbrev_np(signal);
+            how = "killed by signal " + std::to_string(signal) + (name ? " (SIG" + std::string(name) + ")" : "");
+        } else {
+            how = "ended with wait status " + std::to_string(status);
+        }
+        return launched.stopped_by_test ? "ran until the test stopped it, then " + how : how;
+    }
+
+    static std::string text_of(const std::filesystem::path& file) {
+        std::stringstream text;
+        text << std::ifstream(file).rdbuf();
+        return text.str();
+    }
+
     static pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
                        const std::filesystem::path& log, int pass_fd = -1) {
         posix_spawn_file_actions_t actions;
@@ -253,14 +357,19 @@ private:
         return pid;
     }
 
-    static void stop(pid_t pid) {
-        if (pid <= 0) return;
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    // Ends a process that has not been reaped: SIGTERM, then SIGKILL after 5 s. Its wait status.
+    static std::optional<int> stop(pid_t pid) {
+        if (pid <= 0) return std::nullopt;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
         kill(pid, SIGTERM);
-        if (!exit_code(pid, std::chrono::seconds(5))) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+        if (wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                       std::chrono::seconds(5))) {
+            return status;
         }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return status;
     }
 
     std::vector<std::string> base_env() const {
@@ -299,7 +408,7 @@ private:
     std::vector<std::string> env_;
     pid_t x_pid_ = -1;
     pid_t bus_pid_ = -1;
-    std::vector<pid_t> launched_;
+    std::vector<Launched> launched_;
     Display* display_ = nullptr;
 };
 

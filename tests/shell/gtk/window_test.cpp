@@ -37,31 +37,10 @@ protected:
         return window;
     }
 
-    // Launches a variant of the program that reports on standard error in a line starting with
-    // `report`, and waits for that line; gives what the program printed once it came. Fails the
-    // test when the program ends first or never reports.
+    // Launches a variant of the program and waits until it prints `report` on standard error.
     std::optional<std::string> report_of(const char* variant, const std::string& report,
                                          std::chrono::milliseconds limit) {
-        const pid_t app = session.launch(variant);
-        const auto log = session.home() / "app-0.log";
-        const auto printed = [&] {
-            std::stringstream text;
-            text << std::ifstream(log).rdbuf();
-            return text.str();
-        };
-        std::optional<int> ended;
-        const bool seen = wait_until(
-            [&] {
-                ended = DesktopSession::exit_code(app, 0ms);
-                return ended || printed().find(report) != std::string::npos;
-            },
-            limit);
-        if (!ended) ended = DesktopSession::exit_code(app, 0ms);
-        EXPECT_FALSE(ended) << "the launcher ended with " << ended.value_or(0) << ":\n"
-                            << printed();
-        if (!seen) ADD_FAILURE() << "the page never reported:\n" << printed();
-        if (ended || !seen) return std::nullopt;
-        return printed();
+        return session.wait_for_report(session.launch(variant), report, limit);
     }
 
     DesktopSession session;
@@ -92,9 +71,9 @@ TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
     // back and ends with 0.
     session.request_close(window->id);
     EXPECT_TRUE(wait_for_window(false));
-    EXPECT_FALSE(DesktopSession::exit_code(app, 500ms)) << "closing ended the launcher";
+    EXPECT_FALSE(session.exit_code(app, 500ms)) << "closing ended the launcher";
     pid_t second = session.launch(DAREDOVE_PLACEHOLDER_EXE);
-    EXPECT_EQ(DesktopSession::exit_code(second, kPatience), 0);
+    EXPECT_EQ(session.exit_code(second, kPatience), 0);
     EXPECT_TRUE(wait_for_window(true));
 }
 
@@ -107,18 +86,18 @@ TEST_F(WindowTest, StartedMinimizedItStaysHiddenUntilASecondLaunch) {
     std::this_thread::sleep_for(3s);
     auto hidden = session.find_window(title);
     EXPECT_FALSE(hidden && hidden->viewable);
-    ASSERT_FALSE(DesktopSession::exit_code(first, 0ms)) << "the launcher ended";
+    ASSERT_FALSE(session.exit_code(first, 0ms)) << "the launcher ended";
 
     // A local peer that sends a byte every half second and never ends holds up neither the
     // window nor the next launch.
     testing::TricklingPeer trickler(socket, 500ms);
     ASSERT_TRUE(trickler.connected());
     pid_t second = session.launch(DAREDOVE_EXE, {"whatever", "--minimized"});
-    EXPECT_EQ(DesktopSession::exit_code(second, kPatience), 0);
+    EXPECT_EQ(session.exit_code(second, kPatience), 0);
     auto window = wait_for_window(true);
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->viewable);
-    EXPECT_FALSE(DesktopSession::exit_code(first, 0ms)) << "the first launcher ended";
+    EXPECT_FALSE(session.exit_code(first, 0ms)) << "the first launcher ended";
 
     // The page of the real program draws something.
     DesktopSession::PixelCount pixels;
@@ -138,14 +117,13 @@ TEST_F(WindowTest, ALaunchWhileTheFirstIsFrozenEndsWithinItsDeadlinesAndSaysSo) 
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(socket); }, kPatience));
     ASSERT_EQ(kill(first, SIGSTOP), 0);
     pid_t second = session.launch(DAREDOVE_PLACEHOLDER_EXE);
-    const auto code = DesktopSession::exit_code(second, kPatience);
+    const auto code = session.exit_code(second, kPatience);
     kill(first, SIGCONT);
     EXPECT_EQ(code, 1);
-    std::stringstream printed;
-    printed << std::ifstream(session.home() / "app-1.log").rdbuf();
-    EXPECT_NE(printed.str().find("[shell] Brisel Daredove est déjà ouvert mais ne répond pas"),
+    const std::string printed = session.printed(second);
+    EXPECT_NE(printed.find("[shell] Brisel Daredove est déjà ouvert mais ne répond pas"),
               std::string::npos)
-        << printed.str();
+        << printed;
 }
 
 TEST_F(WindowTest, ALaunchWhoseSocketWasRemovedUnderTheFirstNeverStartsASecondInstance) {
@@ -154,13 +132,12 @@ TEST_F(WindowTest, ALaunchWhoseSocketWasRemovedUnderTheFirstNeverStartsASecondIn
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(socket); }, kPatience));
     ASSERT_TRUE(std::filesystem::remove(socket));
     pid_t second = session.launch(DAREDOVE_PLACEHOLDER_EXE);
-    EXPECT_EQ(DesktopSession::exit_code(second, kPatience), 1);
-    EXPECT_FALSE(DesktopSession::exit_code(first, 0ms)) << "the first launcher ended";
-    std::stringstream printed;
-    printed << std::ifstream(session.home() / "app-1.log").rdbuf();
-    EXPECT_NE(printed.str().find("[shell] Brisel Daredove est déjà ouvert mais ne peut pas être joint"),
+    EXPECT_EQ(session.exit_code(second, kPatience), 1);
+    EXPECT_FALSE(session.exit_code(first, 0ms)) << "the first launcher ended";
+    const std::string printed = session.printed(second);
+    EXPECT_NE(printed.find("[shell] Brisel Daredove est déjà ouvert mais ne peut pas être joint"),
               std::string::npos)
-        << printed.str();
+        << printed;
 }
 
 TEST_F(WindowTest, AnswersComingTenToThirtySecondsLateReachThePageWithoutACrash) {
@@ -192,7 +169,7 @@ TEST_F(WindowTest, WithKeepInTrayOffClosingEndsTheLauncher) {
     auto window = wait_for_window(true);
     ASSERT_TRUE(window);
     session.request_close(window->id);
-    EXPECT_EQ(DesktopSession::exit_code(app, kPatience), 0);
+    EXPECT_EQ(session.exit_code(app, kPatience), 0);
 }
 
 TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
@@ -204,7 +181,7 @@ TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
     for (int attempt = 0; attempt < 3 && !host.item(); ++attempt) {
         if (app > 0) {
             kill(app, SIGKILL);
-            DesktopSession::exit_code(app, kPatience);
+            session.exit_code(app, kPatience);
         }
         app = session.launch(DAREDOVE_EXE, {"--minimized"});
         wait_until(
@@ -240,7 +217,7 @@ TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
 
     // The launcher may end before it answers the click.
     host.click(*menu, entries[1].id);
-    EXPECT_EQ(DesktopSession::exit_code(app, kPatience), 0);
+    EXPECT_EQ(session.exit_code(app, kPatience), 0);
 }
 
 }  // namespace

@@ -11,12 +11,27 @@ if(TARGET test_shell_gtk AND TARGET brisel-daredove)
         target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gtk)
         target_compile_options(${name} PRIVATE ${DAREDOVE_WARNINGS})
     endfunction()
+    pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
     # A variant whose page waits on answers that come 10 to 30 seconds late.
     daredove_window_variant(brisel-daredove-late-answers late_answers)
     # A variant whose page sends raw bodies and reports what reached the command.
     daredove_window_variant(brisel-daredove-raw-upload raw_upload)
+    # A variant whose page keeps the bridge busy as a long session would.
+    daredove_window_variant(brisel-daredove-long-session long_session)
 
-    pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+    # The long session lasts minutes, most of them idle: a test of its own, started first so
+    # that the others run beside it.
+    add_executable(test_shell_long_session ${CMAKE_CURRENT_LIST_DIR}/gtk/long_session/soak.cpp)
+    target_link_libraries(test_shell_long_session PRIVATE daredove_fakes GTest::gtest
+        GTest::gtest_main PkgConfig::X11)
+    target_include_directories(test_shell_long_session PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gtk)
+    target_compile_options(test_shell_long_session PRIVATE ${DAREDOVE_TEST_CODE_OPTIONS})
+    add_dependencies(test_shell_long_session brisel-daredove-long-session)
+    target_compile_definitions(test_shell_long_session PRIVATE
+        DAREDOVE_LONG_SESSION_EXE="$<TARGET_FILE:brisel-daredove-long-session>")
+    add_test(NAME window_long_session COMMAND test_shell_long_session)
+    set_tests_properties(window_long_session PROPERTIES LABELS window COST 1000 TIMEOUT 900)
+
     target_link_libraries(test_shell_gtk PRIVATE PkgConfig::X11)
     add_dependencies(test_shell_gtk brisel-daredove brisel-daredove-placeholder
         brisel-daredove-late-answers brisel-daredove-raw-upload)

@@ -179,7 +179,6 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
         g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
     }
 
-    reply_context_ = released_on_main(jsc_context_new(), release_object);
     content_ = webkit_user_content_manager_new();
     std::string script(reinterpret_cast<const char*>(bridge_script.data()), bridge_script.size());
     WebKitUserScript* user_script = webkit_user_script_new(
@@ -414,18 +413,17 @@ void GtkMainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer 
 gboolean GtkMainWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                           WebKitScriptMessageReply* reply, gpointer data) {
     auto* self = static_cast<GtkMainWindow*>(data);
-    // Only the reply is kept past this handler: the message's own JS objects belong to WebKit,
-    // and the answer is built in the window's reply context.
+    // Only the reply is kept past this handler, and the answer travels as its error message's
+    // text, which the bridge script decodes: no JS value or context is made or kept here. A
+    // value would have to come from WebKit's own shared context (values of a context of ours
+    // corrupt its heap), and keeping that context makes its teardown ours once WebKit drops it.
     webkit_script_message_reply_ref(reply);
     auto held_reply = released_on_main(reply, webkit_script_message_reply_unref);
-    CallAnswerer::Sink sink = [held_reply, replies = self->reply_context_](bool ok,
-                                                                          std::string json) {
+    CallAnswerer::Sink sink = [held_reply](bool ok, std::string json) {
         std::string envelope = ok ? "{\"ok\":true,\"value\":" + json + "}"
                                   : "{\"ok\":false,\"error\":" + json + "}";
-        post_to_main([held_reply, replies, envelope = std::move(envelope)] {
-            JSCValue* text = jsc_value_new_string(replies.get(), envelope.c_str());
-            webkit_script_message_reply_return_value(held_reply.get(), text);
-            g_object_unref(text);
+        post_to_main([held_reply, envelope = std::move(envelope)] {
+            webkit_script_message_reply_return_error_message(held_reply.get(), envelope.c_str());
         });
     };
     if (!jsc_value_is_string(value)) {

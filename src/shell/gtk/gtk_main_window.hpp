@@ -79,9 +79,6 @@ private:
     WebKitWebView* view_ = nullptr;
     WebKitWebContext* context_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
-    // The JS context the answers to script messages are built in; shared with the pending
-    // answers, released on the main thread.
-    std::shared_ptr<JSCContext> reply_context_;
     GdkWindowState state_ = GdkWindowState(0);
     int last_width_ = 0;
     int last_height_ = 0;

@@ -22,11 +22,26 @@
         const channel = window.webkit && window.webkit.messageHandlers &&
             window.webkit.messageHandlers.daredove;
         if (!channel) return Promise.reject("bridge unavailable");
-        return channel.postMessage(JSON.stringify({ cmd: command, args: args })).then((text) => {
-            const envelope = JSON.parse(text);
-            if (envelope.ok) return envelope.value;
-            throw envelope.error;
-        });
+        return channel.postMessage(JSON.stringify({ cmd: command, args: args })).then(settle, settle);
+    }
+
+    // The launcher answers every message with the text of an error, {"ok":true,"value":...} or
+    // {"ok":false,"error":...} as JSON, so that no JS value is made in its process: the
+    // envelope turns back into a result or a refusal. A rejection that carries no envelope
+    // (one of WebKit's own) stays as it came.
+    function settle(outcome) {
+        const text = typeof outcome === "string" ? outcome : outcome && outcome.message;
+        let envelope = null;
+        try {
+            envelope = typeof text === "string" ? JSON.parse(text) : null;
+        } catch (_) {
+            // not an envelope
+        }
+        if (!envelope || typeof envelope !== "object" || typeof envelope.ok !== "boolean") {
+            throw outcome;
+        }
+        if (envelope.ok) return envelope.value;
+        throw envelope.error;
     }
 
     async function postRaw(command, body, headers) {

@@ -111,8 +111,11 @@ public:
                 launched.status = stop(launched.pid);
             }
         }
-        if (::testing::Test::HasFailure() ||
-            ::testing::UnitTest::GetInstance()->failed_test_count() > 0) {
+        // A session of one test speaks when that test failed; one that outlived its tests (a
+        // suite's), when any of them did.
+        const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+        if (tests.current_test_info() ? ::testing::Test::HasFailure()
+                                      : tests.failed_test_count() > 0) {
             std::cerr << account();
         }
         if (display_) XCloseDisplay(display_);

@@ -85,7 +85,8 @@ TEST_F(HttpClientTest, FailuresAreSaidInFrenchByKindWithCurlsWordsInTheLog) {
         SCOPED_TRACE(c.url);
         HttpRequest request;
         request.url = c.url;
-        request.timeout = std::chrono::milliseconds(500);
+        // Only the held answer needs a bound: the others fail by themselves.
+        if (c.url == server_.url("/held")) request.timeout = std::chrono::milliseconds(500);
         ::testing::internal::CaptureStderr();
         auto response = client_.send(request);
         const std::string logged = ::testing::internal::GetCapturedStderr();

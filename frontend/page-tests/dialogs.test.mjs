@@ -85,6 +85,26 @@ describe('modal dialogs', () => {
     });
   }
 
+  // The dialog opens by itself, while the play button is disabled or nothing has the focus.
+  for (const [how, close] of [
+    ['Escape', (page) => page.keyboard.press('Escape')],
+    ['its close button', (page, dialog) => dialog.getByRole('button', { name: 'Fermer' }).click()],
+  ]) {
+    it(`the crash dialog closed by ${how} gives the focus to the play button`, async () => {
+      const { page, dialog } = await openCrash();
+      await close(page, dialog);
+      await dialog.waitFor({ state: 'detached' });
+      await page.waitForFunction(() => document.activeElement !== document.body, null, { timeout: 30000 }).catch(() => {});
+      const focused = await page.evaluate(() => {
+        const active = document.activeElement;
+        return active?.classList.contains('play-button') ? 'play-button' : `${active?.tagName}.${active?.className}`;
+      });
+      assert.equal(focused, 'play-button');
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+
   it('the crash dialog opens on the last line of its log', async () => {
     const { page, dialog } = await openCrash();
     const log = dialog.locator('pre');

@@ -151,38 +151,89 @@ describe('controls that keep their size', () => {
     assert.equal(await more.evaluate((button) => button.getBoundingClientRect().height), 36);
     await page.context().close();
   });
+});
 
-  it('the storage legend keeps each size on one line at 1100 × 680', async () => {
-    const parts = [
-      { id: 'assets', label: 'Ressources du jeu', bytes: 812345678 },
-      { id: 'versions', label: 'Versions de Minecraft', bytes: 190000000 },
-      { id: 'libraries', label: 'Bibliothèques', bytes: 10342 },
-      { id: 'screenshots', label: "Captures d'écran", bytes: 3 * 1024 * 1024 },
-      { id: 'logs', label: 'Journaux', bytes: 10342 },
-    ];
-    const page = await openPage(
-      chromium.browser,
-      home({ storage_usage: { value: { parts, reclaimable: 0, gameDir: '/home/steve/.brisel-daredove' } } }),
-    );
-    await page.getByRole('button', { name: 'Paramètres' }).click();
-    await page.getByRole('navigation', { name: 'Paramètres' }).getByRole('button', { name: 'Stockage' }).click();
-    await page.getByText('/home/steve/.brisel-daredove').waitFor();
-    await page.evaluate(() => document.fonts.ready);
-    const lines = await page.locator('.storage-legend li').evaluateAll((items) =>
-      items.map((item) => {
-        const rows = (element) => {
-          const range = document.createRange();
-          range.selectNodeContents(element);
-          return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
-        };
-        return [item.textContent, rows(item.querySelector('.storage-label')), rows(item.querySelector('.storage-size'))];
-      }),
-    );
-    assert.equal(lines.length, parts.length);
-    for (const [text, label, size] of lines) assert.deepEqual([text, label, size], [text, 1, 1]);
-    await screenshot(page, 'settings-storage-legend');
-    await page.context().close();
-  });
+describe('storage legend', () => {
+  // The back end's parts, with the longest label, and figures in Ko, Mo and Go.
+  const parts = [
+    { id: 'assets', label: 'Ressources du jeu', bytes: 812345678 },
+    { id: 'java', label: 'Java', bytes: 10342 },
+    { id: 'minecraft', label: 'Minecraft et bibliothèques', bytes: 1_190_000_000 },
+    { id: 'mods', label: 'Mods', bytes: 10342 },
+    { id: 'worlds', label: 'Mondes solo', bytes: 3 * 1024 * 1024 },
+    { id: 'screenshots', label: "Captures d'écran", bytes: 10342 },
+  ];
+  const STORAGE_SIZES = [
+    ...[1, 1.1, 1.25].map((zoom) => ({ viewport: { width: 1100, height: 680 }, zoom })),
+    ...[1, 1.1, 1.25].map((zoom) => ({ viewport: { width: 1000, height: 640 }, zoom })),
+  ];
+
+  for (const size of STORAGE_SIZES) {
+    it(`shows every label whole and each figure on one line beside or under it at ${named(size)}`, async () => {
+      const page = await openPage(
+        chromium.browser,
+        home({ storage_usage: { value: { parts, reclaimable: 0, gameDir: '/home/steve/.brisel-daredove' } } }),
+        size,
+      );
+      await page.getByRole('button', { name: 'Paramètres' }).click();
+      await page.getByRole('navigation', { name: 'Paramètres' }).getByRole('button', { name: 'Stockage' }).click();
+      await page.getByText('/home/steve/.brisel-daredove').waitFor();
+      await page.evaluate(() => document.fonts.ready);
+      await screenshot(page, `settings-storage-legend-${shotName(size)}`);
+      const entries = await page.locator('.storage-legend li').evaluateAll((items) =>
+        items.map((item) => {
+          const label = item.querySelector('.storage-label');
+          const figure = item.querySelector('.storage-size');
+          const box = (element) => element.getBoundingClientRect();
+          const within = (inner, outer) =>
+            inner.left >= outer.left - 0.5 && inner.right <= outer.right + 0.5 && inner.top >= outer.top - 0.5 && inner.bottom <= outer.bottom + 0.5;
+          const textRects = (element) => {
+            const range = document.createRange();
+            range.selectNodeContents(element);
+            return [...range.getClientRects()];
+          };
+          const [l, f] = [box(label), box(figure)];
+          const apart = f.left >= l.right - 0.5 || f.top >= l.bottom - 0.5;
+          return {
+            label: label.textContent,
+            width: Math.round(l.width),
+            whole:
+              label.scrollWidth <= label.clientWidth &&
+              getComputedStyle(label).textOverflow !== 'ellipsis' &&
+              textRects(label).every((rect) => within(rect, l)) &&
+              within(l, box(item)) &&
+              within(box(item), box(item.closest('.storage-legend'))) &&
+              within(box(item.closest('.storage-legend')), box(item.closest('.setting-group-controls'))),
+            figureLines: new Set(textRects(figure).map((rect) => Math.round(rect.top))).size,
+            figureApart: apart && within(f, box(item)),
+          };
+        }),
+      );
+      assert.deepEqual(entries.map((entry) => entry.label), parts.map((part) => part.label));
+      for (const entry of entries) {
+        assert.deepEqual(
+          { label: entry.label, whole: entry.whole, figureLines: entry.figureLines, figureApart: entry.figureApart },
+          { label: entry.label, whole: true, figureLines: 1, figureApart: true },
+          `${entry.label} is drawn ${entry.width} px wide`,
+        );
+      }
+      // A label keeps to one line unless its line cannot hold it whole: only then does it wrap.
+      const wrapped = await page.locator('.storage-label').evaluateAll((labels) =>
+        labels
+          .filter((label) => label.getBoundingClientRect().height > 21)
+          .map((label) => {
+            const context = document.createElement('canvas').getContext('2d');
+            context.font = getComputedStyle(label).font;
+            const room = label.parentElement.getBoundingClientRect().width;
+            return { label: label.textContent, fits: context.measureText(label.textContent).width <= room };
+          })
+          .filter((entry) => entry.fits),
+      );
+      assert.deepEqual(wrapped, [], 'labels that wrap though their line holds them');
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
 });
 
 describe('fonts', () => {

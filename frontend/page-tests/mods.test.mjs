@@ -411,6 +411,19 @@ describe('mod page', () => {
     await page.context().close();
   });
 
+  it('a catalogue mod that Modrinth does not have says it has no page there, with no retry', async () => {
+    // The back end answers null for a project Modrinth answers 404 for.
+    const page = await openMods(app({ modrinth_project: { value: null } }));
+    await page.getByRole('button', { name: 'Ouvrir la page de Distant Horizons' }).click();
+    await page.getByText("Ce mod n'a pas de page Modrinth.", { exact: true }).waitFor();
+    assert.equal(await page.getByText('Impossible de charger').count(), 0);
+    assert.equal(await page.getByText('Erreur réseau').count(), 0);
+    assert.equal(await page.getByRole('button', { name: 'Réessayer' }).count(), 0);
+    assert.equal(await page.locator('.project-summary').textContent(), 'Distant Horizons : une description courte.');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
   it('a catalogue page passes its own description and notice; a failed load retries', async () => {
     const page = await openMods(
       app({ modrinth_project: { outcomes: [{ error: 'Erreur réseau : délai dépassé' }, { value: { ...project, gallery: [], descriptionHtml: '' } }] } }),

@@ -2,7 +2,7 @@
 // player tries again and after a launch, and the home and its alert follow.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { calls, catalogueWith, launch, openPage, profileOf, storedWith, waitForCall } from './harness.mjs';
+import { calls, catalogueMod, catalogueWith, launch, openPage, profileOf, storedWith, waitForCall } from './harness.mjs';
 
 let chromium;
 before(async () => {
@@ -18,6 +18,7 @@ const catalogue = catalogueWith({
     { id: 'lobby', name: 'Lobby', image: null },
     { id: 'survie', name: 'Survie', image: null },
   ],
+  mods: [catalogueMod('sodium', 'Sodium', 'performance', { default: true }), catalogueMod('iris', 'Iris', 'visual')],
 });
 
 /** Signed in, with the content server down for the first `failures` catalogue requests. */
@@ -32,6 +33,21 @@ const outage = (failures, more = {}) => ({
 const modes = (page) => page.locator('.mode-name').allTextContents();
 
 describe('after an outage at start', () => {
+  it('the mods summary says the mods are not known yet, not zero, until the catalogue comes', async () => {
+    const page = await openPage(chromium.browser, outage(1));
+    const alert = page.getByRole('alert');
+    await alert.getByText(DOWN).waitFor();
+    const summary = page.locator('.mods-summary');
+    await summary.waitFor();
+    const shown = await summary.textContent();
+    assert.doesNotMatch(shown, /0 mod activé|sans mods/);
+    assert.match(shown, /^\? mods activésPas encore connus, en attente du catalogue/);
+    await alert.getByRole('button', { name: 'Réessayer' }).click();
+    await summary.getByText('Sodium', { exact: true }).waitFor();
+    assert.match(await summary.textContent(), /^1 mod activéSodium/);
+    await page.context().close();
+  });
+
   it('"Réessayer" in the alert asks again: the modes come and the alert goes', async () => {
     const page = await openPage(chromium.browser, outage(2));
     const alert = page.getByRole('alert');

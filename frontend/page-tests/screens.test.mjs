@@ -77,6 +77,30 @@ describe('home', () => {
     await page.context().close();
   });
 
+  it('an error of two lines under the button leaves the button where it was', async () => {
+    const long = "Erreur réseau : connexion refusée par resources.download.minecraft.net";
+    const page = await openPage(chromium.browser, app({ play: { error: long } }));
+    const play = page.locator('.play-button');
+    await play.waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    const top = () => play.evaluate((button) => button.getBoundingClientRect().top);
+    const before = await top();
+    await play.click();
+    const error = page.locator('.play-error');
+    await error.getByText(long).waitFor();
+    const lines = await error.evaluate((span) => span.getClientRects().length);
+    assert.ok(lines >= 2, `the error takes ${lines} line`);
+    assert.equal(await top(), before);
+    // The status pill below moves down, inside the band.
+    const [pill, band] = await Promise.all(
+      ['.status-pill', '.home-hero'].map((selector) => page.locator(selector).evaluate((element) => element.getBoundingClientRect().bottom)),
+    );
+    assert.ok(pill <= band, `the status pill ends at ${pill}, past the band's ${band}`);
+    assert.equal(await page.locator('.status-pill').evaluate((element) => element.getBoundingClientRect().height), 36);
+    await screenshot(page, 'home-two-line-error');
+    await page.context().close();
+  });
+
   it('a start that fails shows its text under the button', async () => {
     const page = await openPage(chromium.browser, app({ play: { values: [] , error: 'Aucun compte connecté.' } }));
     await page.getByRole('button', { name: 'Jouer à Skyblock' }).click();
@@ -84,6 +108,42 @@ describe('home', () => {
     assert.deepEqual(await calls(page, 'play'), [{ mode: 'skyblock', server: null }]);
     await page.context().close();
   });
+});
+
+describe('after an install', () => {
+  const facts = (java) => ({ totalMemoryGb: 16, autoMemoryGb: 6, java, daredove: '0.3.0', store: false });
+  const availability = (page) => page.locator('.version-entry').first().textContent();
+
+  // Java comes with the first install; the facts the page read at start said none.
+  // `read`: the facts of each `system_info`, in turn; the last is repeated.
+  for (const [how, read, end] of [
+    ['the game started', [null, '21.0.5'], async (page) => page.evaluate(() => window.fakeBridge.settle('play', { value: null }))],
+    ['the start failed after installing', [null, '21.0.5'], async (page) => page.evaluate(() => window.fakeBridge.settle('play', { error: 'Java n\'a pas pu démarrer : refusé' }))],
+    ['the game ended', [null, null, '21.0.5'], async (page) => {
+      await page.evaluate(() => window.fakeBridge.settle('play', { value: null }));
+      await page.getByText('Minecraft est ouvert.').waitFor();
+      await emit(page, 'game-exited', 0);
+    }],
+  ]) {
+    it(`the version picker and the settings show Java installed once ${how}`, async () => {
+      const page = await openPage(chromium.browser, app({ play: { hold: true }, system_info: { values: read.map(facts) } }));
+      await page.locator('.version-trigger').click();
+      assert.match(await availability(page), /À télécharger/);
+      await page.keyboard.press('Escape');
+      await page.locator('.version-popover').waitFor({ state: 'detached' });
+      await page.locator('.play-button').click();
+      await end(page);
+      await page.locator('.version-trigger').click();
+      await page.locator('.version-entry').first().getByText(/^Installée/).waitFor();
+      await page.keyboard.press('Escape');
+      await page.getByRole('button', { name: 'Paramètres' }).click();
+      await page.getByRole('navigation', { name: 'Paramètres' }).getByRole('button', { name: 'Jeu' }).click();
+      await page.getByText(', installé et mis à jour par le launcher.').waitFor();
+      assert.equal(await page.getByText('Java sera installé').count(), 0);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
 });
 
 describe('console', () => {

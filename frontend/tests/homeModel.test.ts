@@ -54,7 +54,10 @@ describe('enabled mods and the mods summary', () => {
     expect(enabledModNames(cat, defaultSettings)).toEqual(['Sodium', 'Lithium', 'Zoomify', 'Modmenu']);
     const chosen = { ...defaultSettings, enabledMods: ['iris', 'hidden', 'gone', 'library', 'sodium'] };
     expect(enabledModNames(cat, chosen)).toEqual(['Sodium', 'Iris']);
-    expect(enabledModNames(null, defaultSettings)).toEqual([]);
+    // Without a catalogue the enabled mods are not known: the next start installs the catalogue's.
+    expect(enabledModNames(null, defaultSettings)).toBeNull();
+    expect(enabledModNames(null, chosen)).toBeNull();
+    expect(modsSummary(null)).toEqual({ count: '?', words: ' mods activés', names: 'Pas encore connus, en attente du catalogue' });
   });
 
   it.each([

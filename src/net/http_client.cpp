@@ -12,6 +12,7 @@
 
 #include "lib/utf8.hpp"
 #include "net/curl_handles.hpp"
+#include "net/failure_text.hpp"
 
 namespace daredove {
 
@@ -172,7 +173,7 @@ bool body_too_long(const Transfer& transfer, std::size_t length) {
 DaredoveError body_too_long_error(const HttpRequest& request) {
     return DaredoveError::network(HttpFailure{
         request.body_too_long ? *request.body_too_long
-                              : std::string(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED))});
+                              : network_failure_text({CURLE_FILESIZE_EXCEEDED, 0, 0, {}})});
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -206,15 +207,20 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return length;
 }
 
-// libcurl's description of a failure: the detailed message when it wrote one, else the
-// generic text of the code.
-HttpFailure describe(CURLcode code, const char* detail) {
-    if (detail != nullptr && detail[0] != '\0') {
-        std::string text(detail);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        return HttpFailure{std::move(text)};
+// The player's words for a failed exchange (the kind of failure, the host where it helps);
+// libcurl's own description goes to standard error as a "[réseau]" line, for the log.
+DaredoveError exchange_failed(CURL* curl, CURLcode code, const char* detail, long status) {
+    ExchangeFailure failure{code, 0, status, {}};
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &failure.os_errno);
+    if (char* url = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK) {
+        failure.host = url_host(url);
     }
-    return HttpFailure{curl_easy_strerror(code)};
+    std::string own = detail != nullptr && detail[0] != '\0' ? detail : curl_easy_strerror(code);
+    while (!own.empty() && (own.back() == '\n' || own.back() == '\r')) own.pop_back();
+    const std::string line =
+        "[réseau] " + (failure.host.empty() ? std::string("?") : failure.host) + " : " + own + "\n";
+    std::fputs(line.c_str(), stderr);
+    return DaredoveError::network(HttpFailure{network_failure_text(failure)});
 }
 
 }  // namespace
@@ -365,12 +371,13 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
         curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
         head.url = effective;
     }
+    std::optional<DaredoveError> failed = std::move(transfer.sink_error);
+    if (!failed && code != CURLE_OK) failed = exchange_failed(curl, code, detail, head.status);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     shared_->give_back(std::move(handle));
 
-    if (transfer.sink_error) return fail(std::move(*transfer.sink_error));
-    if (code != CURLE_OK) return fail(DaredoveError::network(describe(code, detail)));
+    if (failed) return fail(std::move(*failed));
     return head;
 }
 

@@ -1,8 +1,8 @@
 // The launcher's HTTP client, on libcurl. Only http and https are spoken, redirects included,
 // and a redirect never leads from https to http; certificates are always checked; the proxy
 // comes from the environment (http_proxy, https_proxy, no_proxy). A status from 400 to 599 is a
-// failure unless the request asks to read it. Failures are `Network` errors carrying libcurl's
-// own description.
+// failure unless the request asks to read it. Failures are `Network` errors carrying a short
+// French description of their kind (net/failure_text.hpp); libcurl's own goes to standard error.
 //
 // One client may be used from several threads at once: each exchange borrows a connection
 // handle of its own from the client's pool, and connections are reused across exchanges.
@@ -74,8 +74,8 @@ struct HttpRequest {
     bool follow_redirects = true;
     // A body longer than this many bytes stops the exchange, before any of it past the bound
     // reaches the sink; one announced longer stops it before its first byte, once `on_head` has
-    // seen the head. A `Network` failure with `body_too_long` as its text (none: libcurl's own,
-    // "Maximum file size exceeded"), so the caller can tell it from the others. None: unbounded.
+    // seen the head. A `Network` failure with `body_too_long` as its text (none: "réponse trop
+    // longue"), so the caller can tell it from the others. None: unbounded.
     std::optional<std::uint64_t> max_body_bytes;
     std::optional<std::string> body_too_long;
 };

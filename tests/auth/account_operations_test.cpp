@@ -94,7 +94,7 @@ TEST_F(Accounts, TheRefreshGrantFollowsNoRedirectAndItsAnswerIsBounded) {
     endless.endless = true;
     const std::pair<testing::FakeReply, std::string> cases[] = {
         {moved, "Microsoft a refusé la connexion : réponse illisible"},
-        {endless, "Erreur réseau : Maximum file size exceeded"},
+        {endless, "Erreur réseau : réponse trop longue"},
     };
     keep(session_of(kUuid, "Brisel", now - 10), "stored-refresh");
     for (const auto& [reply, error] : cases) {

@@ -254,7 +254,7 @@ std::vector<FaultCase> fault_cases() {
                              endless.endless = true;
                              slot(f).set(endless);
                          },
-                         "Erreur réseau : Maximum file size exceeded"});
+                         "Erreur réseau : réponse trop longue"});
         if (!step.redirected) continue;
         cases.push_back({step.name,
                          [slot = step.slot](auto& f, auto&) {

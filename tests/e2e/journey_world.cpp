@@ -116,6 +116,12 @@ JourneyWorld::JourneyWorld() : game(java_wrapper()) {
     desktop.launch("WebKitWebDriver", {"--port=" + std::to_string(driver_port_)});
 }
 
+void JourneyWorld::use_modrinth_api(const std::string& api) {
+    Endpoints changed = endpoints();
+    changed.modrinth_api = api;
+    write_endpoints_file(endpoints_file_, changed);
+}
+
 Endpoints JourneyWorld::endpoints() const {
     Endpoints endpoints = game.endpoints();
     const Endpoints services = auth.endpoints();

@@ -63,6 +63,8 @@ public:
     void repair_the_library();
     // The content server answers 503 and the player has no cached catalogue.
     void take_the_content_server_down();
+    // The launcher's Modrinth API is `api` ("<base>/v2") from its next start on.
+    void use_modrinth_api(const std::string& api);
 
     // Every token and secret the services issued.
     std::vector<std::string> secrets() const;

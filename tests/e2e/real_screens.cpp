@@ -8,6 +8,7 @@
 
 #include "commands/system_info.hpp"
 #include "e2e/journey_world.hpp"
+#include "fakes/fake_modrinth.hpp"
 #include "fakes/fake_server.hpp"
 #include "platform/memory.hpp"
 
@@ -294,6 +295,87 @@ TEST_F(RealScreens, HeadlineAndVersionPickerAreWholeAtEveryZoom) {
         EXPECT_EQ(open_picker_and_find_cuts(), "") << "at " << name;
         world.screenshot("real-home-version-picker-" + name + ".png");
         close_picker();
+    }
+}
+
+// What the player reads when a mod cannot be installed because Modrinth or the mod's file cannot
+// be reached: after "Erreur réseau : ", French words for the kind of failure, with the host where
+// it helps. Five projects of the search, each failing its own way.
+TEST_F(RealScreens, NetworkFailuresReadInFrench) {
+    ASSERT_TRUE(world.desktop.ready()) << "no private display or bus";
+    std::string closed_port;
+    {
+        testing::FakeServer gone;
+        closed_port = gone.base_url();
+    }
+    // A label longer than DNS allows, under the reserved .invalid: the system's resolver
+    // refuses the name without sending a query anywhere.
+    const std::string unknown_host = std::string(64, 'a') + ".invalid";
+    struct Case {
+        std::string id, title, text;
+    };
+    const std::vector<Case> cases = {
+        {"refus", "Port fermé", "Erreur réseau : connexion refusée par 127.0.0.1"},
+        {"inconnu", "Hôte inconnu",
+         "Erreur réseau : " + unknown_host + " introuvable, vérifie ta connexion Internet"},
+        {"absent", "Projet absent", "Erreur réseau : le serveur a répondu 404"},
+        {"panne", "Serveur en panne", "Erreur réseau : le serveur a répondu 503"},
+        {"muet", "Serveur muet", "Erreur réseau : 127.0.0.1 ne répond pas (délai dépassé)"},
+    };
+    testing::FakeServer modrinth;
+    nlohmann::json hits = nlohmann::json::array();
+    for (const Case& c : cases) {
+        hits.push_back({{"project_id", c.id}, {"slug", c.id}, {"title", c.title},
+                        {"description", "Un mod qui ne s'installe pas."}, {"author", "brisel"},
+                        {"downloads", 12}});
+    }
+    modrinth.serve("/v2/search", nlohmann::json({{"hits", hits}, {"total_hits", hits.size()}}).dump(),
+                   "application/json");
+    const auto versions_with_file = [](const std::string& id, const std::string& url) {
+        return "[" + testing::version_json(id, "1.0", "release", {{id + ".jar", url, "ab"}}) + "]";
+    };
+    modrinth.serve("/v2/project/refus/version", versions_with_file("refus", closed_port + "/refus.jar"),
+                   "application/json");
+    modrinth.serve("/v2/project/inconnu/version",
+                   versions_with_file("inconnu", "http://" + unknown_host + ":8080/inconnu.jar"),
+                   "application/json");
+    modrinth.respond_status("/v2/project/absent/version", 404);
+    modrinth.respond_status("/v2/project/panne/version", 503);
+    // Held past the ten seconds Modrinth's requests may take.
+    modrinth.serve_gated("/v2/project/muet/version", "[]");
+    world.use_modrinth_api(modrinth.url("/v2"));
+
+    const auto error = world.start_launcher();
+    ASSERT_FALSE(error) << *error;
+    ASSERT_TRUE(world.sign_in_and_reach_home()) << world.last_problem;
+    auto& page = *world.driver;
+    // The page's own clicks, as for the picker.
+    const auto click = [&](const std::string& xpath) {
+        ASSERT_TRUE(page.wait_for_element(xpath, kPatience)) << xpath << " is not on " << page.page_text();
+        page.execute(
+            "document.evaluate(arguments[0], document, null, "
+            "XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue.click();",
+            {xpath});
+    };
+    ASSERT_NO_FATAL_FAILURE(click("//nav[@aria-label='Sections']//button[normalize-space()='Mods']"));
+    ASSERT_NO_FATAL_FAILURE(click("//button[@role='tab'][contains(., 'Mes mods')]"));
+    ASSERT_NO_FATAL_FAILURE(click("//button[contains(., 'Rechercher un mod')]"));
+    ASSERT_TRUE(page.wait_for_element("//input[@type='search']", kPatience)) << page.page_text();
+    page.execute(
+        "const field = document.querySelector('input[type=search]');"
+        "field.value = 'brisel';"
+        "field.dispatchEvent(new Event('input', { bubbles: true }));");
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(click("//button[@aria-label='Installer " + c.title + "']"));
+    }
+    for (const Case& c : cases) {
+        EXPECT_TRUE(page.wait_for_text(c.text, kPatience))
+            << c.id << ": " << c.text << " is not on " << page.page_text();
+    }
+    world.screenshot("real-network-failures.png");
+    const std::string shown = page.page_text();
+    for (const char* english : {"Failed to connect", "Could not resolve", "returned error", "timed out"}) {
+        EXPECT_EQ(shown.find(english), std::string::npos) << english << " is on " << shown;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -48,17 +49,54 @@ TEST_F(HttpClientTest, LauncherClientSendsItsUserAgent) {
               "BriselDaredove/0.3.0 (+" + server_.base_url() + ")");
 }
 
-TEST_F(HttpClientTest, ErrorStatusesAreNetworkFailuresInCurlsWords) {
-    for (int status : {400, 404, 500, 599}) {
-        SCOPED_TRACE(status);
-        std::string path = "/status/" + std::to_string(status);
-        server_.respond_status(path, status, "ignored");
-        auto response = client_.get(server_.url(path));
+// A host that no resolver is ever asked about: a label longer than DNS allows (63 bytes) under
+// the reserved .invalid, so the system's resolver refuses it before sending any query.
+const std::string kUnknownHost = std::string(64, 'a') + ".invalid";
+
+TEST_F(HttpClientTest, FailuresAreSaidInFrenchByKindWithCurlsWordsInTheLog) {
+    std::string refused;
+    {
+        FakeServer gone;
+        refused = gone.url("/x");
+    }
+    server_.respond_status("/missing", 404, "ignored");
+    server_.respond_status("/down", 503, "ignored");
+    server_.serve_gated("/held", "late");
+    server_.serve_short("/short", "only part", 1000);
+    testing::TempDir temp;
+    FakeServer tls_server(testing::make_self_signed_certificate(temp.path()));
+    tls_server.serve("/file", "secret");
+    struct Case {
+        std::string url;
+        std::string text;  // after "Erreur réseau : "
+        std::string logged;
+    };
+    const Case cases[] = {
+        {refused, "connexion refusée par 127.0.0.1", "[réseau] 127.0.0.1 : Failed to connect"},
+        {"http://" + kUnknownHost + ":8080/x", kUnknownHost + " introuvable, vérifie ta connexion Internet",
+         "[réseau] " + kUnknownHost + " : Could not resolve host"},
+        {server_.url("/missing"), "le serveur a répondu 404", "[réseau] 127.0.0.1 : The requested URL returned error: 404"},
+        {server_.url("/down"), "le serveur a répondu 503", "[réseau] 127.0.0.1 : The requested URL returned error: 503"},
+        {server_.url("/held"), "127.0.0.1 ne répond pas (délai dépassé)", "[réseau] 127.0.0.1 : Operation timed out"},
+        {server_.url("/short"), "connexion coupée par 127.0.0.1", "bytes remaining"},
+        {tls_server.url("/file"), "connexion sécurisée impossible avec 127.0.0.1", "certificate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        HttpRequest request;
+        request.url = c.url;
+        // Only the held answer needs a bound: the others fail by themselves.
+        if (c.url == server_.url("/held")) request.timeout = std::chrono::milliseconds(500);
+        ::testing::internal::CaptureStderr();
+        auto response = client_.send(request);
+        const std::string logged = ::testing::internal::GetCapturedStderr();
         ASSERT_FALSE(response.has_value());
         EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-        EXPECT_EQ(response.error().payload(),
-                  "The requested URL returned error: " + std::to_string(status));
+        EXPECT_EQ(response.error().message(), "Erreur réseau : " + c.text);
+        EXPECT_THAT(logged, HasSubstr(c.logged));
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
     }
+    EXPECT_EQ(tls_server.request_count("/file"), 0u);
 }
 
 TEST_F(HttpClientTest, ErrorStatusCanBeReadWhenAsked) {
@@ -128,7 +166,7 @@ TEST_F(HttpClientTest, ABodyOverTheRequestsBoundIsANetworkFailure) {
         auto response = client_.send(request);
         ASSERT_FALSE(response.has_value());
         EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-        EXPECT_EQ(response.error().payload(), "Maximum file size exceeded");
+        EXPECT_EQ(response.error().payload(), "réponse trop longue");
     }
 
     // The request may name the failure; the head is seen first, and nothing past the bound
@@ -168,7 +206,7 @@ TEST_F(HttpClientTest, RefusesEverySchemeButHttpAndHttpsAlsoOnRedirect) {
         auto response = client_.get(url);
         ASSERT_FALSE(response.has_value());
         EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-        EXPECT_THAT(response.error().payload(), HasSubstr("not supported"));
+        EXPECT_EQ(response.error().payload(), "adresse non prise en charge");
     }
 }
 
@@ -219,7 +257,7 @@ TEST_F(HttpClientTest, BodyThatBreaksOffIsANetworkFailure) {
     auto response = client_.get(server_.url("/short"));
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-    EXPECT_THAT(response.error().payload(), HasSubstr("bytes remaining"));
+    EXPECT_EQ(response.error().payload(), "connexion coupée par 127.0.0.1");
 }
 
 TEST_F(HttpClientTest, StalledBodyIsCutByTheLowSpeedLimit) {
@@ -232,7 +270,7 @@ TEST_F(HttpClientTest, StalledBodyIsCutByTheLowSpeedLimit) {
 
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-    EXPECT_THAT(response.error().payload(), HasSubstr("too slow"));
+    EXPECT_EQ(response.error().payload(), "127.0.0.1 ne répond pas (délai dépassé)");
 }
 
 TEST_F(HttpClientTest, ATrickleIsAStallToo) {
@@ -249,7 +287,7 @@ TEST_F(HttpClientTest, ATrickleIsAStallToo) {
     HttpClient client(options);
     auto response = client.get(server_.url("/trickle"));
     ASSERT_FALSE(response.has_value());
-    EXPECT_THAT(response.error().payload(), HasSubstr("too slow"));
+    EXPECT_EQ(response.error().payload(), "127.0.0.1 ne répond pas (délai dépassé)");
 }
 
 TEST_F(HttpClientTest, AnExchangeStopsWhenItShouldNotGoOn) {
@@ -279,7 +317,7 @@ TEST_F(HttpClientTest, RefusedConnectionIsANetworkFailure) {
     auto response = client_.get(url);
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-    EXPECT_THAT(response.error().payload(), HasSubstr("127.0.0.1"));
+    EXPECT_EQ(response.error().payload(), "connexion refusée par 127.0.0.1");
 }
 
 TEST_F(HttpClientTest, UntrustedCertificateIsRefused) {
@@ -291,7 +329,7 @@ TEST_F(HttpClientTest, UntrustedCertificateIsRefused) {
 
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-    EXPECT_THAT(response.error().payload(), HasSubstr("certificate"));
+    EXPECT_EQ(response.error().payload(), "connexion sécurisée impossible avec 127.0.0.1");
     EXPECT_EQ(tls_server.request_count("/file"), 0u);
 }
 

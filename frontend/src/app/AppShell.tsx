@@ -129,6 +129,7 @@ export function AppShell({ page }: { page: Page }) {
         onOpenLogs={() => page.console.openLogs()}
         onRelaunch={() => page.home.relaunch()}
         onClose={() => page.home.closeCrash()}
+        returnFocus={() => document.querySelector<HTMLElement>('.play-button')}
       />
       <div class="corner-stack">
         {offer && (

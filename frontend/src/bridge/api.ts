@@ -74,7 +74,8 @@ export function makeDaredoveApi(bridge: Bridge) {
     updatePersonalMod: (id: string) => call<null>('update_personal_mod', { id }),
     searchModrinth: (query: string, offset: number) =>
       call<SearchResult>('search_modrinth', { query, offset }),
-    modrinthProject: (project: string) => call<ProjectPage>('modrinth_project', { project }),
+    /** Null: Modrinth has no such project. */
+    modrinthProject: (project: string) => call<ProjectPage | null>('modrinth_project', { project }),
     installModrinthMod: (project: string) => call<string[]>('install_modrinth_mod', { project }),
     play: (mode?: string | null) => call<null>('play', { mode: mode ?? null, server: null }),
     playServer: (address: string) => call<null>('play', { mode: null, server: address }),

@@ -294,6 +294,14 @@ export class ShellController extends StateHolder<ShellState> {
     this.deps.api.getStored().then((stored) => this.set({ stored }), () => {});
   }
 
+  /**
+   * Reads the system facts again, without waiting, after an install or a game: the Java runtime
+   * it installed shows in the version picker and the settings. A failure keeps the facts shown.
+   */
+  reloadSystemInfo(): void {
+    this.deps.api.systemInfo().then((systemInfo) => this.set({ systemInfo }), () => {});
+  }
+
   openLink(url: string): void {
     this.deps.openUrl(url).catch(() => {});
   }

@@ -18,9 +18,27 @@ interface DialogProps {
   class?: string;
   /** Takes the focus when the dialog opens, in place of the dialog itself. */
   initialFocus?: RefObject<HTMLElement>;
+  /**
+   * Where the focus goes when the dialog closes and the element that had it before cannot take
+   * it back: a dialog that opened by itself, while the focus was on nothing or on a control
+   * disabled since.
+   */
+  returnFocus?: () => HTMLElement | null;
 }
 
-export function Dialog({ open, onClose, title, description, children, footer, framed, showClose = true, initialFocus, ...rest }: DialogProps) {
+export function Dialog({
+  open,
+  onClose,
+  title,
+  description,
+  children,
+  footer,
+  framed,
+  showClose = true,
+  initialFocus,
+  returnFocus,
+  ...rest
+}: DialogProps) {
   const layer = useRef<HTMLDivElement>(null);
   const content = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -36,6 +54,7 @@ export function Dialog({ open, onClose, title, description, children, footer, fr
       document.removeEventListener('keydown', onKey);
       release();
       previous?.focus?.();
+      if (!previous || document.activeElement !== previous || previous === document.body) returnFocus?.()?.focus();
     };
   }, [open]);
   if (!open) return null;

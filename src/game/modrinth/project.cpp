@@ -4,6 +4,7 @@
 
 #include "game/modrinth/description.hpp"
 #include "game/modrinth/search.hpp"
+#include "net/failure_text.hpp"
 
 namespace daredove::modrinth {
 
@@ -66,6 +67,27 @@ std::optional<std::string> look_up_author(const Client& client, const std::strin
     return std::move(page->hits.front().author);
 }
 
+// GET project/<id>; none when Modrinth answers that it has no such project (404). Every other
+// status from 400 on is a failure, as for the other requests.
+Result<std::optional<Project>> get_project(const Client& client, const std::string& id) {
+    HttpRequest request;
+    request.url = client.api + "/project/" + id;
+    request.error_status_is_failure = false;
+    bool missing = false;
+    request.on_head = [&missing](const HttpResponseHead& head) -> Result<void> {
+        if (head.status < 400) return {};
+        missing = head.status == 404;
+        return fail(DaredoveError::network(
+            HttpFailure{network_failure_text({CURLE_HTTP_RETURNED_ERROR, 0, head.status, {}})}));
+    };
+    auto body = detail::fetch_body(client, std::move(request));
+    if (missing) return std::nullopt;
+    if (!body) return fail(std::move(body.error()));
+    auto record = json::read<Project>(*body);
+    if (!record) return fail(detail::undecodable(record.error()));
+    return std::move(*record);
+}
+
 }  // namespace
 
 void sort_gallery(std::vector<Image>& gallery) {
@@ -85,13 +107,15 @@ void sort_gallery(std::vector<Image>& gallery) {
     gallery = std::move(sorted);
 }
 
-Result<ProjectView> fetch_modrinth_project(const Client& client, std::string_view project,
-                                           std::string_view site_base) {
+Result<std::optional<ProjectView>> fetch_modrinth_project(const Client& client,
+                                                          std::string_view project,
+                                                          std::string_view site_base) {
     auto id = checked_id(project, "projet");
     if (!id) return fail(std::move(id.error()));
-    auto answer = get_record<Project>(client, client.api + "/project/" + *id);
+    auto answer = get_project(client, *id);
     if (!answer) return fail(std::move(answer.error()));
-    ProjectView view{std::move(*answer), {}};
+    if (!*answer) return std::nullopt;
+    ProjectView view{std::move(**answer), {}};
     sort_gallery(view.project.gallery);
     view.description_html = render_description_html(view.project.body, site_base);
     view.project.author = look_up_author(client, view.project.id);
@@ -121,14 +145,16 @@ std::string project_page_json(const ProjectView& view) {
 Result<std::string> modrinth_project(const Client& client, std::string_view project,
                                      std::string_view site_base,
                                      const std::function<Result<Manifest>()>& load_catalogue) {
-    auto view = fetch_modrinth_project(client, project, site_base);
-    if (!view) return fail(std::move(view.error()));
+    auto found = fetch_modrinth_project(client, project, site_base);
+    if (!found) return fail(std::move(found.error()));
+    if (!*found) return std::string("null");
+    ProjectView& view = **found;
     if (auto manifest = load_catalogue()) {
-        if (const std::string* body = catalogue_body(*manifest, view->project.slug)) {
-            view->description_html = render_description_html(*body, site_base);
+        if (const std::string* body = catalogue_body(*manifest, view.project.slug)) {
+            view.description_html = render_description_html(*body, site_base);
         }
     }
-    return project_page_json(*view);
+    return project_page_json(view);
 }
 
 }  // namespace daredove::modrinth

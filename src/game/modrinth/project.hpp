@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +26,11 @@ void sort_gallery(std::vector<Image>& gallery);
 
 // Checks the project text (`is_modrinth_id`: InvalidVersion "projet Modrinth « … »", nothing
 // sent), GETs project/<text>, sorts the gallery, renders the body against `site_base` and
-// looks the author up through the search (any failure there leaves no author).
-Result<ProjectView> fetch_modrinth_project(const Client& client, std::string_view project,
-                                           std::string_view site_base);
+// looks the author up through the search (any failure there leaves no author). None when
+// Modrinth has no such project (404).
+Result<std::optional<ProjectView>> fetch_modrinth_project(const Client& client,
+                                                          std::string_view project,
+                                                          std::string_view site_base);
 
 // The catalogue's own description for a project: the body of the first catalogue mod whose id
 // is the slug, when that mod has one.
@@ -37,7 +40,8 @@ const std::string* catalogue_body(const Manifest& manifest, std::string_view slu
 std::string project_page_json(const ProjectView& view);
 
 // The body of `modrinth_project`: the catalogue is loaded only after Modrinth answered, and a
-// catalogue that cannot be loaded is passed over silently.
+// catalogue that cannot be loaded is passed over silently. "null" for a project Modrinth does
+// not have (a catalogue mod without a page there).
 Result<std::string> modrinth_project(const Client& client, std::string_view project,
                                      std::string_view site_base,
                                      const std::function<Result<Manifest>()>& load_catalogue);

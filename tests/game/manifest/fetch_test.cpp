@@ -133,10 +133,11 @@ TEST_F(FetchManifest, ServerFailuresFallBackToTheCache) {
         int document_status;
         int signature_status;
         const char* failure;
+        const char* curl_words;  // in the log, before the player's words
     };
     const Case cases[] = {
-        {"document 500", 500, 200, "The requested URL returned error: 500"},
-        {"signature 404", 200, 404, "The requested URL returned error: 404"},
+        {"document 500", 500, 200, "le serveur a répondu 500", "The requested URL returned error: 500"},
+        {"signature 404", 200, 404, "le serveur a répondu 404", "The requested URL returned error: 404"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +145,8 @@ TEST_F(FetchManifest, ServerFailuresFallBackToTheCache) {
         content_.set_document_status(c.document_status);
         content_.set_signature_status(c.signature_status);
         std::string line =
-            std::string("[manifest] téléchargement impossible, repli sur le cache : ") +
+            std::string("[réseau] 127.0.0.1 : ") + c.curl_words + "\n" +
+            "[manifest] téléchargement impossible, repli sur le cache : " +
             "Erreur réseau : " + c.failure + "\n";
 
         std::filesystem::remove_all(cache_);
@@ -197,7 +199,7 @@ TEST_F(FetchManifest, UnreachableServerNamesTheClientsFailure) {
     put_in_cache(3);
     auto [manifest, printed] = fetch();
     ASSERT_TRUE(manifest.has_value());
-    EXPECT_THAT(printed, HasSubstr("repli sur le cache : Erreur réseau : Failed to connect"));
+    EXPECT_THAT(printed, HasSubstr("repli sur le cache : Erreur réseau : connexion refusée par 127.0.0.1"));
 }
 
 TEST_F(FetchManifest, BadFreshCopyNeverReplacesAGoodCache) {

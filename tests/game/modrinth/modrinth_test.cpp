@@ -206,6 +206,17 @@ TEST_F(ModrinthTest, ProjectPageSurvivesAMissingAuthorAndCatalogue) {
     EXPECT_EQ(fake.api_calls().size(), before);
 }
 
+TEST_F(ModrinthTest, AProjectModrinthDoesNotHaveIsNoPageAndOtherStatusesFail) {
+    fake.answer("GET", "project/gone", R"({"error":"not_found"})", 404);
+    auto page = modrinth_project(client, "gone", site, [] { return catalogue_with({}); });
+    ASSERT_TRUE(page) << page.error().message();
+    EXPECT_EQ(*page, "null");
+    fake.answer("GET", "project/down", "", 503);
+    auto down = modrinth_project(client, "down", site, [] { return catalogue_with({}); });
+    ASSERT_FALSE(down);
+    EXPECT_EQ(down.error().message(), "Erreur réseau : le serveur a répondu 503");
+}
+
 TEST_F(ModrinthTest, CatalogueDescriptionReplacesModrinthsBySlugOnly) {
     fake.answer("GET", "project/abc", project_body);
     auto mod = [](std::string id, std::optional<std::string> body) {

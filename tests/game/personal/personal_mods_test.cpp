@@ -133,10 +133,10 @@ TEST_F(PersonalModsTest, ListingAnswersWhenModrinthIsDown) {
         std::string::npos);
     EXPECT_EQ(
         printed,
-        "[mods] Modrinth injoignable pour identifier les mods : Erreur réseau : The requested "
-        "URL returned error: 503\n"
-        "[mods] Modrinth injoignable pour les mises à jour : Erreur réseau : The requested URL "
-        "returned error: 503\n");
+        "[mods] Modrinth injoignable pour identifier les mods : Erreur réseau : le serveur a "
+        "répondu 503\n"
+        "[mods] Modrinth injoignable pour les mises à jour : Erreur réseau : le serveur a répondu "
+        "503\n");
 }
 
 TEST_F(PersonalModsTest, DigestsAreReadPieceByPieceAndMissingFilesFail) {

@@ -64,6 +64,8 @@ export class HomeController extends StateHolder<HomeState> implements ScreenLife
     } catch (error) {
       this.set({ play: { kind: 'ready', error: errorText(error) } });
     }
+    // An install may have come before the answer, whether the game started or not.
+    shell.reloadSystemInfo();
   }
 
   private onInstallProgress(progress: InstallProgress): void {
@@ -74,6 +76,7 @@ export class HomeController extends StateHolder<HomeState> implements ScreenLife
     this.lastExitAfterStart = this.starts;
     this.set({ play: { kind: 'ready' } });
     this.context.shell.reloadStored();
+    this.context.shell.reloadSystemInfo();
     if (code === 0) return;
     const log = await this.crashLog();
     this.set({ crash: { code: typeof code === 'number' ? code : null, log } });

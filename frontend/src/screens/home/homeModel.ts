@@ -32,16 +32,20 @@ function listedMods(catalogue: Manifest) {
   return catalogue.mods.filter((mod) => !mod.hidden && mod.category !== null && mod.category !== '' && mod.available);
 }
 
-/** Names of the enabled catalogue mods, in catalogue order. */
-export function enabledModNames(catalogue: Manifest | null, settings: Settings): string[] {
-  if (!catalogue) return [];
+/** Names of the enabled catalogue mods, in catalogue order; null while there is no catalogue to read them from. */
+export function enabledModNames(catalogue: Manifest | null, settings: Settings): string[] | null {
+  if (!catalogue) return null;
   const chosen = settings.enabledMods;
   return listedMods(catalogue)
     .filter((mod) => (chosen === null ? mod.default : chosen.includes(mod.id)))
     .map((mod) => mod.name);
 }
 
-export function modsSummary(names: string[]): { count: string; words: string; names: string } {
+/** Said while the catalogue is missing: the next start installs its mods, so none is not zero. */
+export const MODS_NOT_KNOWN = { count: '?', words: ' mods activés', names: 'Pas encore connus, en attente du catalogue' };
+
+export function modsSummary(names: string[] | null): { count: string; words: string; names: string } {
+  if (names === null) return MODS_NOT_KNOWN;
   const n = names.length;
   const plural = n > 1 ? 's' : '';
   let line = 'Minecraft sans mods';

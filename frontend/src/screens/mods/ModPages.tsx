@@ -8,7 +8,7 @@ import { isLoadable, statusText, unavailableText, type CatalogueEntry, type Stat
 import type { PersonalActions } from './PersonalView';
 
 interface PageOperations {
-  load(project: string): Promise<ProjectPage>;
+  load(project: string): Promise<ProjectPage | null>;
   onBack(): void;
   onOpenLink(url: string): void;
 }

@@ -11,7 +11,11 @@ import { ProjectGallery } from './ProjectGallery';
 import { Spinner } from './ModrinthSearchDialog';
 import { compactNumber, licenceText, longDateText } from './modsModel';
 
-export type PageLoad = { kind: 'loading' } | { kind: 'ready'; page: ProjectPage } | { kind: 'error'; message: string };
+export type PageLoad =
+  | { kind: 'loading' }
+  | { kind: 'ready'; page: ProjectPage }
+  | { kind: 'missing' }
+  | { kind: 'error'; message: string };
 
 export interface ModrinthPageProps {
   project: string;
@@ -22,19 +26,20 @@ export interface ModrinthPageProps {
   summary?: string;
   notice?: ComponentChildren;
   actions?: ComponentChildren;
-  load(project: string): Promise<ProjectPage>;
+  /** Null: Modrinth has no such project. */
+  load(project: string): Promise<ProjectPage | null>;
   onBack(): void;
   onOpenLink(url: string): void;
 }
 
 /** Loads the page on each change of project or retry; an answer for an earlier load is dropped. */
-function useProjectPage(project: string, load: (project: string) => Promise<ProjectPage>, retries: number): PageLoad {
+function useProjectPage(project: string, load: (project: string) => Promise<ProjectPage | null>, retries: number): PageLoad {
   const [state, setState] = useState<PageLoad>({ kind: 'loading' });
   useEffect(() => {
     let current = true;
     setState({ kind: 'loading' });
     load(project).then(
-      (page) => current && setState({ kind: 'ready', page }),
+      (page) => current && setState(page ? { kind: 'ready', page } : { kind: 'missing' }),
       (error: unknown) => current && setState({ kind: 'error', message: errorText(error) }),
     );
     return () => {
@@ -123,6 +128,11 @@ export function ModrinthPage(props: ModrinthPageProps) {
               <div class="project-box">
                 <Spinner />
                 <p>Chargement de la page Modrinth…</p>
+              </div>
+            )}
+            {state.kind === 'missing' && (
+              <div class="project-box">
+                <p>Ce mod n'a pas de page Modrinth.</p>
               </div>
             )}
             {state.kind === 'error' && (

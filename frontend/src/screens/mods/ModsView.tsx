@@ -19,7 +19,7 @@ export interface ModsViewProps {
   onToggle(id: string, on: boolean): void;
   personalActions: PersonalActions;
   newSearch(): ModrinthSearch;
-  loadProject(project: string): Promise<ProjectPage>;
+  loadProject(project: string): Promise<ProjectPage | null>;
   onOpenLink(url: string): void;
   defaultOpen?: OpenPage;
 }

@@ -11,10 +11,12 @@ interface CrashDialogProps {
   onOpenLogs(): void;
   onRelaunch(): void;
   onClose(): void;
+  /** Takes the focus back when the dialog closes: it opened by itself, with the focus on nothing. */
+  returnFocus?: () => HTMLElement | null;
 }
 
 /** Shown when the game ended with a failure: the code, the last console lines, and what to do. */
-export function CrashDialog({ crash, onCopyLog, onOpenLogs, onRelaunch, onClose }: CrashDialogProps) {
+export function CrashDialog({ crash, onCopyLog, onOpenLogs, onRelaunch, onClose, returnFocus }: CrashDialogProps) {
   const code = crash?.code ?? 'inconnu';
   const log = useRef<HTMLPreElement>(null);
   // The exception that ended the game is at the end of the log: open there.
@@ -25,6 +27,7 @@ export function CrashDialog({ crash, onCopyLog, onOpenLogs, onRelaunch, onClose 
     <Dialog
       open={crash !== null}
       onClose={onClose}
+      returnFocus={returnFocus}
       framed
       class="crash-dialog"
       title="Minecraft s'est arrêté"

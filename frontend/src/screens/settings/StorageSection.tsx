@@ -25,8 +25,10 @@ export function StorageSection({ page, hidden }: SectionProps) {
           {figures.parts.map((part) => (
             <li key={part.id}>
               <span class="storage-swatch" style={{ background: part.color }} />
-              <span class="storage-label">{part.label}</span>
-              <span class="storage-size font-pixel">{formatSize(part.bytes)}</span>
+              <span class="storage-texts">
+                <span class="storage-label">{part.label}</span>
+                <span class="storage-size font-pixel">{formatSize(part.bytes)}</span>
+              </span>
             </li>
           ))}
         </ul>

@@ -15,15 +15,18 @@ if(TARGET test_shell_gtk AND TARGET brisel-daredove)
     daredove_window_variant(brisel-daredove-late-answers late_answers)
     # A variant whose page sends raw bodies and reports what reached the command.
     daredove_window_variant(brisel-daredove-raw-upload raw_upload)
+    # A variant whose page calls the server status 1,500 times at once on a silent route.
+    daredove_window_variant(brisel-daredove-status-flood status_flood)
 
     pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
     target_link_libraries(test_shell_gtk PRIVATE PkgConfig::X11)
     add_dependencies(test_shell_gtk brisel-daredove brisel-daredove-placeholder
-        brisel-daredove-late-answers brisel-daredove-raw-upload)
+        brisel-daredove-late-answers brisel-daredove-raw-upload brisel-daredove-status-flood)
     target_compile_definitions(test_shell_gtk PRIVATE
         DAREDOVE_EXE="$<TARGET_FILE:brisel-daredove>"
         DAREDOVE_PLACEHOLDER_EXE="$<TARGET_FILE:brisel-daredove-placeholder>"
         DAREDOVE_LATE_ANSWERS_EXE="$<TARGET_FILE:brisel-daredove-late-answers>"
         DAREDOVE_RAW_UPLOAD_EXE="$<TARGET_FILE:brisel-daredove-raw-upload>"
+        DAREDOVE_STATUS_FLOOD_EXE="$<TARGET_FILE:brisel-daredove-status-flood>"
         DAREDOVE_ARTIFACTS="${PROJECT_SOURCE_DIR}/test-artifacts/shell")
 endif()

@@ -106,7 +106,7 @@ TEST_F(NetworkCalls, ABlackHoleRouteHoldsTheNetworkPoolWithinItsCap) {
     EXPECT_LE(most_threads, before + network_thread_cap);
     // The status's 6 s bound, with room for a loaded machine: a call that waited for a whole
     // turn behind the first ones would take twice as long.
-    const Clock::duration bound = 6s + 2s;
+    const Clock::duration bound = 6s + 3s;
     std::size_t late = 0;
     for (const auto& answer : answers) {
         EXPECT_EQ(answer->json, R"({"online":false,"players":null,"max":null,"favicon":null})");

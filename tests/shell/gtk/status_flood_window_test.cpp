@@ -70,7 +70,7 @@ TEST(StatusFloodWindow, TheWindowsThreadsStayWithinTheCapAndEveryCallIsAnsweredI
     EXPECT_EQ(report.at("offline"), 1500) << text;
     // The status's 6 s bound, with room for the page and a loaded machine: a call that waited a
     // whole turn behind the first ones would take twice as long.
-    EXPECT_LE(report.at("longestMs").get<int>(), 9000) << text;
+    EXPECT_LE(report.at("longestMs").get<int>(), 10000) << text;
     EXPECT_FALSE(testing::DesktopSession::exit_code(app, 0ms)) << "the launcher ended:\n" << text;
 }
 

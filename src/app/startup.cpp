@@ -81,7 +81,15 @@ int run(const std::vector<std::string>& arguments, ShellPlatform& platform,
     if (!folder) stop("[shell] l'application ne peut pas démarrer : " + folder.error().message());
     auto guard = SingleInstance::acquire(*folder, context.identifier, this_launch);
     if (!guard) stop("[shell] l'application ne peut pas démarrer : " + guard.error().message());
-    if (guard->role() == SingleInstance::Role::HandedOver) return 0;
+    if (guard->role() == SingleInstance::Role::HandedOver) {
+        if (guard->handed_over_in_part()) {
+            std::fprintf(stderr,
+                         "[shell] les arguments de ce lancement dépassent %zu Kio : %s, déjà "
+                         "ouvert, n'en a reçu qu'une partie.\n",
+                         hand_over_limit / 1024, context.product_name.c_str());
+        }
+        return 0;
+    }
     if (guard->role() == SingleInstance::Role::Unresponsive) {
         stop("[shell] " + context.product_name +
              " est déjà ouvert mais ne répond pas : ce lancement s'arrête.");

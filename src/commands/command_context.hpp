@@ -17,6 +17,7 @@
 #include "net/http_client.hpp"
 #include "platform/start_with_system.hpp"
 #include "shell/command_call.hpp"
+#include "status/dns_settings.hpp"
 
 namespace daredove {
 
@@ -42,6 +43,8 @@ struct CommandServices {
     Vault* vault = nullptr;
     // The sign-in's deadline, its redirect read and its request bounds.
     AuthTimings auth_timings = {};
+    // The server status's name servers; tests point them at a loopback fake.
+    DnsSettings dns = {};
 };
 
 // A body that answers later, from wherever its work ends, holds the call's answerer here.

@@ -2,7 +2,8 @@
 // so that one kind of wait never holds up another: the workers (plain tasks and C++20
 // coroutines, asio::awaitable), the blocking pool for short local work (files, the store), and
 // the network pool for work that waits on a service or a process for as long as it takes, which
-// grows for every wait so that none queues behind another. Built on standalone Asio.
+// grows for every wait so that none queues behind another, up to `network_thread_cap` threads.
+// Built on standalone Asio.
 #pragma once
 
 #include <asio/awaitable.hpp>
@@ -16,6 +17,10 @@
 #include "runtime/growing_pool.hpp"
 
 namespace daredove {
+
+// The network pool's most threads: past it the waits queue in their order, each bound still
+// counted from its call.
+inline constexpr std::size_t network_thread_cap = 64;
 
 class AsyncRuntime {
   public:
@@ -37,8 +42,8 @@ class AsyncRuntime {
     }
     // Runs short blocking work (file operations) on the blocking pool, detached.
     void spawn_blocking(std::function<void()> task) { asio::post(blocking_, std::move(task)); }
-    // Runs work that waits on the network (or on another process) at once on a thread of the
-    // network pool, detached.
+    // Runs work that waits on the network (or on another process) on a thread of the network
+    // pool, detached: at once while fewer than `network_thread_cap` such tasks run.
     void spawn_network(std::function<void()> task) { network_.post(std::move(task)); }
 
     // Stops taking work; running tasks end with the process.
@@ -47,7 +52,7 @@ class AsyncRuntime {
   private:
     asio::thread_pool workers_;
     asio::thread_pool blocking_;
-    GrowingPool network_;
+    GrowingPool network_{network_thread_cap};
 };
 
 }  // namespace daredove

@@ -1,8 +1,11 @@
 #include "runtime/growing_pool.hpp"
 
+#include <algorithm>
+
 namespace daredove {
 
-GrowingPool::GrowingPool(std::chrono::milliseconds idle_limit) : idle_limit_(idle_limit) {}
+GrowingPool::GrowingPool(std::size_t max_threads, std::chrono::milliseconds idle_limit)
+    : max_threads_(std::max<std::size_t>(1, max_threads)), idle_limit_(idle_limit) {}
 
 GrowingPool::~GrowingPool() {
     std::map<std::thread::id, std::thread> running;
@@ -17,12 +20,15 @@ GrowingPool::~GrowingPool() {
 }
 
 void GrowingPool::post(std::function<void()> task) {
-    join_ended();
     {
         const std::lock_guard lock(mutex_);
         if (stopped_ || closing_) return;
+        // A thread moves itself here under the lock and needs it no more: it only has to end,
+        // and is joined before the cap is checked, so that the cap counts living threads.
+        for (std::thread& thread : ended_) thread.join();
+        ended_.clear();
         queue_.push_back(std::move(task));
-        if (queue_.size() > idle_) {
+        if (queue_.size() > idle_ && threads_.size() < max_threads_) {
             std::thread thread([this] { serve(); });
             threads_.emplace(thread.get_id(), std::move(thread));
             return;
@@ -57,7 +63,8 @@ void GrowingPool::serve() {
         task = nullptr;
         lock.lock();
     }
-    // Past the destructor's hand-over the thread is joined there; otherwise by the next post.
+    // Past the destructor's hand-over the thread is joined there; otherwise by the next post or
+    // the destructor.
     if (auto self = threads_.find(std::this_thread::get_id()); self != threads_.end()) {
         ended_.push_back(std::move(self->second));
         threads_.erase(self);

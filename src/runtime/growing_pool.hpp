@@ -1,6 +1,8 @@
-// A pool for work that waits (on a service, on another process): every task starts at once,
-// on an idle thread or on a new one when all are busy, so no task waits behind the others and
-// no bound counted from a call depends on how many calls are waiting.
+// A pool for work that waits (on a service, on another process): a task starts at once, on an
+// idle thread or on a new one when all are busy, so that it waits behind no other, as long as
+// fewer tasks than the pool's cap run. Past the cap the tasks wait their turn in the order they
+// were posted: a bound counted from a call still holds, as each task checks what is left of it
+// when it starts.
 #pragma once
 
 #include <chrono>
@@ -17,8 +19,10 @@ namespace daredove {
 
 class GrowingPool {
   public:
-    // A thread idle for `idle_limit` ends; the pool keeps no thread it does not need.
-    explicit GrowingPool(std::chrono::milliseconds idle_limit = std::chrono::seconds(30));
+    // At most `max_threads` threads (at least one); a thread idle for `idle_limit` ends, so the
+    // pool keeps no thread it does not need.
+    explicit GrowingPool(std::size_t max_threads,
+                         std::chrono::milliseconds idle_limit = std::chrono::seconds(30));
     // Runs the tasks already posted to their end, then joins every thread.
     ~GrowingPool();
     GrowingPool(const GrowingPool&) = delete;
@@ -33,6 +37,7 @@ class GrowingPool {
     // Joins the threads that have ended. Called without the lock.
     void join_ended();
 
+    const std::size_t max_threads_;
     const std::chrono::milliseconds idle_limit_;
     std::mutex mutex_;
     std::condition_variable work_;
@@ -41,6 +46,7 @@ class GrowingPool {
     bool stopped_ = false;
     bool closing_ = false;
     std::map<std::thread::id, std::thread> threads_;
+    // Threads out of their loop, joined by the next post or the destructor.
     std::vector<std::thread> ended_;
 };
 

@@ -22,7 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t max_hand_over_bytes = 64 * 1024;
 constexpr std::chrono::milliseconds connect_retry{50};
 
 DaredoveError errno_error() { return DaredoveError::io(IoFailure::from_errno(errno)); }
@@ -73,9 +72,9 @@ bool send_all(int fd, std::string_view data, Clock::time_point deadline) {
 std::optional<HandOver> read_hand_over(int fd, Clock::time_point deadline, int stop_fd) {
     std::string text;
     char buffer[4096];
-    while (text.size() < max_hand_over_bytes) {
+    while (text.size() < hand_over_limit) {
         if (!wait_until(fd, POLLIN, deadline, stop_fd)) return std::nullopt;
-        const std::size_t room = std::min(sizeof buffer, max_hand_over_bytes - text.size());
+        const std::size_t room = std::min(sizeof buffer, hand_over_limit - text.size());
         ssize_t got = recv(fd, buffer, room, 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) return std::nullopt;
@@ -171,6 +170,21 @@ std::string encode_hand_over(const HandOver& hand_over) {
     return text;
 }
 
+HandOver fit_hand_over(const HandOver& launch) {
+    HandOver fitting;
+    std::size_t size = 1;  // the NUL byte
+    if (size + launch.working_folder.size() <= hand_over_limit) {
+        fitting.working_folder = launch.working_folder;
+        size += launch.working_folder.size();
+    }
+    for (const std::string& argument : launch.arguments) {
+        if (size + 1 + argument.size() > hand_over_limit) break;
+        fitting.arguments.push_back(argument);
+        size += 1 + argument.size();
+    }
+    return fitting;
+}
+
 HandOver decode_hand_over(std::string_view text) {
     HandOver result;
     std::size_t start = 0;
@@ -218,6 +232,7 @@ SingleInstance::SingleInstance(Role role, int lock_fd, int listen_fd,
 
 SingleInstance::SingleInstance(SingleInstance&& other) noexcept
     : role_(other.role_),
+      in_part_(other.in_part_),
       lock_fd_(std::exchange(other.lock_fd_, -1)),
       listen_fd_(std::exchange(other.listen_fd_, -1)),
       socket_path_(std::move(other.socket_path_)),
@@ -252,9 +267,15 @@ Result<SingleInstance> SingleInstance::acquire(const std::filesystem::path& fold
     if (flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
         close(lock_fd);
         if (errno != EWOULDBLOCK) return fail(errno_error());
-        switch (hand_over_to(socket_path, this_launch, timings)) {
-            case Reach::HandedOver:
-                return SingleInstance(Role::HandedOver, -1, -1, {}, timings.read);
+        // A launch past the limit still brings the running window back, with what fits.
+        const HandOver fitting = fit_hand_over(this_launch);
+        switch (hand_over_to(socket_path, fitting, timings)) {
+            case Reach::HandedOver: {
+                SingleInstance handed(Role::HandedOver, -1, -1, {}, timings.read);
+                handed.in_part_ = fitting.working_folder != this_launch.working_folder ||
+                                  fitting.arguments.size() != this_launch.arguments.size();
+                return handed;
+            }
             case Reach::NobodyListens:
                 return SingleInstance(Role::Unreachable, -1, -1, {}, timings.read);
             case Reach::NoAnswer:

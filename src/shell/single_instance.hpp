@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,7 +22,13 @@ struct HandOver {
     std::vector<std::string> arguments;
 };
 
+// The longest hand-over text the running instance reads, its NUL byte included.
+inline constexpr std::size_t hand_over_limit = 64 * 1024;
+
 std::string encode_hand_over(const HandOver& hand_over);
+// What of a launch fits in `hand_over_limit`: the folder when it fits (else none), then the
+// arguments in their order up to the first that does not fit.
+HandOver fit_hand_over(const HandOver& launch);
 // Splits the text at "|": the first piece is the folder, the others the arguments.
 HandOver decode_hand_over(std::string_view text);
 
@@ -65,6 +72,8 @@ public:
     ~SingleInstance();
 
     Role role() const { return role_; }
+    // Handed over without all of this launch's folder and arguments: they passed the limit.
+    bool handed_over_in_part() const { return in_part_; }
     // Accepts one pending connection, if any, and reads its hand-over: at most 64 KiB within
     // the read time. Nothing when no launch waits, the peer is another user, or it sent no
     // complete hand-over in time.
@@ -79,6 +88,7 @@ private:
                    std::chrono::milliseconds read_time);
 
     Role role_;
+    bool in_part_ = false;
     int lock_fd_;
     int listen_fd_;
     std::filesystem::path socket_path_;

@@ -1,17 +1,13 @@
 #include "status/deadline_socket.hpp"
 
+#include <ares.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <future>
-#include <memory>
-#include <thread>
-#include <vector>
 
 namespace daredove {
 
@@ -20,31 +16,40 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct AddressList {
-    addrinfo* head = nullptr;
-    int status = EAI_FAIL;
+    bool done = false;
+    int status = ARES_ETIMEOUT;
+    ares_addrinfo* head = nullptr;
     ~AddressList() {
-        if (head != nullptr) ::freeaddrinfo(head);
+        if (head != nullptr) ares_freeaddrinfo(head);
     }
 };
 
-// The system's host-name lookup cannot be interrupted: it runs on a thread of its own, and a
-// lookup still running at the deadline finishes there with its result dropped.
-std::shared_ptr<AddressList> resolve(const ServerAddress& address, Deadline deadline) {
-    addrinfo hints{};
+void on_addresses(void* argument, int status, int /*timeouts*/, ares_addrinfo* result) {
+    auto& list = *static_cast<AddressList*>(argument);
+    list.done = true;
+    list.status = status;
+    list.head = result;
+}
+
+// The host's addresses through c-ares on this thread, so that the lookup ends at the deadline
+// with nothing left running.
+void resolve(const ServerAddress& address, const DnsSettings& dns, Deadline deadline,
+             AddressList& list) {
+    DnsChannel channel(dns);
+    if (!channel.ready()) {
+        list.status = ARES_ENOTINITIALIZED;
+        return;
+    }
+    ares_addrinfo_hints hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    if (is_ip_address(address.host)) hints.ai_flags |= AI_NUMERICHOST;
-    auto promise = std::make_shared<std::promise<std::shared_ptr<AddressList>>>();
-    std::future<std::shared_ptr<AddressList>> result = promise->get_future();
-    std::thread([promise, host = address.host, port = std::to_string(address.port), hints] {
-        auto list = std::make_shared<AddressList>();
-        list->status = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list->head);
-        promise->set_value(std::move(list));
-    }).detach();
-    if (result.wait_until(deadline) != std::future_status::ready) return nullptr;
-    return result.get();
-}
+    hints.ai_flags = ARES_AI_NUMERICSERV;
+    if (is_ip_address(address.host)) hints.ai_flags |= ARES_AI_NUMERICHOST;
+    const std::string port = std::to_string(address.port);
+    ares_getaddrinfo(channel.get(), address.host.c_str(), port.c_str(), &hints, on_addresses,
+                     &list);
+    channel.run(list.done, deadline);
+}  // an unanswered lookup ends with the channel, its callback called with ARES_EDESTRUCTION
 
 int remaining_ms(Deadline deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -56,16 +61,19 @@ std::string system_text(int error) { return std::strerror(error); }
 }  // namespace
 
 std::expected<DeadlineSocket, std::string> DeadlineSocket::connect(const ServerAddress& address,
+                                                                   const DnsSettings& dns,
                                                                    Deadline deadline) {
     if (address.host.find('\0') != std::string::npos) return std::unexpected("nom invalide");
-    const std::shared_ptr<AddressList> list = resolve(address, deadline);
-    if (!list) return std::unexpected("délai dépassé");
-    if (list->status != 0) return std::unexpected(::gai_strerror(list->status));
+    AddressList list;
+    resolve(address, dns, deadline, list);
+    if (!list.done || list.status == ARES_EDESTRUCTION) return std::unexpected("délai dépassé");
+    if (list.status != ARES_SUCCESS) return std::unexpected(ares_strerror(list.status));
+    if (list.head == nullptr) return std::unexpected("aucune adresse");
 
     std::string last_error = "aucune adresse";
-    for (const addrinfo* entry = list->head; entry != nullptr; entry = entry->ai_next) {
-        const int fd = ::socket(entry->ai_family, entry->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                entry->ai_protocol);
+    for (const ares_addrinfo_node* entry = list.head->nodes; entry != nullptr;
+         entry = entry->ai_next) {
+        const int fd = ::socket(entry->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             last_error = system_text(errno);
             continue;

@@ -8,17 +8,17 @@
 #include <span>
 #include <string>
 
+#include "status/dns_channel.hpp"
 #include "status/server_address.hpp"
 
 namespace daredove {
 
-using Deadline = std::chrono::steady_clock::time_point;
-
 class DeadlineSocket {
   public:
-    // Resolves the host (unless it is an IP address) and tries its addresses in the order the
-    // system gives them until one accepts.
+    // Resolves the host (unless it is an IP address) through `dns` and tries its addresses in
+    // the order the resolver gives them until one accepts.
     static std::expected<DeadlineSocket, std::string> connect(const ServerAddress& address,
+                                                              const DnsSettings& dns,
                                                               Deadline deadline);
     ~DeadlineSocket();
     DeadlineSocket(DeadlineSocket&& other) noexcept;

@@ -104,7 +104,7 @@ std::expected<ServerStatus, std::string> ping_minecraft_server(const ServerAddre
         const Deadline stage_end = std::chrono::steady_clock::now() + srv_stage_limit;
         target = lookup_srv_target(address.host, dns, std::min(deadline, stage_end));
     }
-    auto connection = DeadlineSocket::connect(target.value_or(address), deadline);
+    auto connection = DeadlineSocket::connect(target.value_or(address), dns, deadline);
     if (!connection) return std::unexpected(connection.error());
 
     if (auto sent = write_packet(*connection, handshake(address)); !sent) {

@@ -4,15 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "status/deadline_socket.hpp"
+#include "status/dns_channel.hpp"
 #include "status/server_address.hpp"
 
 namespace daredove {
-
-struct DnsSettings {
-    // Name servers as c-ares writes them ("127.0.0.1:5353"); none: the system's configuration.
-    std::optional<std::string> servers;
-};
 
 // The target of the lowest-priority SRV record (the earliest among equals), trailing dots
 // removed, with its port. None on any failure, when nothing is found, or at the deadline; the

@@ -58,6 +58,57 @@ TEST(SingleInstance, ASecondLaunchIsHandedToTheFirst) {
 
 using std::chrono::milliseconds;
 
+TEST(HandOver, KeepsWhatFitsInTheLimit) {
+    const std::string big(hand_over_limit, 'x');
+    // "/f|p|" and the NUL byte leave this much for a last argument that fits exactly.
+    const std::string exact(hand_over_limit - 6, 'e');
+    struct Case {
+        HandOver launch;
+        HandOver kept;
+    };
+    const std::vector<Case> cases{
+        {{"/f", {"p", exact}}, {"/f", {"p", exact}}},
+        {{"/f", {"p", exact + "e"}}, {"/f", {"p"}}},
+        {{"/f", {"p", big, "--minimized"}}, {"/f", {"p"}}},
+        {{big, {"p"}}, {"", {"p"}}},
+    };
+    for (const Case& c : cases) {
+        const HandOver kept = fit_hand_over(c.launch);
+        EXPECT_EQ(kept.working_folder, c.kept.working_folder);
+        EXPECT_EQ(kept.arguments, c.kept.arguments);
+        EXPECT_LE(encode_hand_over(kept).size(), hand_over_limit);
+    }
+}
+
+TEST(SingleInstance, ALaunchPastTheLimitHandsOverWhatFits) {
+    testing::TempDir dir;
+    auto first = SingleInstance::acquire(dir.path(), "zo.test", {"/a", {"daredove"}});
+    ASSERT_TRUE(first);
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<HandOver> received;
+    first->serve_hand_overs([&](HandOver hand_over) {
+        const std::lock_guard lock(mutex);
+        received.push_back(std::move(hand_over));
+        arrived.notify_all();
+    });
+    const std::string huge(100 * 1024, 'x');
+    auto cut = SingleInstance::acquire(dir.path(), "zo.test", {"/b", {"daredove", huge}});
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->role(), SingleInstance::Role::HandedOver);
+    EXPECT_TRUE(cut->handed_over_in_part());
+    auto whole = SingleInstance::acquire(dir.path(), "zo.test", {"/c", {"daredove"}});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->role(), SingleInstance::Role::HandedOver);
+    EXPECT_FALSE(whole->handed_over_in_part());
+
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return received.size() == 2; }));
+    EXPECT_EQ(received[0].working_folder, "/b");
+    EXPECT_EQ(received[0].arguments, (std::vector<std::string>{"daredove"}));
+    EXPECT_EQ(received[1].working_folder, "/c");
+}
+
 std::filesystem::path socket_of(const testing::TempDir& dir) { return dir / "zo.test-sic.sock"; }
 
 TEST(SingleInstance, AHandOverIsReadWithinOneDeadlineWhateverThePeerSends) {

@@ -31,14 +31,17 @@ if(TARGET test_shell_gtk AND TARGET brisel-daredove)
         DAREDOVE_LONG_SESSION_EXE="$<TARGET_FILE:brisel-daredove-long-session>")
     add_test(NAME window_long_session COMMAND test_shell_long_session)
     set_tests_properties(window_long_session PROPERTIES LABELS window COST 1000 TIMEOUT 900)
+    # A variant whose page calls the server status 1,500 times at once on a silent route.
+    daredove_window_variant(brisel-daredove-status-flood status_flood)
 
     target_link_libraries(test_shell_gtk PRIVATE PkgConfig::X11)
     add_dependencies(test_shell_gtk brisel-daredove brisel-daredove-placeholder
-        brisel-daredove-late-answers brisel-daredove-raw-upload)
+        brisel-daredove-late-answers brisel-daredove-raw-upload brisel-daredove-status-flood)
     target_compile_definitions(test_shell_gtk PRIVATE
         DAREDOVE_EXE="$<TARGET_FILE:brisel-daredove>"
         DAREDOVE_PLACEHOLDER_EXE="$<TARGET_FILE:brisel-daredove-placeholder>"
         DAREDOVE_LATE_ANSWERS_EXE="$<TARGET_FILE:brisel-daredove-late-answers>"
         DAREDOVE_RAW_UPLOAD_EXE="$<TARGET_FILE:brisel-daredove-raw-upload>"
+        DAREDOVE_STATUS_FLOOD_EXE="$<TARGET_FILE:brisel-daredove-status-flood>"
         DAREDOVE_ARTIFACTS="${PROJECT_SOURCE_DIR}/test-artifacts/shell")
 endif()

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
+#include "fakes/black_hole.hpp"
 #include "fakes/fake_minecraft.hpp"
 #include "fakes/private_network.hpp"
 #include "status/server_status.hpp"
@@ -17,34 +15,10 @@ namespace {
 
 using testing::Dnsmasq;
 using testing::FakeMinecraft;
+using testing::SilentNameServer;
 using namespace std::chrono_literals;
 
 Deadline in(std::chrono::milliseconds time) { return std::chrono::steady_clock::now() + time; }
-
-// A name server that takes every query and never answers.
-class SilentNameServer {
-  public:
-    SilentNameServer() {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-            throw std::runtime_error("silent name server: cannot listen");
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentNameServer() { ::close(fd_); }
-    SilentNameServer(const SilentNameServer&) = delete;
-    SilentNameServer& operator=(const SilentNameServer&) = delete;
-
-    std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
-
-  private:
-    int fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int port_ = 0;
-};
 
 // Pings "localhost" (the default port, so with the SRV stage) under the full deadline, asking
 // the name server made of `dns_arguments`, with a status server at 127.0.0.1:25565 of a network

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "json/writer.hpp"
+#include "lib/utf8.hpp"
 #include "net/curl_handles.hpp"
 
 namespace daredove::modrinth {
@@ -13,6 +14,25 @@ namespace {
 
 bool is_ascii_alnum(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+constexpr std::size_t longest_id = 64;
+
+// A refused id as its error text shows it: no longer than the longest id (cut on a character
+// boundary), control characters shown as U+FFFD.
+std::string shown_id(std::string_view id) {
+    const std::size_t kept = utf8_cut_length(id, longest_id);
+    std::string shown;
+    for (const char ch : id.substr(0, kept)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            shown += "\xEF\xBF\xBD";
+        } else {
+            shown += ch;
+        }
+    }
+    if (kept < id.size()) shown += "…";
+    return shown;
 }
 
 }  // namespace
@@ -38,7 +58,7 @@ Result<std::string> modrinth_url(std::string_view api, std::string_view path,
 }
 
 bool is_modrinth_id(std::string_view id) {
-    if (id.empty() || id.size() > 64 || id.front() == '.') return false;
+    if (id.empty() || id.size() > longest_id || id.front() == '.') return false;
     for (const char ch : id) {
         const auto c = static_cast<unsigned char>(ch);
         if (!is_ascii_alnum(c) && c != '-' && c != '.' && c != '_') return false;
@@ -49,7 +69,7 @@ bool is_modrinth_id(std::string_view id) {
 Result<std::string> checked_id(std::string_view id, std::string_view what) {
     if (!is_modrinth_id(id)) {
         return fail(DaredoveError::invalid_version(std::string(what) + " Modrinth « " +
-                                                   std::string(id) + " »"));
+                                                   shown_id(id) + " »"));
     }
     return std::string(id);
 }

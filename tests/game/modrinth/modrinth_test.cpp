@@ -197,7 +197,7 @@ TEST_F(ModrinthTest, ProjectPageSurvivesAMissingAuthorAndCatalogue) {
         DaredoveError::Kind::Network);
     const auto before = fake.api_calls().size();
     for (const std::string& text :
-         std::vector<std::string>{"", ".abc", "a/b", "a b", "é", std::string(65, 'a')}) {
+         std::vector<std::string>{"", ".abc", "a/b", "a b", "é", std::string(63, '_') + "/"}) {
         EXPECT_EQ(modrinth_project(client, text, site, [] { return catalogue_with({}); })
                       .error()
                       .message(),

@@ -1,0 +1,144 @@
+// The network commands under load and late: the network pool stays within its cap, the calls
+// past it wait their turn, and every bound counts from the call.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "commands/invoke_handler.hpp"
+#include "fakes/black_hole.hpp"
+#include "fakes/fake_server.hpp"
+#include "fakes/loopback_endpoints.hpp"
+#include "fakes/pending_answer.hpp"
+#include "fakes/scoped_env.hpp"
+#include "shell/fake_shell.hpp"
+
+namespace daredove {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::size_t threads_of_this_process() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+class NetworkCalls : public ::testing::Test {
+  protected:
+    // A call of `command` with `args` that reached the shell at `received`.
+    void call(const std::string& command, const nlohmann::json& args, Clock::time_point received,
+              CallAnswerer::Sink sink) {
+        CommandCall call{.name = command,
+                         .payload = JsonArguments{args.dump()},
+                         .headers = {},
+                         .origin = {"main", "main", true},
+                         .answerer = CallAnswerer(command, std::move(sink)),
+                         .received = received};
+        ASSERT_TRUE(invoke_handler(services, handle, call));
+    }
+
+    FakeShell shell;
+    ManagedStates states;
+    AppContext context;
+    const std::vector<std::string> arguments = {"brisel-daredove"};
+    struct UnusedAutostart final : StartWithSystem {
+        std::expected<void, std::string> enable() override { return {}; }
+        std::expected<void, std::string> disable() override { return {}; }
+    } autostart;
+    NoPackageIdentity identity;
+    InTurn turns;
+    CommandServices services{
+        autostart, identity, nullptr, turns, [] { return std::chrono::system_clock::now(); }, {}};
+    // Last, so that it joins the calls' tasks before what they reach ends.
+    AsyncRuntime runtime{2, 2};
+    const AppHandle handle{shell, runtime, states, context, arguments};
+};
+
+struct TimedAnswer {
+    Clock::time_point received;
+    std::atomic<Clock::rep> answered{0};  // the answer's time since the clock's epoch, 0: none
+    std::string json;
+};
+
+TEST_F(NetworkCalls, ABlackHoleRouteHoldsTheNetworkPoolWithinItsCap) {
+    testing::SilentNameServer name_server;
+    testing::UnacceptingListener peer;
+    services.dns.servers = name_server.server();
+    // A name the name server never resolves (its SRV record first), and an address whose
+    // listener never accepts.
+    const std::vector<std::string> hosts{"black-hole.test", peer.address()};
+    constexpr std::size_t calls = 1500;
+    std::vector<std::unique_ptr<TimedAnswer>> answers;
+    for (std::size_t i = 0; i < calls; ++i) answers.push_back(std::make_unique<TimedAnswer>());
+
+    const std::size_t before = threads_of_this_process();
+    std::size_t most_threads = before;
+    for (std::size_t i = 0; i < calls; ++i) {
+        TimedAnswer& answer = *answers[i];
+        answer.received = Clock::now();
+        call("server_status", {{"host", hosts[i % 2]}}, answer.received,
+             [&answer](bool, std::string json) {
+                 answer.json = std::move(json);
+                 answer.answered = Clock::now().time_since_epoch().count();
+             });
+        most_threads = std::max(most_threads, threads_of_this_process());
+    }
+    const auto all_answered = [&] {
+        return std::all_of(answers.begin(), answers.end(),
+                           [](const auto& answer) { return answer->answered != 0; });
+    };
+    const Clock::time_point give_up = Clock::now() + 60s;
+    while (!all_answered() && Clock::now() < give_up) {
+        most_threads = std::max(most_threads, threads_of_this_process());
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(all_answered());
+    std::this_thread::sleep_for(200ms);
+    most_threads = std::max(most_threads, threads_of_this_process());
+
+    EXPECT_LE(most_threads, before + network_thread_cap);
+    // The status's 6 s bound, with room for a loaded machine: a call that waited for a whole
+    // turn behind the first ones would take twice as long.
+    const Clock::duration bound = 6s + 3s;
+    std::size_t late = 0;
+    for (const auto& answer : answers) {
+        EXPECT_EQ(answer->json, R"({"online":false,"players":null,"max":null,"favicon":null})");
+        const Clock::time_point answered{Clock::duration(answer->answered.load())};
+        if (answered - answer->received > bound) ++late;
+    }
+    EXPECT_EQ(late, 0u);
+}
+
+TEST_F(NetworkCalls, ASiteFeedBoundCountsFromTheCall) {
+    testing::FakeServer site;
+    site.serve("/api/daredove/news", R"({"items":[]})", "application/json");
+    site.serve("/api/daredove/status", R"({"servers":[]})", "application/json");
+    site.serve_gated("/api/daredove/votes", R"({"votes":[]})");
+    services.endpoints = testing::loopback_endpoints(site.base_url());
+    const testing::ScopedEnv base("BRISEL_SITE_URL", std::nullopt);
+    constexpr const char* nothing = R"({"news":null,"modes":null,"votes":null})";
+
+    // Received longer ago than the site's 10 s bound: answered at once, the site never asked.
+    testing::PendingAnswer past;
+    call("site_feed", nlohmann::json::object(), Clock::now() - 11s, past.sink());
+    EXPECT_EQ(past.json(), nothing);
+    EXPECT_EQ(site.requests().size(), 0u);
+
+    // Received 8 s ago: the held part has what is left of the bound, not 10 s of its own.
+    testing::PendingAnswer late;
+    call("site_feed", nlohmann::json::object(), Clock::now() - 8s, late.sink());
+    const bool answered = late.wait(5s);
+    site.open_gate();
+    ASSERT_TRUE(answered) << "the held part had a bound of its own";
+    EXPECT_EQ(late.json(), R"({"news":[],"modes":[],"votes":null})");
+}
+
+}  // namespace
+}  // namespace daredove

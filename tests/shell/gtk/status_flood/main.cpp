@@ -1,0 +1,61 @@
+// A test variant of the launcher whose page calls `server_status` 1,500 times at once on a
+// route that never answers, and reports how the answers came ("status flood: ..." on standard
+// error). The status's name servers and the silent peer's address come from the environment
+// the test sets; every call but the variant's own goes to the launcher's commands.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/setup.hpp"
+#include "app/startup.hpp"
+#include "commands/launcher_commands.hpp"
+#include "platform/start_with_system.hpp"
+#include "shell/gtk/embedded.hpp"
+#include "shell/gtk/gtk_shell_app.hpp"
+
+namespace {
+
+std::string from_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "status flood: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv, argv + argc);
+    daredove::GtkPlatform platform;
+    daredove::EmbeddedData embedded{daredove::page_assets(), daredove::page_script_digests(),
+                                    daredove::app_icon_png()};
+    daredove::LauncherCommands commands(
+        daredove::own_executable_path().value_or(std::filesystem::path(arguments.at(0))));
+    commands.services().dns.servers = from_environment("DAREDOVE_TEST_NAME_SERVER");
+    const std::string peer = from_environment("DAREDOVE_TEST_SILENT_PEER");
+    auto handler = [launcher = commands.invoke_handler(), peer](const daredove::AppHandle& app,
+                                                                daredove::CommandCall& call) {
+        if (call.name == "flood_hosts") {
+            // Said before the answer, which the page waits a moment after: the test counts the
+            // threads of the settled window in between.
+            say("settled");
+            call.answerer.resolve(nlohmann::json::array({"black-hole.test", peer}).dump());
+            return true;
+        }
+        if (call.name == "flood_report") {
+            const std::string* text = call.json_text();
+            say(text != nullptr ? *text : "{}");
+            call.answerer.resolve("null");
+            return true;
+        }
+        return launcher(app, call);
+    };
+    return daredove::run(arguments, platform, embedded, handler, daredove::setup_app);
+}

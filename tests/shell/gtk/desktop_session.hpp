@@ -116,28 +116,39 @@ public:
         if (value) env_.push_back(name + "=" + *value);
     }
 
-    pid_t launch(const std::string& program, const std::vector<std::string>& arguments = {}) {
+    // Launches the program, in `folder` as its working folder when one is given; its output
+    // goes to "app-<n>.log" in the home folder, n counting the launches from 0.
+    pid_t launch(const std::string& program, const std::vector<std::string>& arguments = {},
+                 const std::optional<std::filesystem::path>& folder = std::nullopt) {
         std::vector<std::string> args = {program};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        pid_t pid = spawn(args, env_, temp_ / ("app-" + std::to_string(launched_.size()) + ".log"));
+        pid_t pid = spawn(args, env_, temp_ / ("app-" + std::to_string(launched_.size()) + ".log"),
+                          -1, folder);
         launched_.push_back(pid);
         return pid;
     }
 
-    // The exit code of a launched process, waiting at most `limit`; nothing if still running.
-    static std::optional<int> exit_code(pid_t pid, std::chrono::milliseconds limit) {
-        std::optional<int> code;
+    // The wait status of a launched process, waiting at most `limit`; nothing if still running.
+    static std::optional<int> wait_status(pid_t pid, std::chrono::milliseconds limit) {
+        std::optional<int> ended;
         wait_until(
             [&] {
                 int status = 0;
                 if (waitpid(pid, &status, WNOHANG) == pid) {
-                    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                    ended = status;
                     return true;
                 }
                 return false;
             },
             limit);
-        return code;
+        return ended;
+    }
+
+    // The exit code of a launched process, waiting at most `limit`; nothing if still running.
+    static std::optional<int> exit_code(pid_t pid, std::chrono::milliseconds limit) {
+        const std::optional<int> status = wait_status(pid, limit);
+        if (!status) return std::nullopt;
+        return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
     }
 
     // The top-level window with this title, if any.
@@ -233,9 +244,11 @@ public:
 
 private:
     static pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                       const std::filesystem::path& log, int pass_fd = -1) {
+                       const std::filesystem::path& log, int pass_fd = -1,
+                       const std::optional<std::filesystem::path>& folder = std::nullopt) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);

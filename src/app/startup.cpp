@@ -11,6 +11,7 @@
 
 #include "app/main_window.hpp"
 #include "net/endpoints.hpp"
+#include "platform/undumpable.hpp"
 #include "presence/unix_discord_pipes.hpp"
 #include "runtime/async_runtime.hpp"
 
@@ -68,6 +69,10 @@ AppContext build_app_context_on_own_thread(const EmbeddedData& embedded) {
 
 int run(const std::vector<std::string>& arguments, ShellPlatform& platform,
         const EmbeddedData& embedded, InvokeHandler invoke_handler, SetupHook setup) {
+    // Before any secret exists: the accounts' tokens stay out of core dumps.
+    if (!make_process_undumpable()) {
+        std::fprintf(stderr, "[shell] le processus n'a pas pu être exclu des vidages mémoire\n");
+    }
     // Managed states exist before anything can reach them.
     auto states = std::make_unique<ManagedStates>(
         PresenceIdentity::of_process(production_endpoints()),

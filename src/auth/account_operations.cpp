@@ -63,12 +63,6 @@ AuthResult<std::optional<Session>> migrate_legacy_account(const AuthServices& se
     return std::optional<Session>(std::move(*session));
 }
 
-bool is_listed(AppState& state, std::string_view uuid) {
-    const Stored stored = stored_snapshot(state);
-    return std::ranges::any_of(stored.accounts,
-                               [&](const AccountRef& account) { return account.uuid == uuid; });
-}
-
 }  // namespace
 
 AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
@@ -94,9 +88,34 @@ AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
                    {"refresh_token", **refresh_token},
                    {"scope", std::string(kMicrosoftScope)}});
     if (!tokens) return fail(tokens.error());
-    auto session = complete_minecraft_login(services, *tokens);
+    // The token endpoint may have retired the stored token with this answer: the new one is
+    // kept before anything else can fail.
+    if (auto kept = services.vault.write_vault_secret(refresh_entry_name(uuid),
+                                                      tokens->refresh_token);
+        !kept) {
+        return fail(AuthError::vault(kept.error()));
+    }
+    auto session = complete_minecraft_login(services, *tokens, uuid);
     if (!session) return fail(session.error());
     return std::optional<Session>(std::move(*session));
+}
+
+std::expected<std::optional<Session>, std::string> session_for_play(const AuthServices& services,
+                                                                   CurrentSession& current) {
+    const auto usable = [&](const std::optional<Session>& session) {
+        return !session || session->expires_at > services.unix_now() + kSessionExpiryMargin;
+    };
+    std::optional<Session> session = current.snapshot();
+    if (usable(session)) return session;
+    std::lock_guard turn(current.account_turn());
+    // Another command may have renewed or replaced it while this one waited for the turn.
+    session = current.snapshot();
+    if (usable(session)) return session;
+    auto renewed = ensure_session(services, session->profile.uuid);
+    if (!renewed) return std::unexpected(renewed.error().message());
+    if (!*renewed) return std::unexpected(std::string(kMustSignInAgain));
+    current.replace(*renewed);
+    return std::move(*renewed);
 }
 
 CommandAnswer restore_session(const AuthServices& services, AppState& state,
@@ -130,7 +149,6 @@ CommandAnswer restore_session(const AuthServices& services, AppState& state,
 CommandAnswer use_account(const AuthServices& services, AppState& state, CurrentSession& current,
                           std::string_view uuid) {
     std::lock_guard turn(current.account_turn());
-    if (!is_listed(state, uuid)) return std::unexpected(std::string(kMustSignInAgain));
     auto session = ensure_session(services, uuid);
     if (!session) return std::unexpected(session.error().message());
     if (!*session) return std::unexpected(std::string(kMustSignInAgain));

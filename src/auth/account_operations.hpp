@@ -30,10 +30,17 @@ AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
 // Answers: a profile's JSON (or "null"); errors: French texts.
 using CommandAnswer = std::expected<std::string, std::string>;
 
+// The session a game starts with: the current one, renewed first through `ensure_session`
+// when its token has no more than the margin left; the renewed session replaces the current
+// one. None when no account is signed in; the error is the renewal's French text, or the
+// sign-in-again text when the account has no refresh token left.
+std::expected<std::optional<Session>, std::string> session_for_play(const AuthServices& services,
+                                                                   CurrentSession& current);
+
 CommandAnswer restore_session(const AuthServices& services, AppState& state,
                               CurrentSession& current);
-// Only an account listed in the store can be chosen; any other uuid is answered like an
-// account that has to sign in again.
+// Any uuid with a usable session or refresh token can be chosen, listed in the store or not;
+// it becomes the active account without being added to the list.
 CommandAnswer use_account(const AuthServices& services, AppState& state, CurrentSession& current,
                           std::string_view uuid);
 // Deletes the uuid's vault entries whether or not the store lists it, then forgets it there.

@@ -17,7 +17,8 @@ namespace daredove {
 struct AuthTimings {
     // From the moment the browser is asked to open until the redirect has been answered.
     std::chrono::milliseconds sign_in_deadline{std::chrono::seconds(300)};
-    // The one read of each connection to the redirect listener.
+    // How long a connection to the redirect listener has, from its acceptance, to send its
+    // whole request head.
     std::chrono::milliseconds redirect_read{std::chrono::seconds(5)};
     // Every request to Microsoft, Xbox Live, XSTS and the Minecraft services.
     HttpLimits requests{

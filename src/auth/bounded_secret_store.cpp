@@ -26,6 +26,8 @@ struct BoundedSecretStore::Shared {
     std::deque<std::shared_ptr<Job>> jobs;
     bool stopping = false;
     bool busy = false;
+    // When the operation under way must have ended.
+    std::optional<std::chrono::steady_clock::time_point> operation_deadline;
     std::thread worker;
 
     void serve() {
@@ -55,13 +57,19 @@ struct BoundedSecretStore::Shared {
             *result = work(store);
         };
         std::unique_lock lock(mutex);
-        jobs.push_back(job);
-        changed.notify_all();
-        if (!changed.wait_for(lock, bound, [&] { return job->done; })) {
-            job->abandoned = true;
+        const auto until = operation_deadline.value_or(std::chrono::steady_clock::now() + bound);
+        const auto late = [&] {
             return std::unexpected(VaultFailure{fmt::format(
                 "le trousseau n'a pas répondu en {} s",
                 std::chrono::ceil<std::chrono::seconds>(bound).count())});
+        };
+        // An operation past its bound makes no further call.
+        if (std::chrono::steady_clock::now() >= until) return late();
+        jobs.push_back(job);
+        changed.notify_all();
+        if (!changed.wait_until(lock, until, [&] { return job->done; })) {
+            job->abandoned = true;
+            return late();
         }
         return std::move(**result);
     }
@@ -87,6 +95,16 @@ BoundedSecretStore::~BoundedSecretStore() {
     } else {
         shared_->worker.join();
     }
+}
+
+void BoundedSecretStore::begin_operation() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->operation_deadline = std::chrono::steady_clock::now() + shared_->bound;
+}
+
+void BoundedSecretStore::end_operation() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->operation_deadline.reset();
 }
 
 std::expected<void, VaultFailure> BoundedSecretStore::set_secret(std::string_view name,

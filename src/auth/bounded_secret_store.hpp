@@ -1,6 +1,8 @@
-// A secret store whose every call answers within a bound. A keyring that starts on demand,
-// prompts or stays locked can hold a call for minutes; past the bound the call fails with a
-// store error of its own, and the vault, whose lock is held across its calls, lets go.
+// A secret store whose every vault operation answers within a bound, all its calls together
+// (a call outside an operation has the bound to itself). A keyring that starts on demand,
+// prompts, stays locked or answers slowly can hold a call for minutes, or an operation of many
+// calls for as long; past the bound the call under way fails with a store error of its own, so
+// do the operation's later calls, and the vault, whose lock is held across its calls, lets go.
 //
 // The calls run one after the other on a thread of the store's own, in the order they were
 // made, so a call that outlives its bound never overtakes a later one: the later one waits
@@ -14,7 +16,7 @@
 
 namespace daredove {
 
-// Each Secret Service call's bound.
+// Each vault operation's bound over the Secret Service.
 inline constexpr std::chrono::milliseconds kSecretStoreCallBound{std::chrono::seconds(15)};
 
 class BoundedSecretStore final : public SecretStore {
@@ -29,6 +31,8 @@ class BoundedSecretStore final : public SecretStore {
     std::expected<std::string, VaultFailure> get_secret(std::string_view name) override;
     std::expected<std::string, VaultFailure> get_password(std::string_view name) override;
     std::expected<void, VaultFailure> delete_entry(std::string_view name) override;
+    void begin_operation() override;
+    void end_operation() override;
 
     struct Shared;
 

@@ -56,12 +56,6 @@ AuthResult<std::string> required_text(const nlohmann::json& answer, std::string_
     return found->get<std::string>();
 }
 
-std::string first_line(std::string text) {
-    text = text.substr(0, text.find('\n'));
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    return text;
-}
-
 std::string refusal_text(const HttpResponse& response) {
     auto value = json::read<nlohmann::json>(response.body);
     if (value && value->is_object()) {
@@ -72,7 +66,7 @@ std::string refusal_text(const HttpResponse& response) {
             }
         }
     }
-    return "réponse illisible";
+    return std::string(kUnreadableAnswer);
 }
 
 std::uint64_t xerr_of(const HttpResponse& response) {
@@ -94,6 +88,12 @@ std::uint16_t status_of(const HttpResponse& response) {
 }
 
 }  // namespace
+
+std::string first_line(std::string text) {
+    text = text.substr(0, text.find('\n'));
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text;
+}
 
 std::uint64_t unix_now_seconds() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -300,13 +300,15 @@ AuthResult<Profile> fetch_minecraft_profile(const HttpClient& client, const Endp
     return parse_minecraft_profile(*answer);
 }
 
-// The refresh token, then the session, into the vault.
+// The refresh token (unless it is kept already), then the session, into the vault.
 AuthResult<void> keep_in_vault(Vault& vault, const Session& session,
-                               const std::string& refresh_token) {
-    if (auto written = vault.write_vault_secret(refresh_entry_name(session.profile.uuid),
-                                                refresh_token);
-        !written) {
-        return fail(AuthError::vault(written.error()));
+                               const std::string& refresh_token, bool refresh_kept) {
+    if (!refresh_kept) {
+        if (auto written = vault.write_vault_secret(refresh_entry_name(session.profile.uuid),
+                                                    refresh_token);
+            !written) {
+            return fail(AuthError::vault(written.error()));
+        }
     }
     if (auto saved = save_session(vault, session); !saved) {
         return fail(AuthError::vault(saved.error()));
@@ -317,7 +319,8 @@ AuthResult<void> keep_in_vault(Vault& vault, const Session& session,
 }  // namespace
 
 AuthResult<Session> complete_minecraft_login(const AuthServices& services,
-                                             const MicrosoftTokens& tokens) {
+                                             const MicrosoftTokens& tokens,
+                                             std::optional<std::string_view> refresh_kept_for) {
     const Endpoints& endpoints = services.endpoints;
     const HttpClient client = services.http_client();
     auto user = authenticate_xbox_user(client, endpoints, tokens.access_token);
@@ -334,7 +337,10 @@ AuthResult<Session> complete_minecraft_login(const AuthServices& services,
         .minecraft_token = std::move(minecraft->token),
         .expires_at = minecraft->expires_at,
     };
-    if (auto kept = keep_in_vault(services.vault, session, tokens.refresh_token); !kept) {
+    if (auto fits = check_session_fits_vault(session); !fits) return fail(fits.error());
+    const bool refresh_kept = refresh_kept_for == session.profile.uuid;
+    if (auto kept = keep_in_vault(services.vault, session, tokens.refresh_token, refresh_kept);
+        !kept) {
         return fail(kept.error());
     }
     return session;

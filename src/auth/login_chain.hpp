@@ -1,9 +1,12 @@
 // From Microsoft tokens to a Minecraft session: the token endpoint (code or refresh grant), then
-// Xbox Live user authentication, XSTS, the Minecraft login and the profile. Only when all four
-// answers are accepted are the refresh token and then the session written to the vault.
+// Xbox Live user authentication, XSTS, the Minecraft login and the profile. Once all four
+// answers are accepted, the refresh token (unless its caller has kept it already) and then the
+// session are written to the vault. A refresh keeps the new refresh token as soon as the token
+// endpoint answers: the endpoint may have made the old one useless.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,13 +41,23 @@ constexpr auto json_record(json::Of<MicrosoftTokens>) {
 AuthResult<MicrosoftTokens> exchange_microsoft_token(const AuthServices& services,
                                                      const FormPairs& pairs);
 
-// The four requests on one client, then the vault; the new session.
+// The four requests on one client, then the vault; the new session. `refresh_kept_for` names
+// the account whose entry already holds `tokens.refresh_token`; for that account only the
+// session is written.
 AuthResult<Session> complete_minecraft_login(const AuthServices& services,
-                                             const MicrosoftTokens& tokens);
+                                             const MicrosoftTokens& tokens,
+                                             std::optional<std::string_view> refresh_kept_for = {});
 
 // 429: RateLimited; 2xx: the body as JSON (Network when it is not); else HttpStatus {step}.
 AuthResult<nlohmann::json> check_auth_response(const HttpResponse& response,
                                                std::string_view step);
+
+// The refusal's text when the service said nothing readable.
+inline constexpr std::string_view kUnreadableAnswer = "réponse illisible";
+
+// The text before the first line feed, without a carriage return that ends it: a refusal's
+// text keeps to one line of the "[auth]" log.
+std::string first_line(std::string text);
 
 // The sentence of an XSTS refusal for its XErr code.
 std::string xsts_error_text(std::uint64_t xerr, std::string_view xbox_web_site);

@@ -63,22 +63,30 @@ RedirectConnection& RedirectConnection::operator=(RedirectConnection&& other) no
     return *this;
 }
 
-std::optional<std::string> RedirectConnection::read_once(std::size_t limit, SteadyTime until) {
-    pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
-    for (;;) {
-        const int count = ::poll(&ready, 1, poll_timeout(until));
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return std::nullopt;
-        break;
+bool RedirectConnection::read_available(std::string& into, std::size_t limit) {
+    char buffer[4096];
+    while (into.size() <= limit) {
+        const std::size_t wanted = std::min(sizeof buffer, limit + 1 - into.size());
+        const ssize_t received = ::recv(fd_, buffer, wanted, 0);
+        if (received > 0) {
+            into.append(buffer, static_cast<std::size_t>(received));
+            continue;
+        }
+        if (received < 0 && errno == EINTR) continue;
+        return received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
-    std::string buffer(limit, '\0');
-    ssize_t received;
-    do {
-        received = ::recv(fd_, buffer.data(), buffer.size(), 0);
-    } while (received < 0 && errno == EINTR);
-    if (received <= 0) return std::nullopt;
-    buffer.resize(static_cast<std::size_t>(received));
-    return buffer;
+    return true;
+}
+
+void RedirectConnection::discard_available() {
+    constexpr std::size_t kDiscardBound = 64 * 1024;
+    char buffer[4096];
+    for (std::size_t dropped = 0; dropped < kDiscardBound;) {
+        const ssize_t received = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (received < 0 && errno == EINTR) continue;
+        if (received <= 0) return;
+        dropped += static_cast<std::size_t>(received);
+    }
 }
 
 void RedirectConnection::write_all(std::string_view bytes, SteadyTime until) {
@@ -162,14 +170,15 @@ AuthResult<void> RedirectListener::accept_waiting(std::chrono::milliseconds read
             if (pending_.size() >= kMaxPendingConnections) pending_.erase(pending_.begin());
             pending_.push_back(Pending{
                 RedirectConnection(fd),
-                std::min(until, std::chrono::steady_clock::now() + read_bound)});
+                std::min(until, std::chrono::steady_clock::now() + read_bound), {}});
         }
     }
     return {};
 }
 
 AuthResult<std::optional<ReceivedRequest>> RedirectListener::next_request(
-    std::size_t limit, std::chrono::milliseconds read_bound, SteadyTime until) {
+    std::size_t limit, std::chrono::milliseconds read_bound, SteadyTime until,
+    std::string_view refusal) {
     std::vector<pollfd> ready;
     for (;;) {
         const SteadyTime now = std::chrono::steady_clock::now();
@@ -187,8 +196,8 @@ AuthResult<std::optional<ReceivedRequest>> RedirectListener::next_request(
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return fail(io_error(errno));
 
-        // A connection that has spoken is read once and handed over, or dropped when it sent
-        // nothing after all; the others keep waiting.
+        // A connection that has spoken is read; once its head is whole it is handed over. One
+        // that closed first or went past the bound is dropped; the others keep waiting.
         std::optional<ReceivedRequest> received;
         std::vector<Pending> waiting;
         for (std::size_t i = 0; i < pending_.size(); ++i) {
@@ -197,8 +206,15 @@ AuthResult<std::optional<ReceivedRequest>> RedirectListener::next_request(
                 waiting.push_back(std::move(pending));
                 continue;
             }
-            if (auto bytes = pending.connection.read_once(limit, pending.until)) {
-                received = ReceivedRequest{std::move(pending.connection), std::move(*bytes)};
+            const bool open = pending.connection.read_available(pending.bytes, limit);
+            const auto head_end = pending.bytes.find("\r\n\r\n");
+            if (head_end != std::string::npos && head_end + 4 <= limit) {
+                received = ReceivedRequest{std::move(pending.connection), std::move(pending.bytes)};
+            } else if (pending.bytes.size() > limit) {
+                pending.connection.write_all(refusal, pending.until);
+                pending.connection.discard_available();
+            } else if (open) {
+                waiting.push_back(std::move(pending));
             }
         }
         pending_ = std::move(waiting);

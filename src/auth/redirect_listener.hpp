@@ -26,9 +26,12 @@ class RedirectConnection {
     RedirectConnection& operator=(RedirectConnection&& other) noexcept;
     RedirectConnection(const RedirectConnection&) = delete;
 
-    // One read of at most `limit` bytes, waiting until `until`; none on time-out, on a
-    // failure, or when the peer sent nothing.
-    std::optional<std::string> read_once(std::size_t limit, SteadyTime until);
+    // Appends what the peer has sent so far without waiting, until `into` holds more than
+    // `limit` bytes; false once the peer has closed its side or the connection failed.
+    bool read_available(std::string& into, std::size_t limit);
+    // Reads and drops what has already arrived, up to a bound, so that closing after an answer
+    // does not reset the connection before the peer has read it.
+    void discard_available();
     // Writes all of `bytes` unless `until` passes first or the peer goes; failures are ignored.
     void write_all(std::string_view bytes, SteadyTime until);
 
@@ -38,7 +41,8 @@ class RedirectConnection {
     int fd_;
 };
 
-// A connection whose peer has sent its request (the bytes of one read).
+// A connection whose peer has sent a whole request head: its bytes up to and with the blank
+// line that ends the headers, and whatever came after them in the same reads.
 struct ReceivedRequest {
     RedirectConnection connection;
     std::string bytes;
@@ -62,18 +66,22 @@ class RedirectListener {
     bool listens_on_ipv6() const { return fds_.size() > 1; }
 
     // The next request that arrives on any connection, none when `until` passes first. New
-    // connections are accepted while others wait for their request, so that silent peers never
-    // hold back a browser: each connection is read once, at most `limit` bytes, and dropped
-    // when it has sent nothing within `read_bound` of its acceptance or when it is the oldest
-    // of more than `kMaxPendingConnections`.
+    // connections are accepted while others wait for their request, so that silent or slow
+    // peers never hold back a browser: each connection is read as its bytes arrive until its
+    // headers end within `limit` bytes. It is dropped when it has not sent them within
+    // `read_bound` of its acceptance, when it closes first, or when it is the oldest of more
+    // than `kMaxPendingConnections`; one whose head runs past `limit` is answered
+    // `refusal` and dropped.
     AuthResult<std::optional<ReceivedRequest>> next_request(std::size_t limit,
                                                             std::chrono::milliseconds read_bound,
-                                                            SteadyTime until);
+                                                            SteadyTime until,
+                                                            std::string_view refusal);
 
   private:
     struct Pending {
         RedirectConnection connection;
         SteadyTime until;
+        std::string bytes;  // what it has sent so far
     };
 
     RedirectListener(std::vector<int> fds, std::uint16_t port)

@@ -26,6 +26,11 @@ class SecretStore {
     // a failure (not a missing entry).
     virtual std::expected<std::string, VaultFailure> get_password(std::string_view name) = 0;
     virtual std::expected<void, VaultFailure> delete_entry(std::string_view name) = 0;
+
+    // The calls between these two make one vault operation (the vault takes them one
+    // operation at a time), so that a store can bound the operation as a whole.
+    virtual void begin_operation() {}
+    virtual void end_operation() {}
 };
 
 }  // namespace daredove

@@ -1,6 +1,5 @@
 #include "auth/session.hpp"
 
-
 #include "auth/vault.hpp"
 
 namespace daredove {
@@ -118,6 +117,13 @@ std::string serialize_session(const Session& session) { return json::write_compa
 std::string session_entry_name(std::string_view uuid) { return "session:" + std::string(uuid); }
 std::string refresh_entry_name(std::string_view uuid) { return "refresh:" + std::string(uuid); }
 
+AuthResult<void> check_session_fits_vault(const Session& session) {
+    if (serialize_session(session).size() > kVaultMaxSecret) {
+        return fail(AuthError::http_status(kProfileStep, 200));
+    }
+    return {};
+}
+
 std::expected<void, VaultFailure> save_session(Vault& vault, const Session& session) {
     return vault.write_vault_secret(session_entry_name(session.profile.uuid),
                                     serialize_session(session));
@@ -132,6 +138,7 @@ AuthResult<Session> refresh_profile_and_session(Vault& vault, const Session& cur
         .minecraft_token = current.minecraft_token,
         .expires_at = current.expires_at,
     };
+    if (auto fits = check_session_fits_vault(session); !fits) return fail(fits.error());
     if (auto saved = save_session(vault, session); !saved) {
         return fail(AuthError::vault(saved.error()));
     }

@@ -106,6 +106,10 @@ std::string serialize_session(const Session& session);
 std::string session_entry_name(std::string_view uuid);
 std::string refresh_entry_name(std::string_view uuid);
 
+// A session whose JSON is longer than the vault keeps (a profile of thousands of capes) is the
+// profile step's error (HttpStatus "profil Minecraft", 200), found before anything is written.
+AuthResult<void> check_session_fits_vault(const Session& session);
+
 // Writes the session's JSON under "session:" + its uuid.
 std::expected<void, VaultFailure> save_session(Vault& vault, const Session& session);
 

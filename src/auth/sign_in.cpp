@@ -19,7 +19,8 @@ namespace daredove {
 
 namespace {
 
-constexpr std::size_t kRequestBuffer = 8192;
+// A request head longer than this is refused whole: a cut one would carry a cut code.
+constexpr std::size_t kRequestHeadLimit = 8192;
 
 template <std::size_t N>
 std::string random_base64url() {
@@ -54,6 +55,15 @@ struct Redirect {
     bool answered = false;  // the reply was written already
 };
 
+// What a redirect's error says: the first line of its description, else its code, else the
+// text of an unreadable answer.
+std::string redirect_refusal_text(const std::optional<std::string>& description,
+                                  const std::string& code) {
+    std::string text = first_line(description.value_or(""));
+    if (text.empty()) text = first_line(code);
+    return text.empty() ? std::string(kUnreadableAnswer) : text;
+}
+
 // Judges one request to the listener and answers it unless it is a code to exchange.
 Redirect judge_request(RedirectConnection& connection, const std::string& target,
                        const std::string& state, SteadyTime until) {
@@ -69,8 +79,8 @@ Redirect judge_request(RedirectConnection& connection, const std::string& target
         if (*error == "access_denied") {
             redirect.error = AuthError::cancelled();
         } else {
-            redirect.error =
-                AuthError::microsoft_refused(query_param(url, "error_description").value_or(*error));
+            redirect.error = AuthError::microsoft_refused(
+                redirect_refusal_text(query_param(url, "error_description"), *error));
         }
         return redirect;
     }
@@ -83,6 +93,13 @@ Redirect judge_request(RedirectConnection& connection, const std::string& target
     if (!state_matches) {
         connection.write_all(redirect_reply(false), until);
         redirect.answered = true;
+        return redirect;
+    }
+    if (code->empty()) {
+        connection.write_all(redirect_reply(false), until);
+        redirect.answered = true;
+        redirect.kind = RedirectKind::Failed;
+        redirect.error = AuthError::invalid_response();
         return redirect;
     }
     redirect.kind = RedirectKind::Code;
@@ -147,7 +164,8 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
 
     for (;;) {
         auto received =
-            listener->next_request(kRequestBuffer, services.timings.redirect_read, deadline);
+            listener->next_request(kRequestHeadLimit, services.timings.redirect_read, deadline,
+                                   redirect_reply(false));
         if (!received) return fail(received.error());
         if (!*received) return fail(AuthError::timed_out());
         RedirectConnection& connection = (*received)->connection;

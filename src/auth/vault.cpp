@@ -26,6 +26,18 @@ std::expected<void, VaultFailure> delete_ignoring_missing(SecretStore& store,
     return {};
 }
 
+// One vault operation for the store, from its first call to its last.
+class StoreOperation {
+  public:
+    explicit StoreOperation(SecretStore& store) : store_(store) { store_.begin_operation(); }
+    ~StoreOperation() { store_.end_operation(); }
+    StoreOperation(const StoreOperation&) = delete;
+    StoreOperation& operator=(const StoreOperation&) = delete;
+
+  private:
+    SecretStore& store_;
+};
+
 std::size_t piece_count(std::string_view secret) {
     return secret.empty() ? 1 : (secret.size() + kVaultPieceSize - 1) / kVaultPieceSize;
 }
@@ -38,6 +50,7 @@ std::expected<void, VaultFailure> Vault::write_vault_secret(std::string_view nam
         return std::unexpected(VaultFailure{"secret de plus de 500 Ko : non enregistré"});
     }
     std::lock_guard lock(mutex_);
+    const StoreOperation operation(store_);
     const std::string next = next_piece_name(name);
     // A replacement cut off before it was copied goes in first: it is the newest secret.
     auto staged = read_counted(next);
@@ -113,6 +126,7 @@ std::expected<std::optional<std::string>, VaultFailure> Vault::read_counted(
 std::expected<std::optional<std::string>, VaultFailure> Vault::read_vault_secret(
     std::string_view name) {
     std::lock_guard lock(mutex_);
+    const StoreOperation operation(store_);
     auto staged = read_counted(next_piece_name(name));
     if (!staged || *staged) return staged;
     auto first = store_.get_secret(first_piece_name(name));
@@ -128,17 +142,20 @@ std::expected<std::optional<std::string>, VaultFailure> Vault::read_vault_secret
 
 std::expected<void, VaultFailure> Vault::delete_vault_secret(std::string_view name) {
     std::lock_guard lock(mutex_);
+    const StoreOperation operation(store_);
     return delete_locked(name);
 }
 
 std::expected<void, VaultFailure> Vault::delete_plain_vault_entry(std::string_view name) {
     std::lock_guard lock(mutex_);
+    const StoreOperation operation(store_);
     return delete_plain_locked(name);
 }
 
 std::expected<std::optional<std::string>, VaultFailure> Vault::read_plain_vault_entry(
     std::string_view name) {
     std::lock_guard lock(mutex_);
+    const StoreOperation operation(store_);
     auto plain = store_.get_password(name);
     if (plain) return std::optional<std::string>(std::move(*plain));
     if (plain.error().missing) return std::optional<std::string>();

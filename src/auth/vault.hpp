@@ -14,7 +14,8 @@
 // write finishes an interrupted one before it starts. So a read finds the old secret or the new
 // one, whole, never a mix, and a finished write leaves only the form above.
 //
-// One lock serialises the operations, so two writes of one name never mix their pieces.
+// One lock serialises the operations, so two writes of one name never mix their pieces; the
+// store is told where each operation begins and ends, so that it can bound it as a whole.
 #pragma once
 
 #include <cstddef>

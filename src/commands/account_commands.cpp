@@ -5,8 +5,6 @@
 
 namespace daredove {
 
-namespace {
-
 AuthServices auth_services(const CommandContext& context) {
     return AuthServices{
         .endpoints = context.services.endpoints,
@@ -14,6 +12,8 @@ AuthServices auth_services(const CommandContext& context) {
         .timings = context.services.auth_timings,
     };
 }
+
+namespace {
 
 CommandReply reply(const std::expected<std::string, std::string>& answer) {
     return answer ? CommandReply::answer(*answer) : CommandReply::error_text(answer.error());

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "auth/account_operations.hpp"
+#include "commands/account_commands.hpp"
 #include "game/launch/play_game.hpp"
+#include "json/answer_writer.hpp"
 #include "presence/presence.hpp"
 
 namespace daredove {
@@ -35,10 +38,19 @@ Result<LaunchTarget> launch_target_of(const Stored& stored, const PlayArgs& args
     return LaunchTarget(launch_target::Server{*args.server});
 }
 
+// The current session, renewed first when its token is about to end (a launcher left open for
+// a day would start the game with a dead one). A program without a vault cannot renew.
+std::expected<std::optional<Session>, std::string> session_to_play(const CommandContext& context) {
+    if (!has_vault(context.services)) return context.current().snapshot();
+    return session_for_play(auth_services(context), context.current());
+}
+
 }  // namespace
 
 void play_command(const CommandContext& context, PlayArgs args, LaterAnswer answer) {
-    const std::optional<Session> session = context.current().snapshot();
+    const auto renewed = session_to_play(context);
+    if (!renewed) return answer->reject_json(json_string(renewed.error()));
+    const std::optional<Session>& session = *renewed;
     if (!session) return answer->reject_json(error_to_string(DaredoveError::not_signed_in()));
     const Stored stored = stored_snapshot(context.state());
     Result<LaunchTarget> target = launch_target_of(stored, args);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "auth/login_chain.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/digest.hpp"
 #include "net/curl_handles.hpp"
@@ -78,6 +79,8 @@ HttpRequest bearer_request(std::string method, std::string url, std::string_view
     request.url = std::move(url);
     request.headers.emplace_back("Authorization", "Bearer " + std::string(token));
     request.error_status_is_failure = false;
+    // The answer is a profile, bounded like the sign-in's.
+    request.max_body_bytes = kAuthAnswerLimit;
     return request;
 }
 

@@ -40,6 +40,8 @@ std::expected<std::vector<std::uint8_t>, SkinError> obtain_skin_image(std::strin
                                                                       const HttpClient& client,
                                                                       std::string_view texture_host);
 
+// The skin and cape requests' answers are bounded like the sign-in's (`kAuthAnswerLimit`): a
+// longer one is Network.
 // 429: TooManyChanges; another status outside 200-299: Refused; a 2xx body that is not JSON,
 // or a request that failed: Network. Otherwise the new profile document.
 std::expected<nlohmann::json, SkinError> check_skin_response(const Result<HttpResponse>& answer);

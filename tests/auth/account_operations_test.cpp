@@ -84,6 +84,47 @@ TEST_F(Accounts, ARevokedRefreshTokenIsReportedAndChangesNothing) {
     EXPECT_EQ(vault.read_vault_secret("refresh:" + kUuid).value(), "stored-refresh");
 }
 
+// The token endpoint retires a refresh token once it has answered it (as the fake does). A
+// refresh cut off in any later request (the launcher killed there, a 5xx, a 429, an answer
+// past its bound) leaves the new token in the vault, and the next start renews with it.
+TEST_F(Accounts, ARefreshCutOffAfterTheTokenAnswerKeepsTheNewRefreshToken) {
+    using Services = testing::FakeAuthServices;
+    using Slot = testing::ReplySlot& (*)(Services&);
+    const std::pair<const char*, Slot> points[] = {
+        {"xbox", [](Services& f) -> testing::ReplySlot& { return f.xbox.reply; }},
+        {"xsts", [](Services& f) -> testing::ReplySlot& { return f.xsts.reply; }},
+        {"login", [](Services& f) -> testing::ReplySlot& { return f.minecraft.login_reply; }},
+        {"profile", [](Services& f) -> testing::ReplySlot& { return f.minecraft.profile_reply; }},
+    };
+    testing::FakeReply killed{500, ""};
+    killed.on_request = [this] { secrets.crash_after(0); };
+    testing::FakeReply endless;
+    endless.endless = true;
+    const std::pair<const char*, testing::FakeReply> faults[] = {
+        {"killed", killed},
+        {"503", testing::FakeReply{503, ""}},
+        {"429", testing::FakeReply{429, ""}},
+        {"endless", endless},
+    };
+    keep(session_of(kUuid, "Brisel", now - 10), "stored-refresh");
+    for (const auto& [point, slot] : points) {
+        for (const auto& [fault, reply] : faults) {
+            SCOPED_TRACE(::testing::Message() << fault << " at " << point);
+            slot(fakes).set(reply);
+            ASSERT_FALSE(restore_session(services(), state, current));
+            slot(fakes).clear();
+            secrets.crash_after(std::nullopt);  // the next start
+
+            auto restored = restore_session(services(), state, current);
+            ASSERT_TRUE(restored) << restored.error();
+            EXPECT_EQ(current.snapshot()->minecraft_token, "mc-access-token");
+            EXPECT_EQ(vault.read_vault_secret("refresh:" + kUuid).value(),
+                      fakes.microsoft.issued_refresh_tokens().back());
+            ASSERT_TRUE(save_session(vault, session_of(kUuid, "Brisel", now - 10)));
+        }
+    }
+}
+
 TEST_F(Accounts, TheRefreshGrantFollowsNoRedirectAndItsAnswerIsBounded) {
     fakes.server.on_post("/elsewhere", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(R"({"access_token":"a","refresh_token":"r"})", "application/json");
@@ -106,6 +147,26 @@ TEST_F(Accounts, TheRefreshGrantFollowsNoRedirectAndItsAnswerIsBounded) {
         EXPECT_EQ(vault.read_vault_secret("refresh:" + kUuid).value(), "stored-refresh");
     }
     EXPECT_EQ(fakes.server.request_count("/elsewhere"), 0u);
+}
+
+// The bound is written out: a test that read the constant would follow it wherever it went.
+TEST_F(Accounts, AnAnswerOfOneMebibyteIsTakenAndOneByteMoreIsNot) {
+    constexpr std::size_t kMebibyte = 1024 * 1024;
+    const auto padded_profile = [this](std::size_t size) {
+        std::string body = fakes.minecraft.profile().dump();
+        body.append(size - body.size(), ' ');
+        return testing::FakeReply{200, body};
+    };
+    keep(session_of(kUuid, "Brisel", now - 10), "stored-refresh");
+    fakes.minecraft.profile_reply.set(padded_profile(kMebibyte + 1));
+    auto refused = restore_session(services(), state, current);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Erreur réseau : Maximum file size exceeded");
+
+    fakes.minecraft.profile_reply.set(padded_profile(kMebibyte));
+    auto taken = restore_session(services(), state, current);
+    ASSERT_TRUE(taken) << taken.error();
+    EXPECT_EQ(current.snapshot()->profile.name, "Brisel");
 }
 
 TEST_F(Accounts, AProfileWithoutSkinOrCapeIsReadAgainAndAFailedReadKeepsTheStoredOne) {
@@ -158,7 +219,7 @@ TEST_F(Accounts, TheOlderSingleAccountIsMigratedOnce) {
     EXPECT_TRUE(fakes.server.requests().empty());
 }
 
-TEST_F(Accounts, UseAccountSwitchesOnlyToAListedAccountThatCanSignIn) {
+TEST_F(Accounts, UseAccountSwitchesToAnAccountThatCanSignInListedOrNot) {
     keep(session_of("first", "First", now + 9000));
     keep(session_of("second", "Second", now + 9000));
     keep(session_of("unlisted", "Unlisted", now + 9000), std::nullopt, false);
@@ -173,13 +234,22 @@ TEST_F(Accounts, UseAccountSwitchesOnlyToAListedAccountThatCanSignIn) {
     EXPECT_EQ(stored_snapshot(state).active_account, "second");
     EXPECT_EQ(current.snapshot()->profile.uuid, "second");
 
-    for (const char* uuid : {"empty", "unlisted", "nobody"}) {
+    for (const char* uuid : {"empty", "nobody"}) {
         auto refused = use_account(services(), state, current, uuid);
         ASSERT_FALSE(refused) << uuid;
         EXPECT_EQ(refused.error(), "Ce compte doit se reconnecter.");
         EXPECT_EQ(stored_snapshot(state).active_account, "second");
         EXPECT_EQ(current.snapshot()->profile.uuid, "second");
     }
+
+    // A stored session makes an account usable even when the list does not name it; the list
+    // stays as it was.
+    auto unlisted = use_account(services(), state, current, "unlisted");
+    ASSERT_TRUE(unlisted) << unlisted.error();
+    EXPECT_NE(unlisted->find("\"Unlisted\""), std::string::npos);
+    EXPECT_EQ(stored_snapshot(state).active_account, "unlisted");
+    EXPECT_EQ(current.snapshot()->profile.uuid, "unlisted");
+    EXPECT_EQ(stored_snapshot(state).accounts.size(), 3u);
 }
 
 TEST_F(Accounts, RemovingAccountsMovesTheActiveOneAndTheLastLeavesNone) {

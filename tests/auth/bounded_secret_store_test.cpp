@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "auth/account_operations.hpp"
 #include "auth/sign_in.hpp"
@@ -14,17 +16,10 @@
 namespace daredove {
 namespace {
 
-// A keyring that keeps every call waiting (as one that prompts or starts on demand does) until
-// the test lets it answer.
-class HangingStore final : public SecretStore {
+// A keyring that answers from `answers`, each call once `wait` has returned.
+class DelayedStore : public SecretStore {
   public:
-    explicit HangingStore(SecretStore& answers) : answers_(answers) {}
-
-    void release() {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
+    explicit DelayedStore(SecretStore& answers) : answers_(answers) {}
 
     std::expected<void, VaultFailure> set_secret(std::string_view name,
                                                  std::string_view bytes) override {
@@ -44,16 +39,47 @@ class HangingStore final : public SecretStore {
         return answers_.delete_entry(name);
     }
 
+  protected:
+    virtual void wait() = 0;
+
   private:
-    void wait() {
+    SecretStore& answers_;
+};
+
+// A keyring that keeps every call waiting (as one that prompts or starts on demand does) until
+// the test lets it answer.
+class HangingStore final : public DelayedStore {
+  public:
+    using DelayedStore::DelayedStore;
+
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    void wait() override {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return released_; });
     }
 
-    SecretStore& answers_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool released_ = false;
+};
+
+// A keyring that answers every call, each after `pace_ms`.
+class SlowStore final : public DelayedStore {
+  public:
+    using DelayedStore::DelayedStore;
+
+    std::atomic<std::chrono::milliseconds::rep> pace_ms{0};
+
+  private:
+    void wait() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pace_ms.load()));
+    }
 };
 
 class HangingKeyring : public testing::AuthFixture {
@@ -93,6 +119,37 @@ TEST_F(HangingKeyring, EveryAccountCommandAnswersTheVaultErrorAndTheLockIsLetGo)
     hanging->release();
     EXPECT_TRUE(hanging_vault.write_vault_secret("n", "secret"));
     EXPECT_EQ(hanging_vault.read_vault_secret("n").value(), "secret");
+}
+
+// Every call of a slow keyring is well within the bound, but a write of many pieces is not: the
+// bound holds for the whole operation, which fails and lets the vault go.
+TEST(SlowKeyring, TheBoundHoldsForAWholeVaultOperation) {
+    testing::MemorySecretStore answers;
+    SlowStore* slow = nullptr;
+    BoundedSecretStore bounded(
+        [&] {
+            auto store = std::make_unique<SlowStore>(answers);
+            slow = store.get();
+            return store;
+        }(),
+        std::chrono::seconds(1));
+    Vault vault(bounded);
+    const std::string old_secret = "old";
+    const std::string new_secret(5 * kVaultPieceSize, 'n');
+    ASSERT_TRUE(vault.write_vault_secret("n", old_secret));
+
+    // Some twenty calls of 150 ms each.
+    slow->pace_ms = 150;
+    auto written = vault.write_vault_secret("n", new_secret);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().text, "le trousseau n'a pas répondu en 1 s");
+
+    slow->pace_ms = 0;
+    const auto read = vault.read_vault_secret("n");
+    ASSERT_TRUE(read) << read.error().text;
+    EXPECT_TRUE(*read == old_secret || *read == new_secret);
+    EXPECT_TRUE(vault.write_vault_secret("n", new_secret));
+    EXPECT_EQ(vault.read_vault_secret("n").value(), new_secret);
 }
 
 }  // namespace

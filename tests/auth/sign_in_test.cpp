@@ -137,6 +137,20 @@ constexpr const char* kElsewhere = "/elsewhere";
 
 std::string xerr_body(const std::string& xerr) { return R"({"Identity":"0","XErr":)" + xerr + "}"; }
 
+// The fake's profile with `count` capes: 5,000 make some 850 KB, within the answers' bound.
+nlohmann::json profile_with_capes(const testing::FakeMinecraftServices& minecraft, int count) {
+    nlohmann::json profile = minecraft.profile();
+    for (int i = 0; i < count; ++i) {
+        const std::string number = std::to_string(100000 + i);
+        profile["capes"].push_back(
+            {{"id", "cape-" + number + "-0000-0000-0000-000000000000"},
+             {"state", "INACTIVE"},
+             {"url", "http://textures.minecraft.net/texture/" + std::string(58, 'c') + number},
+             {"alias", "Cape " + number}});
+    }
+    return profile;
+}
+
 std::vector<FaultCase> fault_cases() {
     auto xsts_refusal = [](std::string xerr) {
         return [xerr](testing::FakeAuthServices& f, testing::FakeBrowser&) {
@@ -152,6 +166,13 @@ std::vector<FaultCase> fault_cases() {
              f.microsoft.authorize_error_description = "Le service est en panne";
          },
          "Microsoft a refusé la connexion : Le service est en panne"},
+        {"empty code",
+         [](auto&, auto& b) {
+             b.alter_redirect = [](std::string target) {
+                 return target.replace(target.find("code=") + 5, 8, "");
+             };
+         },
+         "Réponse de connexion invalide."},
         {"token refused",
          [](auto&, auto& b) {
              b.alter_redirect = [](std::string target) {
@@ -203,6 +224,9 @@ std::vector<FaultCase> fault_cases() {
          "Échec à l'étape profil Minecraft (HTTP 500)."},
         {"profile without id",
          [](auto& f, auto&) { f.minecraft.profile_reply.set(FakeReply{200, R"({"id":7,"name":"n"})"}); },
+         "Échec à l'étape profil Minecraft (HTTP 200)."},
+        {"profile past what the vault keeps",
+         [](auto& f, auto&) { f.minecraft.set_profile(profile_with_capes(f.minecraft, 5000)); },
          "Échec à l'étape profil Minecraft (HTTP 200)."},
         {"only a wrong state",
          [](auto&, auto& b) {
@@ -291,6 +315,51 @@ TEST_F(SignIn, EachFaultGivesItsTextAndKeepsNothing) {
         expect_nothing_kept();
         EXPECT_EQ(fresh.server.request_count(kElsewhere), 0u);
     }
+}
+
+// What an error redirect says, on one line and never empty.
+TEST_F(SignIn, ARedirectErrorGivesOneLineOfText) {
+    struct Case {
+        std::string query;  // the redirect's error pairs, before its state
+        std::string text;
+    };
+    const Case cases[] = {
+        {"error=server_error&error_description=Le+service+est+en+panne%0D%0ATrace+ID%3A+7",
+         "Le service est en panne"},
+        {"error=server_error&error_description=", "server_error"},
+        {"error=temporarily_unavailable", "temporarily_unavailable"},
+        {"error=", "réponse illisible"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        testing::FakeBrowser fresh_browser;
+        fresh_browser.alter_redirect = [query = c.query](std::string target) {
+            return "/?" + query + "&" + target.substr(target.find("state="));
+        };
+        lines.clear();
+        auto answer = login(services(), fresh_browser, state, current);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), "Microsoft a refusé la connexion : " + c.text);
+        EXPECT_EQ(lines, std::vector<std::string>{"[auth] échec de la connexion : " + answer.error()});
+        EXPECT_TRUE(shows(fresh_browser.finish().at(0), kFailureSentence));
+    }
+    EXPECT_EQ(fakes.server.request_count("/consumers/oauth2/v2.0/token"), 0u);
+}
+
+// A redirect whose head comes in two segments is read whole; one whose head runs past the
+// listener's bound is answered the failure page and does not count, so the sign-in goes on.
+TEST_F(SignIn, TheRedirectIsReadToTheEndOfItsHeadWithinABound) {
+    timings.sign_in_deadline = std::chrono::seconds(20);
+    browser.split_redirect_at = 14;  // "GET /?code=M.c"
+    browser.before = {"GET /?state={state}&code=" + std::string(16'000, 'A') +
+                      " HTTP/1.1\r\nHost: localhost\r\n\r\n"};
+    auto answer = run();
+    ASSERT_TRUE(answer) << answer.error();
+    auto answers = browser.finish();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(shows(answers[0], kFailureSentence)) << answers[0].raw;
+    EXPECT_TRUE(shows(answers[1], kSuccessSentence)) << answers[1].raw;
+    EXPECT_EQ(fakes.server.request_count("/consumers/oauth2/v2.0/token"), 1u);
 }
 
 TEST_F(SignIn, OnlyTheRedirectWithOurStateCounts) {

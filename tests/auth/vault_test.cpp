@@ -123,6 +123,25 @@ TEST(VaultReplace, AFailedWriteKeepsAWholeSecretAndTheNextWriteSucceeds) {
     }
 }
 
+// Writes `second` killed after `first_cut` keyring calls over `first`, then `third` killed
+// after `second_cut`: each read back finds one of the secrets, whole, and never an older one.
+void expect_whole_after_cut_writes(MemorySecretStore& store, Vault& vault,
+                                   const std::string& first, const std::string& second,
+                                   const std::string& third, std::size_t first_cut,
+                                   std::size_t second_cut) {
+    ASSERT_TRUE(vault.write_vault_secret("n", first));
+    store.crash_after(first_cut);
+    (void)vault.write_vault_secret("n", second);
+    store.crash_after(std::nullopt);
+    const auto after_first = read_n(vault);
+    ASSERT_TRUE(after_first == first || after_first == second);
+    store.crash_after(second_cut);
+    (void)vault.write_vault_secret("n", third);
+    store.crash_after(std::nullopt);
+    const auto after_second = read_n(vault);
+    EXPECT_TRUE(after_second == after_first || after_second == third);
+}
+
 // A write killed after any number of keyring calls, then another one killed too, reads back
 // as one of the secrets, whole; the next full write is read back and leaves no copy aside.
 TEST(VaultReplace, AWriteKilledAtAnyPointLeavesOneWholeSecret) {
@@ -132,21 +151,27 @@ TEST(VaultReplace, AWriteKilledAtAnyPointLeavesOneWholeSecret) {
             SCOPED_TRACE(::testing::Message() << first_cut << " then " << second_cut);
             MemorySecretStore store;
             Vault vault(store);
-            ASSERT_TRUE(vault.write_vault_secret("n", first));
-            store.crash_after(first_cut);
-            (void)vault.write_vault_secret("n", second);
-            store.crash_after(std::nullopt);
-            const auto after_first = read_n(vault);
-            EXPECT_TRUE(after_first == first || after_first == second);
-            store.crash_after(second_cut);
-            (void)vault.write_vault_secret("n", third);
-            store.crash_after(std::nullopt);
-            const auto after_second = read_n(vault);
-            EXPECT_TRUE(after_second == after_first || after_second == third);
+            expect_whole_after_cut_writes(store, vault, first, second, third, first_cut,
+                                          second_cut);
             ASSERT_TRUE(vault.write_vault_secret("n", "whole"));
             EXPECT_EQ(read_n(vault), "whole");
             EXPECT_FALSE(store.entry("v2:n#next"));
             EXPECT_EQ(store.entry("v2:n"), std::string("\x01whole"));
+        }
+    }
+}
+
+// Secrets of one piece count: a copy aside whose first entry came before its pieces would
+// count the pieces a cut-off write left of the secret before, and read back as a mix.
+TEST(VaultReplace, CutOffWritesOfTheSamePieceCountNeverReadAsAMix) {
+    const std::string first(4500, 'a'), second(4500, 'b'), third(4500, 'c');
+    for (std::size_t first_cut = 0; first_cut < 30; ++first_cut) {
+        for (std::size_t second_cut = 0; second_cut < 30; ++second_cut) {
+            SCOPED_TRACE(::testing::Message() << first_cut << " then " << second_cut);
+            MemorySecretStore store;
+            Vault vault(store);
+            expect_whole_after_cut_writes(store, vault, first, second, third, first_cut,
+                                          second_cut);
         }
     }
 }

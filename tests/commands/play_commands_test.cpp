@@ -6,9 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/setup.hpp"
+#include "auth/auth_services.hpp"
+#include "auth/vault.hpp"
 #include "commands/invoke_handler.hpp"
+#include "fakes/fake_auth_services.hpp"
 #include "fakes/fake_discord.hpp"
 #include "fakes/launch_harness.hpp"
+#include "fakes/memory_secret_store.hpp"
 #include "fakes/pending_answer.hpp"
 #include "presence/unix_discord_pipes.hpp"
 #include "shell/bridge.hpp"
@@ -178,6 +182,57 @@ TEST_F(PlayCommand, AnswersWhileDiscordHoldsAnExchangeAndTheActivitiesFollowInOr
     EXPECT_EQ(frame_steps(discord.connections().at(0)),
               (std::vector<std::string>{"handshake", "Dans le launcher", "Joue à Brisel Games",
                                         "Dans le launcher"}));
+}
+
+// What the fake game was started with, argument by argument.
+std::vector<std::string> recorded_arguments(const std::filesystem::path& file) {
+    std::vector<std::string> recorded;
+    const std::string bytes = testing::file_bytes(file);
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = bytes.find('\0', start);
+        recorded.push_back(bytes.substr(start, end - start));
+        start = end == std::string::npos ? bytes.size() : end + 1;
+    }
+    return recorded;
+}
+
+// A token that ends within the hour is renewed before the game starts, which gets the new
+// one; a renewal that fails answers its text and starts nothing.
+TEST_F(PlayCommand, ATokenAboutToEndIsRenewedFirst) {
+    testing::FakeAuthServices auth;
+    testing::MemorySecretStore secrets;
+    Vault vault(secrets);
+    services.vault = &vault;
+    const Endpoints fakes = auth.endpoints();
+    services.endpoints.microsoft_login = fakes.microsoft_login;
+    services.endpoints.xbox_user_auth = fakes.xbox_user_auth;
+    services.endpoints.xsts_auth = fakes.xsts_auth;
+    services.endpoints.minecraft_services = fakes.minecraft_services;
+    services.endpoints.microsoft_client_id = fakes.microsoft_client_id;
+    const std::string uuid = testing::kFakeProfileUuid;
+    states.current().replace(
+        Session{{uuid, "Brisel", {}, {}}, "old-token", unix_now_seconds() + 600});
+
+    EXPECT_EQ(play(Json::object())->error(), "Ce compte doit se reconnecter.");
+    ASSERT_TRUE(vault.write_vault_secret(refresh_entry_name(uuid), "stored-refresh"));
+    EXPECT_EQ(play(Json::object())->error(),
+              "Microsoft a refusé la connexion : AADSTS70000: The provided grant is invalid.");
+    EXPECT_TRUE(world.server.requests().empty());  // nothing installed
+    EXPECT_EQ(states.current().snapshot()->minecraft_token, "old-token");
+
+    auth.microsoft.accept_refresh_token("stored-refresh");
+    std::ofstream(world.home / "script.txt") << "record " << (world.home / "args").string()
+                                             << "\nexit 0\n";
+    const auto answer = play(Json::object());
+    ASSERT_TRUE(answer->ok()) << answer->error();
+    ++started;
+    ASSERT_TRUE(exits.wait_for("game-exited", 1));
+    const auto given = recorded_arguments(world.home / "args");
+    const auto token = std::find(given.begin(), given.end(), "--accessToken");
+    ASSERT_NE(token, given.end());
+    ASSERT_NE(token + 1, given.end());
+    EXPECT_EQ(*(token + 1), "mc-access-token");
+    EXPECT_EQ(states.current().snapshot()->minecraft_token, "mc-access-token");
 }
 
 // The settings command shares this fixture's dispatcher and store.

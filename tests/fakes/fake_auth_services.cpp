@@ -86,6 +86,7 @@ bool ReplySlot::answer(httplib::Response& response) const {
         reply = reply_;
     }
     if (!reply) return false;
+    if (reply->on_request) reply->on_request();
     if (reply->delay.count() > 0) std::this_thread::sleep_for(reply->delay);
     response.status = reply->status;
     if (reply->location) response.set_header("Location", *reply->location);

@@ -25,7 +25,8 @@
 namespace daredove::testing {
 
 // An answer that replaces a fake's own: its status and body, sent after `delay`; with
-// `location`, that header too (a redirect); `endless`: a body that never ends.
+// `location`, that header too (a redirect); `endless`: a body that never ends. `on_request`
+// runs when the request arrives (a test plays the launcher killed there).
 struct FakeReply {
     int status = 200;
     std::string body;
@@ -33,6 +34,7 @@ struct FakeReply {
     std::chrono::milliseconds delay{0};
     std::optional<std::string> location{};
     bool endless = false;
+    std::function<void()> on_request{};
 };
 
 // Holds a fake's replaceable answer, for its handler and the test at once.

@@ -2,10 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace daredove::testing {
 
@@ -54,11 +58,20 @@ int connect_to_listener(int port, bool ipv6) {
     return fd;
 }
 
-ListenerAnswer exchange_with_listener(int port, bool ipv6, const std::string& request) {
+ListenerAnswer exchange_with_listener(int port, bool ipv6, const std::string& request,
+                                      std::optional<std::size_t> split_at) {
     ListenerAnswer answer;
     const int fd = connect_to_listener(port, ipv6);
     if (fd < 0) return answer;
-    if (!request.empty()) ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    const int no_delay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
+    const std::size_t first = std::min(split_at.value_or(request.size()), request.size());
+    if (first > 0) ::send(fd, request.data(), first, MSG_NOSIGNAL);
+    if (first < request.size()) {
+        // Long enough for the listener to see the first segment alone.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::send(fd, request.data() + first, request.size() - first, MSG_NOSIGNAL);
+    }
     char buffer[4096];
     for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
         answer.raw.append(buffer, static_cast<std::size_t>(got));
@@ -143,7 +156,8 @@ void FakeBrowser::browse(std::string url) {
     answers.push_back(exchange_with_listener(
         port, over_ipv6,
         "GET " + target + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
-            "\r\nAccept: text/html\r\n\r\n"));
+            "\r\nAccept: text/html\r\n\r\n",
+        split_redirect_at));
     for (int fd : idle) ::close(fd);
     std::lock_guard lock(mutex_);
     answers_ = std::move(answers);

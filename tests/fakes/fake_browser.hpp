@@ -25,8 +25,10 @@ struct ListenerAnswer {
 };
 
 // Sends `request` as is to the loopback port over IPv4 or IPv6 and reads until the listener
-// closes; an empty request only connects and stays silent until the listener gives up.
-ListenerAnswer exchange_with_listener(int port, bool ipv6, const std::string& request);
+// closes; an empty request only connects and stays silent until the listener gives up. With
+// `split_at`, the bytes before it go first and the rest a moment later, in a second segment.
+ListenerAnswer exchange_with_listener(int port, bool ipv6, const std::string& request,
+                                      std::optional<std::size_t> split_at = std::nullopt);
 
 class FakeBrowser final : public Opener {
   public:
@@ -40,6 +42,8 @@ class FakeBrowser final : public Opener {
     bool over_ipv6 = false;
     // Changes the redirect's target (path and query) before it is sent.
     std::function<std::string(std::string)> alter_redirect;
+    // Sends the redirect in two segments, cut after this many bytes.
+    std::optional<std::size_t> split_redirect_at;
     // When set, the opener fails with this text and nothing is opened.
     std::optional<std::string> refuse;
     // Connections opened to the listener before anything else and left silent until the

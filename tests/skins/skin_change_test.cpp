@@ -228,6 +228,34 @@ TEST_F(ApplySkin, RefusalsLeaveTheLauncherAsItWas) {
     }
 }
 
+// The profile the services answer, padded with spaces to `size` bytes.
+std::string padded_profile(std::size_t size) {
+    std::string body = profile_document("cape-1").dump();
+    body.append(size - body.size(), ' ');
+    return body;
+}
+
+TEST_F(ApplySkin, TheServicesAnswersAreBoundedAtOneMebibyte) {
+    constexpr std::size_t kMebibyte = 1024 * 1024;
+    const Session before = *current.snapshot();
+    for (std::size_t size : {kMebibyte + 1, std::size_t{8} * 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        fake.services.minecraft.skin_reply.set({200, padded_profile(size)});
+        const auto answer = apply(data_url(), "cape-1");
+        ASSERT_FALSE(answer);
+        EXPECT_TRUE(answer.error().starts_with("Erreur réseau : ")) << answer.error();
+        EXPECT_EQ(current.snapshot(), before);
+        EXPECT_TRUE(store.entries().empty());
+    }
+    fake.services.minecraft.skin_reply.set({200, padded_profile(kMebibyte)});
+    fake.services.minecraft.cape_reply.set({200, padded_profile(kMebibyte + 1)});
+    const auto caped = apply(data_url(), "cape-2");
+    ASSERT_FALSE(caped);
+    EXPECT_TRUE(caped.error().starts_with("Erreur réseau : ")) << caped.error();
+    // The upload's answer, at the bound, was taken.
+    EXPECT_TRUE(vault.read_vault_secret(session_entry_name(kHyphenated)).value().has_value());
+}
+
 TEST_F(ApplySkin, ACapeFailureAfterTheUploadStillRecordsTheNewSkin) {
     fake.services.minecraft.cape_reply.set(ProfileFake::refusal(403));
     EXPECT_EQ(apply(data_url(), "cape-2").error(), "Minecraft a refusé le skin (HTTP 403).");

@@ -135,27 +135,35 @@ public:
         if (value) env_.push_back(name + "=" + *value);
     }
 
-    // Starts a program in the session; its standard output and error go to its own log.
-    pid_t launch(const std::string& program, const std::vector<std::string>& arguments = {}) {
+    // Starts a program in the session, in `folder` as its working folder when one is given;
+    // its standard output and error go to "app-<n>.log" in the home folder, n counting the
+    // launches from 0.
+    pid_t launch(const std::string& program, const std::vector<std::string>& arguments = {},
+                 const std::optional<std::filesystem::path>& folder = std::nullopt) {
         std::vector<std::string> args = {program};
         args.insert(args.end(), arguments.begin(), arguments.end());
         const auto log = temp_ / ("app-" + std::to_string(launched_.size()) + ".log");
-        const pid_t pid = spawn(args, env_, log);
+        const pid_t pid = spawn(args, env_, log, -1, folder);
         std::string line;
         for (const std::string& arg : args) line += (line.empty() ? "" : " ") + arg;
         launched_.push_back(Launched{pid, line, log, std::nullopt, false});
         return pid;
     }
 
-    // The exit code of a launched process (128 + the signal for one that a signal ended),
-    // waiting at most `limit`; nothing if still running.
-    std::optional<int> exit_code(pid_t pid, std::chrono::milliseconds limit) {
+    // The wait status of a launched process, waiting at most `limit`; nothing if still running.
+    std::optional<int> wait_status(pid_t pid, std::chrono::milliseconds limit) {
         Launched* launched = find_launched(pid);
         if (!launched) return std::nullopt;
         wait_until([&] { return reap(*launched); }, limit);
-        if (!launched->status) return std::nullopt;
-        const int status = *launched->status;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return launched->status;
+    }
+
+    // The exit code of a launched process (128 + the signal for one that a signal ended),
+    // waiting at most `limit`; nothing if still running.
+    std::optional<int> exit_code(pid_t pid, std::chrono::milliseconds limit) {
+        const std::optional<int> status = wait_status(pid, limit);
+        if (!status) return std::nullopt;
+        return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
     }
 
     // What a launched process has printed so far.
@@ -340,9 +348,11 @@ private:
     }
 
     static pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                       const std::filesystem::path& log, int pass_fd = -1) {
+                       const std::filesystem::path& log, int pass_fd = -1,
+                       const std::optional<std::filesystem::path>& folder = std::nullopt) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);

@@ -21,7 +21,7 @@ TEST(HandOverWindow, ALaunchPastTheLimitBringsTheWindowBackAndSaysWhy) {
                                     testing::kPatience));
 
     const pid_t later = session.launch(DAREDOVE_EXE, {std::string(100 * 1024, 'x')});
-    const std::optional<int> code = testing::DesktopSession::exit_code(later, testing::kPatience);
+    const std::optional<int> code = session.exit_code(later, testing::kPatience);
     std::stringstream printed;
     printed << std::ifstream(session.home() / "app-1.log").rdbuf();
     EXPECT_EQ(code, 0) << printed.str();
@@ -38,7 +38,7 @@ TEST(HandOverWindow, ALaunchPastTheLimitBringsTheWindowBackAndSaysWhy) {
         },
         testing::kPatience))
         << "the running window did not come back";
-    EXPECT_FALSE(testing::DesktopSession::exit_code(first, 0ms)) << "the first launcher ended";
+    EXPECT_FALSE(session.exit_code(first, 0ms)) << "the first launcher ended";
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST(StatusFloodWindow, TheWindowsThreadsStayWithinTheCapAndEveryCallIsAnsweredI
     // The status's 6 s bound, with room for the page and a loaded machine: a call that waited a
     // whole turn behind the first ones would take twice as long.
     EXPECT_LE(report.at("longestMs").get<int>(), 10000) << text;
-    EXPECT_FALSE(testing::DesktopSession::exit_code(app, 0ms)) << "the launcher ended:\n" << text;
+    EXPECT_FALSE(session.exit_code(app, 0ms)) << "the launcher ended:\n" << text;
 }
 
 }  // namespace

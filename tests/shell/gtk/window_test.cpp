@@ -1,7 +1,8 @@
 // The real program in a private desktop: its window, its page and bridge, a second launch, the
-// tray and the ways it ends.
+// tray, the ways it ends and what an abort leaves.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <sstream>
@@ -158,6 +159,52 @@ TEST_F(WindowTest, ARawBodyIsGatheredWholeIntoOneBufferOfItsDeclaredLength) {
                             "au plus).\"\n"),
               std::string::npos)
         << *printed;
+}
+
+// The launcher keeps the accounts' secrets out of core dumps: aborted with dumps allowed, it
+// leaves no core, where a plain process in the same folder leaves one.
+TEST_F(WindowTest, AnAbortedLauncherLeavesNoCore) {
+    struct RaisedCoreLimit {
+        rlimit saved{};
+        RaisedCoreLimit() {
+            getrlimit(RLIMIT_CORE, &saved);
+            rlimit raised = saved;
+            raised.rlim_cur = raised.rlim_max;
+            setrlimit(RLIMIT_CORE, &raised);
+        }
+        ~RaisedCoreLimit() { setrlimit(RLIMIT_CORE, &saved); }
+    } const raised;
+    testing::TempDir folder;
+    const auto cores = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            if (entry.path().filename().string().starts_with("core")) ++count;
+        }
+        return count;
+    };
+    const pid_t plain = session.launch("sh", {"-c", "kill -ABRT $$"}, folder.path());
+    const std::optional<int> plain_status = session.wait_status(plain, kPatience);
+    ASSERT_TRUE(plain_status);
+    if (!WCOREDUMP(*plain_status)) {
+        GTEST_SKIP() << "no core is taken here (core_pattern, core limit): nothing to compare with";
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        std::filesystem::remove(entry.path());
+    }
+
+    const pid_t app = session.launch(DAREDOVE_EXE, {}, folder.path());
+    const auto log = [&] {
+        std::stringstream text;
+        text << std::ifstream(session.home() / "app-1.log").rdbuf();
+        return text.str();
+    };
+    ASSERT_TRUE(wait_for_window(true)) << log();
+    ASSERT_EQ(kill(app, SIGABRT), 0);
+    const std::optional<int> status = session.wait_status(app, kPatience);
+    ASSERT_TRUE(status) << log();
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT) << *status << "\n" << log();
+    EXPECT_FALSE(WCOREDUMP(*status)) << log();
+    EXPECT_EQ(cores(), 0u);
 }
 
 TEST_F(WindowTest, WithKeepInTrayOffClosingEndsTheLauncher) {

@@ -8,6 +8,7 @@
 #include "presence/presence.hpp"
 #include "store/app_state.hpp"
 #include "store/store_file.hpp"
+#include "update/installer.hpp"
 
 namespace daredove {
 
@@ -55,6 +56,8 @@ ShellResult<void> setup_app(const AppHandle& app) {
 
     listen_game_exited(app);
     presence_startup_task(app.states().presence(), discord_presence);
+    // Installers of earlier updates, run or cut off, can take hundreds of MiB each.
+    app.runtime().spawn_blocking([] { sweep_installer_folders(installer_cache_root_of_user()); });
     return {};
 }
 

@@ -31,14 +31,17 @@ struct OldLog {
 std::uint64_t dir_size(const std::filesystem::path& folder);
 
 // Files (not "latest.log") directly in the launcher's logs, the game's logs and the game's
-// crash reports, last written more than 14 days before `now`.
+// crash reports, last written more than 14 days before `now`. No link is followed below the data
+// root: a link among those folders' entries, or in place of one of the folders (or of "game"),
+// is passed over, so nothing outside the data folder is ever listed or deleted.
 std::vector<OldLog> scan_old_logs(const std::filesystem::path& data_root,
                                   std::chrono::system_clock::time_point now);
 
 StorageUsage storage_usage_task(const std::filesystem::path& data_root,
                                 std::chrono::system_clock::time_point now);
 
-// Deletes the old logs and gives the bytes freed; files that cannot be deleted are skipped.
+// Deletes the old logs, each relative to the folder it was found in, and gives the bytes freed;
+// files that cannot be deleted are skipped.
 std::uint64_t clean_storage_task(const std::filesystem::path& data_root,
                                  std::chrono::system_clock::time_point now);
 

@@ -1,9 +1,8 @@
 #include "commands/system_info.hpp"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
+#include "lib/fs.hpp"
 #include "lib/utf8.hpp"
 #include "platform/memory.hpp"
 
@@ -14,14 +13,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<std::string> read_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    std::string text = std::move(content).str();
-    if (!is_valid_utf8(text)) return std::nullopt;
-    return text;
+    auto text = read_whole_file(file);
+    if (!text || !is_valid_utf8(*text)) return std::nullopt;
+    return std::move(*text);
 }
 
 std::optional<std::string> declared_version(std::string_view text) {

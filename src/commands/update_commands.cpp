@@ -1,9 +1,6 @@
 #include "commands/update_commands.hpp"
 
-#include <cstdlib>
-
 #include "game/console/console.hpp"
-#include "lib/paths.hpp"
 #include "update/self_update.hpp"
 
 namespace daredove {
@@ -12,15 +9,6 @@ namespace {
 
 CommandReply reply_of(const CommandAnswer& answer) {
     return answer ? CommandReply::answer(*answer) : CommandReply::error_text(answer.error());
-}
-
-// "$XDG_CACHE_HOME/brisel-daredove", else under the home folder; empty when neither is known,
-// which the install step refuses.
-std::filesystem::path cache_root() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return installer_cache_root(xdg, {});
-    auto home = home_folder();
-    return home ? installer_cache_root(std::nullopt, *home) : std::filesystem::path();
 }
 
 }  // namespace
@@ -37,7 +25,7 @@ CommandReply check_update_command(const CommandContext& context) {
 
 CommandReply install_update_command(const CommandContext& context) {
     const bool running = game_is_running(context.console());
-    const std::filesystem::path cache = cache_root();
+    const std::filesystem::path cache = installer_cache_root_of_user();
     SpawnInstallerStarter starter;
     ShellExiter exiter(context.app.shell());
     const AppHandle& app = context.app;

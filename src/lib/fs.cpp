@@ -1,5 +1,6 @@
 #include "lib/fs.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/file.h>
@@ -88,17 +89,21 @@ std::error_code remove_leftover(const fs::path& path) {
     return {};
 }
 
-// The temporary files of `stem`: the stem itself, or the stem, a dot and a suffix.
-std::error_code remove_leftovers(const fs::path& stem) {
+// The temporary files of `stem`: the stem itself, or the stem, a dot and a suffix. One that
+// cannot be removed (a folder there) is noted and left: the new temporary file has a name of
+// its own, so it does not stand in the way.
+void remove_leftovers(const fs::path& stem) {
     const std::string name = stem.filename().string();
     std::error_code error;
     fs::directory_iterator it(folder_of(stem), error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         const std::string entry = it->path().filename().string();
         if (entry != name && !(entry.starts_with(name) && entry[name.size()] == '.')) continue;
-        if (auto code = remove_leftover(it->path())) return code;
+        if (auto code = remove_leftover(it->path())) {
+            std::fprintf(stderr, "[disque] reste d'écriture laissé en place : %s : %s\n",
+                         it->path().c_str(), IoFailure::from_error_code(code).text.c_str());
+        }
     }
-    return error;
 }
 
 std::expected<fs::path, std::error_code> unique_name(const fs::path& stem) {
@@ -173,7 +178,7 @@ fs::path temporary_stem(const fs::path& target) {
 template <typename Fill>
 Result<void> replace_through_temporary(const fs::path& target, const fs::path& temporary,
                                        const Fill& fill) {
-    if (auto code = remove_leftovers(temporary)) return fail(io_error(code));
+    remove_leftovers(temporary);
     auto file = FreshTemporary::create(temporary);
     if (!file) return fail(io_error(file.error()));
     if (auto code = fill(file->fd())) return fail(io_error(code));
@@ -182,6 +187,16 @@ Result<void> replace_through_temporary(const fs::path& target, const fs::path& t
 }
 
 }  // namespace
+
+std::error_code not_a_regular_file() {
+    class Category final : public std::error_category {
+      public:
+        const char* name() const noexcept override { return "daredove.file"; }
+        std::string message(int) const override { return "ce n'est pas un fichier ordinaire"; }
+    };
+    static const Category category;
+    return {1, category};
+}
 
 std::error_code write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -195,20 +210,33 @@ std::error_code write_all(int fd, std::string_view bytes) {
     return {};
 }
 
+std::expected<UniqueFd, std::error_code> open_regular_file(const fs::path& path) {
+    // Non-blocking, so that a named pipe or a device at the name cannot hold the caller.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return std::unexpected(last_error());
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_error());
+    if (S_ISDIR(info.st_mode)) {
+        return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    }
+    if (!S_ISREG(info.st_mode)) return std::unexpected(not_a_regular_file());
+    return fd;
+}
+
 std::expected<std::string, std::error_code> read_whole_file(const fs::path& path,
                                                            std::size_t limit) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::unexpected(last_error());
+    auto fd = open_regular_file(path);
+    if (!fd) return std::unexpected(fd.error());
     const auto too_large = std::make_error_code(std::errc::file_too_large);
     std::string bytes;
     struct stat info {};
-    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
+    if (::fstat(fd->get(), &info) == 0 && info.st_size > 0) {
         if (static_cast<std::uintmax_t>(info.st_size) > limit) return std::unexpected(too_large);
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     }
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t got = ::read(fd->get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(last_error());
@@ -221,6 +249,53 @@ std::expected<std::string, std::error_code> read_whole_file(const fs::path& path
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     return bytes;
+}
+
+std::expected<UniqueFd, std::error_code> open_emptied_for_append(const fs::path& path) {
+    // Again only when something else takes the name between our removal and our creation.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        UniqueFd fd(
+            ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd) {
+            struct stat info {};
+            if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_error());
+            if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
+                if (::ftruncate(fd.get(), 0) != 0) return std::unexpected(last_error());
+                const int flags = ::fcntl(fd.get(), F_GETFL);
+                if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+                    return std::unexpected(last_error());
+                }
+                return fd;
+            }
+            fd.reset();
+        } else if (errno != ENOENT && errno != ELOOP && errno != ENXIO) {
+            return std::unexpected(last_error());  // a folder (EISDIR) among others
+        }
+        // A link of either kind, a named pipe or a socket: the name goes, what it leads to stays.
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(last_error());
+        UniqueFd fresh(::open(
+            path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (fresh) return fresh;
+        if (errno != EEXIST) return std::unexpected(last_error());
+    }
+    return std::unexpected(std::make_error_code(std::errc::file_exists));
+}
+
+std::vector<std::string> names_in_folder(int folder) {
+    std::vector<std::string> names;
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listed < 0) return names;
+    DIR* listing = ::fdopendir(listed);
+    if (listing == nullptr) {
+        ::close(listed);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(listing);
+    return names;
 }
 
 Result<std::string> read_file(const fs::path& path) {
@@ -237,6 +312,14 @@ Result<void> write_file_atomically(const fs::path& target, std::string_view byte
 
 Result<void> write_file_atomically(const fs::path& target, std::string_view bytes) {
     return write_file_atomically(target, bytes, temporary_stem(target));
+}
+
+Result<void> write_file_atomically(const fs::path& target, std::string_view bytes,
+                                   const fs::path& temporary, unsigned mode) {
+    return replace_through_temporary(target, temporary, [&](int fd) -> std::error_code {
+        if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return last_error();
+        return write_all(fd, bytes);
+    });
 }
 
 Result<void> copy_file_atomically(const fs::path& source, const fs::path& target) {

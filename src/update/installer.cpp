@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -13,6 +14,8 @@
 #include <memory>
 
 #include "lib/error.hpp"
+#include "lib/fs.hpp"
+#include "lib/paths.hpp"
 
 extern char** environ;
 
@@ -29,8 +32,36 @@ std::unexpected<std::string> invalid_format() {
     return std::unexpected(std::string(kInvalidFormat));
 }
 
+constexpr std::string_view kFolderPrefix = "update-";
+constexpr std::string_view kProgramName = "brisel-daredove-installer";
+
 std::unexpected<std::string> system_error(int error_number) {
     return std::unexpected(IoFailure::from_errno(error_number).text);
+}
+
+// A failed write in the player's words, as every disk error of the launcher; the system's text
+// goes to the log when the sentence hides it.
+std::unexpected<std::string> disk_error(std::string_view system_text) {
+    log_hidden_disk_failure(system_text);
+    return std::unexpected(disk_failure_text(system_text));
+}
+
+std::unexpected<std::string> disk_error(int error_number) {
+    return disk_error(IoFailure::from_errno(error_number).text);
+}
+
+// Empties and removes an installer's folder, relative to the descriptors held: nothing is
+// reached through a link.
+void remove_installer_folder(int cache_root, const std::string& name, int folder) {
+    for (const std::string& entry : names_in_folder(folder)) ::unlinkat(folder, entry.c_str(), 0);
+    ::unlinkat(cache_root, name.c_str(), AT_REMOVEDIR);
+}
+
+bool lock_exclusively(int fd, int extra) {
+    while (::flock(fd, LOCK_EX | extra) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
 }
 
 std::uint16_t read_u16_le(std::string_view bytes, std::size_t at) {
@@ -108,25 +139,13 @@ UpdateResult<std::string> program_in_archive(const std::string& bytes, std::uint
 UpdateResult<void> ensure_private_folder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder.parent_path(), error);
-    if (error) return std::unexpected(IoFailure::from_error_code(error).text);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
+    if (error) return disk_error(IoFailure::from_error_code(error).text);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return disk_error(errno);
     struct stat status{};
-    if (lstat(folder.c_str(), &status) != 0) return system_error(errno);
-    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid()) return system_error(ENOTDIR);
+    if (lstat(folder.c_str(), &status) != 0) return disk_error(errno);
+    if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid()) return disk_error(ENOTDIR);
     if ((status.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
-        return system_error(errno);
-    }
-    return {};
-}
-
-UpdateResult<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return system_error(errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        return disk_error(errno);
     }
     return {};
 }
@@ -162,34 +181,63 @@ fs::path installer_cache_root(std::optional<std::string_view> xdg_cache_home,
     return home / ".cache" / "brisel-daredove";
 }
 
-UpdateResult<fs::path> write_installer(const fs::path& cache_root, std::string_view program) {
+UpdateResult<WrittenInstaller> write_installer(const fs::path& cache_root,
+                                               std::string_view program) {
     if (!cache_root.is_absolute()) {
-        return std::unexpected(std::string("No cache folder to write the installer into"));
+        return std::unexpected(std::string(
+            "aucun dossier de cache où écrire le programme d'installation (ni XDG_CACHE_HOME ni "
+            "dossier personnel)."));
     }
     if (auto ready = ensure_private_folder(cache_root); !ready) {
         return std::unexpected(std::move(ready.error()));
     }
-    std::string folder_template = (cache_root / "update-XXXXXX").string();
-    if (mkdtemp(folder_template.data()) == nullptr) return system_error(errno);
-    const fs::path folder(folder_template);
-    const fs::path file = folder / "brisel-daredove-installer";
+    sweep_installer_folders(cache_root);
 
-    auto written = [&]() -> UpdateResult<void> {
-        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0700);
-        if (fd < 0) return system_error(errno);
-        auto result = write_all(fd, program);
-        if (result && fchmod(fd, 0700) != 0) result = system_error(errno);
-        if (result && fsync(fd) != 0) result = system_error(errno);
-        if (close(fd) != 0 && result) result = system_error(errno);
-        return result;
-    }();
-    if (!written) {
+    fs::path folder;
+    UniqueFd lock;
+    for (;;) {
+        std::string folder_template =
+            (cache_root / (std::string(kFolderPrefix) + "XXXXXX")).string();
+        if (mkdtemp(folder_template.data()) == nullptr) return disk_error(errno);
+        folder = folder_template;
+        lock.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!lock || !lock_exclusively(lock.get(), 0)) return disk_error(errno);
+        struct stat status {};
+        if (fstat(lock.get(), &status) != 0) return disk_error(errno);
+        // Another sweep took the folder before it was locked: make another.
+        if (status.st_nlink > 0) break;
+    }
+    const fs::path file = folder / kProgramName;
+    fs::path temporary = file;
+    temporary += ".part";
+    if (auto written = write_file_atomically(file, program, temporary, 0700); !written) {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
-        return std::unexpected(std::move(written.error()));
+        return disk_error(written.error().payload());
     }
-    return file;
+    return WrittenInstaller{file, std::move(lock)};
+}
+
+void sweep_installer_folders(const fs::path& cache_root) {
+    UniqueFd root(::open(cache_root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!root) return;
+    for (const std::string& name : names_in_folder(root.get())) {
+        if (!name.starts_with(kFolderPrefix)) continue;
+        // A link or a file of that name is none of ours: it is left as it is.
+        UniqueFd folder(
+            ::openat(root.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder) continue;
+        // Held by a writer of this or another launcher until its installer has started.
+        if (!lock_exclusively(folder.get(), LOCK_NB)) continue;
+        remove_installer_folder(root.get(), name, folder.get());
+    }
+}
+
+fs::path installer_cache_root_of_user() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return installer_cache_root(xdg, {});
+    auto home = home_folder();
+    return home ? installer_cache_root(std::nullopt, *home) : fs::path();
 }
 
 std::vector<std::string> installer_arguments(const fs::path& program,
@@ -241,13 +289,13 @@ UpdateResult<void> install_installer(std::string installer_bytes, const UpdateRe
     auto program = installer_program(std::move(installer_bytes),
                                      release.settings.max_installer_bytes);
     if (!program) return std::unexpected(std::move(program.error()));
-    auto file = write_installer(cache_root, *program);
-    if (!file) return std::unexpected(std::move(file.error()));
+    auto written = write_installer(cache_root, *program);
+    if (!written) return std::unexpected(std::move(written.error()));
     auto started =
-        starter.start(installer_arguments(*file, release.settings.launcher_arguments));
+        starter.start(installer_arguments(written->program, release.settings.launcher_arguments));
     if (!started) {
         std::error_code ignored;
-        fs::remove_all(file->parent_path(), ignored);
+        fs::remove_all(written->program.parent_path(), ignored);
         return std::unexpected(std::move(started.error()));
     }
     // Started: only now is the launcher's state given up.

@@ -2,7 +2,7 @@
 // executable for this machine, or a ZIP archive holding exactly one), written with mode 0700
 // into a fresh private folder under the user's cache folder, and started detached, without a
 // shell, in passive mode with the launcher's own arguments for its relaunch. Only once it has
-// started does the launcher run its exit clean-up and end.
+// started does the launcher run its exit clean-up and end; the folder goes at the next start.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/unique_fd.hpp"
 #include "update/updater.hpp"
 
 namespace daredove {
@@ -55,10 +56,28 @@ UpdateResult<std::string> installer_program(std::string bytes, std::uint64_t max
 std::filesystem::path installer_cache_root(std::optional<std::string_view> xdg_cache_home,
                                            const std::filesystem::path& home);
 
-// Writes the program as "brisel-daredove-installer", mode 0700, into a new folder of mode 0700
-// under `cache_root` (created 0700 when missing); the path of the written program.
-UpdateResult<std::filesystem::path> write_installer(const std::filesystem::path& cache_root,
-                                                    std::string_view program);
+// The installer on disk, and the lock on its folder: while it is held, no sweep removes the
+// folder.
+struct WrittenInstaller {
+    std::filesystem::path program;
+    UniqueFd folder_lock;
+};
+
+// Writes the program as "brisel-daredove-installer", mode 0700 (through a temporary name and a
+// rename, so the name never holds a partial program), into a new folder "update-XXXXXX" of mode
+// 0700 under `cache_root` (created 0700 when missing). Earlier installers' folders are swept
+// first. Disk errors are the launcher's French disk texts.
+UpdateResult<WrittenInstaller> write_installer(const std::filesystem::path& cache_root,
+                                               std::string_view program);
+
+// Removes the "update-*" folders under `cache_root` that no writer holds: installers that have
+// run, or whose writing was cut off. Run at start and before each new installer is written; a
+// link or a file of that name is left as it is, and nothing is reached through a link.
+void sweep_installer_folders(const std::filesystem::path& cache_root);
+
+// installer_cache_root for this process: $XDG_CACHE_HOME, else the home folder; empty when
+// neither is known, which write_installer refuses.
+std::filesystem::path installer_cache_root_of_user();
 
 // The installer's argument vector: the program, "--passive", "--update", "--relaunch",
 // "--relaunch-args", then the launcher's own arguments.

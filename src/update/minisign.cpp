@@ -13,7 +13,8 @@ namespace daredove {
 
 namespace {
 
-constexpr std::string_view kInvalidEncoding = "Invalid encoding in minisign data";
+constexpr std::string_view kInvalidEncoding =
+    "la clé ou la signature de la mise à jour n'est pas au format minisign.";
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 
@@ -38,7 +39,10 @@ std::vector<std::string_view> lines_of(std::string_view file) {
 // Outer texts come from the settings and the manifest.
 std::expected<std::string, std::string> decode_outer(std::string_view base64) {
     auto bytes = base64_decode_strict(base64);
-    if (!bytes) return std::unexpected(std::string("Invalid Base64 text"));
+    if (!bytes) {
+        return std::unexpected(std::string(
+            "la clé ou la signature de la mise à jour n'est pas un texte Base64 valide."));
+    }
     return std::string(bytes->begin(), bytes->end());
 }
 
@@ -113,9 +117,10 @@ std::expected<void, std::string> verify_minisign(std::string_view data,
 
     if (key->key_id != signature->key_id) {
         return std::unexpected(
-            std::string("The signature was created with a different key than the one provided"));
+            std::string("la mise à jour est signée avec une autre clé que celle du launcher."));
     }
-    const std::unexpected<std::string> failed(std::string("The signature verification failed"));
+    const std::unexpected<std::string> failed(
+        std::string("la signature ne correspond pas au fichier téléchargé."));
     if (sodium_init() < 0) return failed;
 
     std::string digest;
@@ -137,11 +142,11 @@ std::expected<void, std::string> verify_minisign(std::string_view data,
 
     if (auto version = signed_version(signature->trusted_comment);
         version && *version != announced_version) {
-        return std::unexpected("The update was signed for version " + *version +
-                               " but the update endpoint announced version " +
+        return std::unexpected("la mise à jour est signée pour la version " + *version +
+                               ", mais le serveur annonce la version " +
                                std::string(announced_version) +
-                               ". The endpoint response may have been tampered with to force "
-                               "installing a different release.");
+                               " : sa réponse a peut-être été modifiée pour imposer une autre "
+                               "version.");
     }
     return {};
 }

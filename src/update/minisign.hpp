@@ -2,7 +2,7 @@
 // each handed over as the Base64 text of the whole file. The signature line is Ed25519 over the
 // data ("Ed", the legacy form) or over its BLAKE2b-512 digest ("ED"); the global signature
 // covers the signature and the trusted comment, so the comment cannot be altered either.
-// Failures carry the updater's English texts, which the commands show after their French
+// Failures are the launcher's own French texts, which the commands show after their French
 // prefix.
 #pragma once
 

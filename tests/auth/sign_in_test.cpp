@@ -458,7 +458,7 @@ TEST_F(SignIn, IdlePeersOnTheListenerDoNotDelayTheRedirect) {
 }
 
 TEST_F(SignIn, AStoreThatCannotBeSavedIsReportedAndTheVaultKeepsTheLogin) {
-    std::filesystem::create_directories(dir / "daredove.json.tmp");
+    std::filesystem::create_directories(dir / "daredove.json" / "occupé");
     auto answer = run();
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().rfind("Impossible d'enregistrer les réglages : ", 0), 0u);

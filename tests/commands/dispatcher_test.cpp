@@ -192,7 +192,8 @@ TEST_F(Dispatcher, StoreCommands) {
 }
 
 TEST_F(Dispatcher, StoreThatCannotBeSaved) {
-    fs::create_directories(root() / "daredove.json.tmp");
+    // A folder in place of the file: the rename that saves it fails.
+    fs::create_directories(root() / "daredove.json" / "occupé");
     const std::string error = call("finish_onboarding", Json::object())->error();
     EXPECT_EQ(error.rfind("Impossible d'enregistrer les réglages : ", 0), 0u) << error;
     EXPECT_TRUE(stored().onboarded);
@@ -396,7 +397,8 @@ TEST_F(Dispatcher, SaveSettingsAppliesOnlyChangedSwitches) {
 }
 
 TEST_F(Dispatcher, FailedSaveAppliesNothing) {
-    fs::create_directories(root() / "daredove.json.tmp");
+    // A folder in place of the file: the rename that saves it fails.
+    fs::create_directories(root() / "daredove.json" / "occupé");
     const std::string error =
         call("save_settings",
              {{"settings", {{"startWithSystem", true}, {"discordPresence", false}}}})

@@ -96,6 +96,42 @@ TEST(Storage, OldLogsByAgeAndName) {
     EXPECT_EQ(clean_storage_task(root.path(), now), 0u);
 }
 
+TEST(Storage, NothingIsListedOrDeletedThroughALinkedFolder) {
+    testing::TempDir documents;
+    const auto now = system_clock::now();
+    struct Outside {
+        const char* file;  // in the player's own folders
+        const char* link;  // the link in the data folder that leads there
+        const char* target;
+    };
+    const Outside cases[] = {
+        {"reports/thesis.odt", "game/crash-reports", "reports"},
+        {"notes/2019.txt", "logs", "notes"},
+        {"elsewhere/logs/old.log", "game", "elsewhere"},
+    };
+    for (const Outside& c : cases) {
+        testing::TempDir root;
+        write_file(documents / c.file, 100);
+        set_age(documents / c.file, now, days(400));
+        fs::create_directories((root / c.link).parent_path());
+        fs::create_directory_symlink(documents / c.target, root / c.link);
+
+        EXPECT_TRUE(scan_old_logs(root.path(), now).empty()) << c.link;
+        EXPECT_EQ(storage_usage_task(root.path(), now).reclaimable, 0u) << c.link;
+        EXPECT_EQ(clean_storage_task(root.path(), now), 0u) << c.link;
+        EXPECT_TRUE(fs::exists(documents / c.file)) << c.file;
+        EXPECT_TRUE(fs::is_symlink(root / c.link)) << c.link;
+    }
+
+    // The data folder itself may be reached through a link.
+    testing::TempDir root;
+    write_file(root / "logs/old.log", 10);
+    set_age(root / "logs/old.log", now, days(20));
+    fs::create_directory_symlink(root.path(), documents / "data");
+    EXPECT_EQ(clean_storage_task(documents / "data", now), 10u);
+    EXPECT_FALSE(fs::exists(root / "logs/old.log"));
+}
+
 TEST(Storage, UndeletableLogIsLeftOut) {
     if (geteuid() == 0) GTEST_SKIP() << "root may delete anything";
     testing::TempDir root;

@@ -1,6 +1,8 @@
 #include "lib/fs.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "fakes/file_faults.hpp"
+#include "fakes/returns_by_itself.hpp"
 #include "fakes/temp_dir.hpp"
 
 namespace daredove {
@@ -26,6 +29,90 @@ TEST(WholeFile, AFileOverTheBoundIsUnreadable) {
     EXPECT_EQ(read_whole_file(file, 1023).error(), std::errc::file_too_large);
     std::ofstream(file, std::ios::app) << std::string(max_whole_file_bytes, 'x');
     EXPECT_EQ(read_whole_file(file).error(), std::errc::file_too_large);
+}
+
+// Opens the pipe's other end and closes it again, so that a reader blocked on it goes on.
+void release_pipe(const std::filesystem::path& pipe) { ::close(::open(pipe.c_str(), O_RDWR)); }
+
+TEST(WholeFile, ANamedPipeIsUnreadableAndNeverWaitedOn) {
+    testing::TempDir dir;
+    const auto pipe = dir / "daredove.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::expected<std::string, std::error_code> read = std::string();
+    EXPECT_TRUE(testing::returns_by_itself([&] { read = read_whole_file(pipe); },
+                                           [&] { release_pipe(pipe); }));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), not_a_regular_file());
+    EXPECT_EQ(read_file(pipe).error().message(),
+              "Erreur disque : ce n'est pas un fichier ordinaire");
+}
+
+TEST(WholeFile, ALinkAtTheNameIsUnreadableALinkHigherUpIsFollowed) {
+    testing::TempDir outside;
+    testing::TempDir dir;
+    put(outside / "secret", "someone else's file");
+    std::filesystem::create_symlink(outside / "secret", dir / "daredove.json");
+    EXPECT_EQ(read_whole_file(dir / "daredove.json").error(),
+              std::errc::too_many_symbolic_link_levels);
+
+    std::filesystem::create_directory_symlink(outside.path(), dir / "data");
+    EXPECT_EQ(read_whole_file(dir / "data" / "secret").value(), "someone else's file");
+    EXPECT_EQ(read_whole_file(dir.path()).error(), std::errc::is_a_directory);
+}
+
+TEST(AtomicWrite, AFolderAtALeftoverNameIsPassedOver) {
+    testing::TempDir dir;
+    const auto target = dir / "daredove.json";
+    std::filesystem::create_directories(dir / "daredove.json.tmp.0123456789abcdef" / "inside");
+    std::filesystem::create_directory(dir / "daredove.json.tmp");
+    put(dir / "daredove.json.tmp.fedcba9876543210", "a stopped save's leftover");
+
+    ::testing::internal::CaptureStderr();
+    const auto written = write_file_atomically(target, "new", dir / "daredove.json.tmp");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(written) << written.error().message();
+    EXPECT_EQ(read_file(target).value(), "new");
+    EXPECT_EQ(testing::file_names_in(dir.path()),
+              (std::vector<std::string>{"daredove.json", "daredove.json.tmp",
+                                        "daredove.json.tmp.0123456789abcdef"}));
+    // Each folder left in place is noted.
+    EXPECT_NE(said.find("daredove.json.tmp.0123456789abcdef : Is a directory (os error 21)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("daredove.json.tmp : Is a directory (os error 21)"), std::string::npos)
+        << said;
+}
+
+TEST(EmptiedFile, ALinkOrPipeAtTheNameGivesWayToAFileOfOurOwn) {
+    testing::TempDir outside;
+    testing::TempDir dir;
+    const auto victim = outside / "victim";
+    const auto log = dir / "game-output.log";
+    const auto append = [&](std::string_view bytes) {
+        auto fd = open_emptied_for_append(log);
+        ASSERT_TRUE(fd) << fd.error().message();
+        EXPECT_FALSE(write_all(fd->get(), bytes));
+    };
+    put(victim, "someone else's file");
+    std::filesystem::create_symlink(victim, log);
+    append("symbolic");
+    std::filesystem::remove(log);
+    std::filesystem::create_hard_link(victim, log);
+    append("hard");
+    std::filesystem::remove(log);
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    append("pipe");
+    EXPECT_EQ(read_file(victim).value(), "someone else's file");
+    EXPECT_EQ(read_file(log).value(), "pipe");
+
+    // A file of its own is emptied in place: a writer that holds it goes on in the same file.
+    UniqueFd earlier(::open(log.c_str(), O_WRONLY | O_APPEND));
+    append("new ");
+    EXPECT_FALSE(write_all(earlier.get(), "earlier"));
+    EXPECT_EQ(read_file(log).value(), "new earlier");
+
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_EQ(open_emptied_for_append(dir / "folder").error(), std::errc::is_a_directory);
 }
 
 TEST(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {

@@ -270,7 +270,7 @@ TEST_F(ApplySkin, ACapeFailureAfterTheUploadStillRecordsTheNewSkin) {
 }
 
 TEST_F(ApplySkin, AStoreThatCannotBeSavedLeavesTheSessionAsItWas) {
-    std::filesystem::create_directories(root.path() / "daredove.json.tmp" / "occupé");
+    std::filesystem::create_directories(root.path() / "daredove.json" / "occupé");
     const Session before = *current.snapshot();
     const auto answer = apply(data_url(), "cape-1");
     ASSERT_FALSE(answer);

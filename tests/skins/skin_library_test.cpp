@@ -1,6 +1,8 @@
 #include "skins/skin_library.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <thread>
 
 #include "fakes/file_faults.hpp"
+#include "fakes/returns_by_itself.hpp"
 #include "fakes/temp_dir.hpp"
 #include "lib/fs.hpp"
 
@@ -189,6 +192,38 @@ TEST(SkinLibrary, UnreadableIndexIsKeptAsideByTheNextAdd) {
     EXPECT_EQ(read_skin_index(home.path()).size(), 1u);
     EXPECT_EQ(read_file(home / "skins/index.json.illisible"), broken);
     EXPECT_FALSE(fs::exists(home / "skins/index.json.tmp"));
+}
+
+TEST(SkinLibrary, ANamedPipeAtTheIndexIsKeptAsideWithoutWaitingOnIt) {
+    testing::TempDir home;
+    fs::create_directories(home / "skins");
+    const auto pipe = home / "skins/index.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto release = [&] { ::close(::open(pipe.c_str(), O_RDWR)); };
+    std::vector<IndexEntry> listed{{"x", "y", "z"}};
+    EXPECT_TRUE(
+        testing::returns_by_itself([&] { listed = read_skin_index(home.path()); }, release));
+    EXPECT_TRUE(listed.empty());
+
+    std::optional<std::expected<SkinEntry, SkinError>> added;
+    EXPECT_TRUE(testing::returns_by_itself(
+        [&] { added = add_skin(home.path(), png(64, 64), "Nouveau", "classic"); }, release));
+    ASSERT_TRUE(added && *added);
+    EXPECT_EQ(read_skin_index(home.path()),
+              (std::vector<IndexEntry>{{(*added)->id, "Nouveau", "classic"}}));
+    EXPECT_TRUE(fs::is_fifo(home / "skins/index.json.illisible"));
+}
+
+TEST(SkinLibrary, AFolderAtTheIndexsTemporaryNameStopsNoAdd) {
+    testing::TempDir home;
+    fs::create_directories(home / "skins/index.json.tmp");
+    ::testing::internal::CaptureStderr();
+    const auto added = add_skin(home.path(), png(64, 64), "Nouveau", "classic");
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(added) << added.error().message();
+    EXPECT_EQ(read_skin_index(home.path()),
+              (std::vector<IndexEntry>{{added->id, "Nouveau", "classic"}}));
+    EXPECT_TRUE(fs::exists(home / "skins" / (added->id + ".png")));
 }
 
 TEST(SkinLibrary, AnIndexPastTheWholeFileBoundIsUnreadable) {

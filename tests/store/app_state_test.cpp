@@ -1,9 +1,12 @@
 #include "store/app_state.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
+#include "fakes/returns_by_itself.hpp"
 #include "fakes/temp_dir.hpp"
 #include "lib/fs.hpp"
 
@@ -42,6 +45,27 @@ TEST(AppState, AnUnreadableStoreIsKeptAsideBeforeTheFirstSave) {
     ASSERT_TRUE(state.lock().save());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "daredove.json.bad.1"));
+}
+
+TEST(AppState, ANamedPipeAtTheStoreIsSetAsideWithoutWaitingOnIt) {
+    testing::TempDir dir;
+    const auto pipe = dir / "daredove.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::unique_ptr<AppState> state;
+    EXPECT_TRUE(testing::returns_by_itself([&] { state = std::make_unique<AppState>(dir.path()); },
+                                           [&] { ::close(::open(pipe.c_str(), O_RDWR)); }));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(stored_snapshot(*state), Stored{});
+
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(state->lock().save());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[store] daredove.json illisible (ce n'est pas un fichier ordinaire) : conservé "
+              "sous daredove.json.bad\n");
+    struct stat aside {};
+    ASSERT_EQ(::lstat((dir / "daredove.json.bad").c_str(), &aside), 0);
+    EXPECT_TRUE(S_ISFIFO(aside.st_mode));
+    EXPECT_EQ(read_stored(read_file(dir / "daredove.json").value()), Stored{});
 }
 
 TEST(AppState, AnEarlierKeptFileIsNeverReplaced) {

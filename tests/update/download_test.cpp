@@ -100,7 +100,7 @@ TEST_F(InstallerDownload, AnInstallerOverTheBoundIsRefused) {
 TEST_F(InstallerDownload, ABadSignatureOrAPlainAddressGivesNoBytes) {
     server.serve_installer("/setup", kInstaller);
     UpdateRelease tampered = release("/setup", kInstaller + "x");
-    EXPECT_EQ(download(tampered).error(), "The signature verification failed");
+    EXPECT_EQ(download(tampered).error(), "la signature ne correspond pas au fichier téléchargé.");
     UpdateRelease plain = release("/setup", kInstaller);
     plain.download_url = "http://127.0.0.1:1/setup";
     EXPECT_EQ(download(plain).error(),

@@ -1,11 +1,15 @@
+#include "update/installer.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
+#include "fakes/file_faults.hpp"
 #include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
 #include "fakes/zip_builder.hpp"
 #include "update/install_probes.hpp"
-#include "update/installer.hpp"
 #include "update/minisign_signer.hpp"
 
 namespace daredove {
@@ -84,19 +88,96 @@ TEST(InstallerFiles, WrittenPrivatelyUnderTheCacheFolder) {
     const auto first = write_installer(root, "program");
     const auto second = write_installer(root, "program");
     ASSERT_TRUE(first && second);
-    EXPECT_NE(first->parent_path(), second->parent_path());
-    EXPECT_EQ(first->filename(), "brisel-daredove-installer");
-    EXPECT_EQ(first->parent_path().parent_path(), root);
+    const fs::path program = first->program;
+    EXPECT_NE(program.parent_path(), second->program.parent_path());
+    EXPECT_EQ(program.filename(), "brisel-daredove-installer");
+    EXPECT_EQ(program.parent_path().parent_path(), root);
     EXPECT_EQ(mode_of(root), 0700u);
-    EXPECT_EQ(mode_of(first->parent_path()), 0700u);
-    EXPECT_EQ(mode_of(*first), 0700u);
-    EXPECT_EQ(testing::read_whole_file(*first), "program");
+    EXPECT_EQ(mode_of(program.parent_path()), 0700u);
+    EXPECT_EQ(mode_of(program), 0700u);
+    EXPECT_EQ(testing::read_whole_file(program), "program");
+    EXPECT_EQ(testing::file_names_in(program.parent_path()),
+              std::vector<std::string>{"brisel-daredove-installer"});
 
     // A link in place of the launcher's folder is not followed.
     fs::create_directory(folder / "elsewhere");
     fs::create_directory_symlink(folder / "elsewhere", folder / "linked");
     EXPECT_FALSE(write_installer(folder / "linked", "program"));
     EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
+}
+
+std::vector<std::string> update_folders(const fs::path& root) {
+    std::vector<std::string> names;
+    for (const std::string& name : testing::file_names_in(root)) {
+        if (name.starts_with("update-")) names.push_back(name);
+    }
+    return names;
+}
+
+// Each installer is up to 512 MiB: neither one cut off while it was written nor one that ran
+// stays behind once the next is written, or after the sweep at start.
+TEST(InstallerFiles, EarlierInstallersAreSweptUnlessAWriterHoldsThem) {
+    TempDir folder;
+    const fs::path root = folder / "cache";
+    const std::string program = testing::incompressible_bytes(256 * 1024);
+    for (int kill = 0; kill < 3; ++kill) {
+        ASSERT_TRUE(testing::killed_while_writing(100 * 1024,
+                                                  [&] { (void)write_installer(root, program); }));
+    }
+    // Each write swept the folder the one before left.
+    ASSERT_EQ(update_folders(root).size(), 1u);
+    for (const std::string& name : update_folders(root)) {
+        // Never a partial program at the name that is started.
+        EXPECT_FALSE(fs::exists(root / name / "brisel-daredove-installer")) << name;
+    }
+
+    std::optional<WrittenInstaller> held;
+    {
+        auto written = write_installer(root, program);
+        ASSERT_TRUE(written) << written.error();
+        held.emplace(std::move(*written));
+    }
+    EXPECT_EQ(update_folders(root),
+              std::vector<std::string>{held->program.parent_path().filename().string()});
+    EXPECT_EQ(testing::read_whole_file(held->program), program);
+
+    // A link of that name is left, and what it leads to is not touched.
+    fs::create_directory(folder / "mine");
+    std::ofstream(folder / "mine" / "document.txt") << "à moi";
+    fs::create_directory_symlink(folder / "mine", root / "update-linked");
+
+    // Held: kept by the sweep; once let go, swept.
+    sweep_installer_folders(root);
+    EXPECT_TRUE(fs::exists(held->program));
+    held.reset();
+    sweep_installer_folders(root);
+    EXPECT_EQ(update_folders(root), std::vector<std::string>{"update-linked"});
+    EXPECT_EQ(testing::file_names_in(folder / "mine"), std::vector<std::string>{"document.txt"});
+
+    // An installer that has started leaves its folder to the next sweep.
+    std::vector<std::string> journal;
+    testing::NotingStarter starter(journal);
+    testing::NotingExiter exiter(journal);
+    TempDir record_folder;
+    const testing::ScopedEnv record("DAREDOVE_INSTALLER_RECORD",
+                                    (record_folder / "record").string());
+    ASSERT_TRUE(
+        install_installer(test_installer(), release_with_arguments({}), root, starter, exiter));
+    ASSERT_TRUE(testing::wait_for_recorded_arguments(record_folder / "record"));
+    EXPECT_EQ(update_folders(root).size(), 2u);
+    sweep_installer_folders(root);
+    EXPECT_EQ(update_folders(root), std::vector<std::string>{"update-linked"});
+}
+
+TEST(InstallerFiles, AFullDiskIsSaidInFrench) {
+    testing::SmallDisk disk(64 * 1024);
+    ::testing::internal::CaptureStderr();
+    const auto written = write_installer(disk / "cache", testing::incompressible_bytes(200'000));
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "le disque est plein. Libère de la place, puis réessaie.");
+    EXPECT_EQ(logged, "[disque] No space left on device (os error 28)\n");
+    EXPECT_TRUE(update_folders(disk / "cache").empty());
 }
 
 TEST(InstallerStart, TheInstallerRunsWithTheExactArgumentVectorThenTheLauncherExits) {

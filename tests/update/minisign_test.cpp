@@ -11,10 +11,14 @@ namespace {
 using testing::MinisignSigner;
 using testing::TempDir;
 
+// The launcher's own texts, read after "Téléchargement de la mise à jour impossible : ".
 constexpr std::string_view kDifferentKey =
-    "The signature was created with a different key than the one provided";
-constexpr std::string_view kFailed = "The signature verification failed";
-constexpr std::string_view kEncoding = "Invalid encoding in minisign data";
+    "la mise à jour est signée avec une autre clé que celle du launcher.";
+constexpr std::string_view kFailed = "la signature ne correspond pas au fichier téléchargé.";
+constexpr std::string_view kEncoding =
+    "la clé ou la signature de la mise à jour n'est pas au format minisign.";
+constexpr std::string_view kBase64 =
+    "la clé ou la signature de la mise à jour n'est pas un texte Base64 valide.";
 
 std::string fixture(const std::string& name) {
     return testing::read_whole_file(std::filesystem::path(DAREDOVE_UPDATE_FIXTURES) / name);
@@ -59,9 +63,9 @@ TEST(Minisign, TheCommittedFixtureSignedByTheRealToolVerifies) {
     const std::string signature = encode(fixture("payload.txt.minisig"));
     EXPECT_EQ(verify_error(payload, key, signature, "0.3.1"), "ok");
     EXPECT_EQ(verify_error(payload, key, signature, "0.3.2"),
-              "The update was signed for version 0.3.1 but the update endpoint announced version "
-              "0.3.2. The endpoint response may have been tampered with to force installing a "
-              "different release.");
+              "la mise à jour est signée pour la version 0.3.1, mais le serveur annonce la "
+              "version 0.3.2 : sa réponse a peut-être été modifiée pour imposer une autre "
+              "version.");
     EXPECT_EQ(verify_error(payload + "x", key, signature), kFailed);
 }
 
@@ -77,11 +81,11 @@ TEST(Minisign, BothFormsWithAndWithoutASignedVersion) {
         EXPECT_EQ(verify_error(data, key, encode(plain)), "ok");
         EXPECT_EQ(verify_error(data, key, signer.sign_base64(data, "version:v0.3.1", legacy)),
                   "ok");
-        EXPECT_EQ(verify_error(data, key,
-                               signer.sign_base64(data, "file:setup\tversion:0.3.2", legacy)),
-                  "The update was signed for version 0.3.2 but the update endpoint announced "
-                  "version 0.3.1. The endpoint response may have been tampered with to force "
-                  "installing a different release.");
+        EXPECT_EQ(
+            verify_error(data, key, signer.sign_base64(data, "file:setup\tversion:0.3.2", legacy)),
+            "la mise à jour est signée pour la version 0.3.2, mais le serveur annonce la "
+            "version 0.3.1 : sa réponse a peut-être été modifiée pour imposer une autre "
+            "version.");
     }
 }
 
@@ -120,18 +124,18 @@ TEST(Minisign, EachAlterationIsRefusedWithItsText) {
          with_line(2, "trusted comment: timestamp:1\tversion:0.3.0"), kFailed},
         {"trusted comment without its version", data, key,
          with_line(2, "trusted comment: timestamp:1"), kFailed},
-        {"flipped byte in the global signature", data, key,
-         with_line(3, flip_in_line(lines[3], 5)), kFailed},
+        {"flipped byte in the global signature", data, key, with_line(3, flip_in_line(lines[3], 5)),
+         kFailed},
         {"signature line cut", data, key, with_line(1, lines[1].substr(0, 40)), kEncoding},
         {"unknown algorithm", data, key,
-         with_line(1, [&] {
-             auto bytes = base64_decode_strict(lines[1]).value();
-             bytes[1] = 'X';
-             return base64_encode(bytes);
-         }()),
+         with_line(1,
+                   [&] {
+                       auto bytes = base64_decode_strict(lines[1]).value();
+                       bytes[1] = 'X';
+                       return base64_encode(bytes);
+                   }()),
          kEncoding},
-        {"no trusted comment prefix", data, key, with_line(2, "comment: version:0.3.1"),
-         kEncoding},
+        {"no trusted comment prefix", data, key, with_line(2, "comment: version:0.3.1"), kEncoding},
         {"no untrusted comment", data, key, with_line(0, "a comment"), kEncoding},
         {"three lines", data, key, encode(lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n"),
          kEncoding},
@@ -139,14 +143,16 @@ TEST(Minisign, EachAlterationIsRefusedWithItsText) {
         {"key line not Base64", data, encode(key_lines[0] + "\n" + "RW$$\n"),
          encode(join_lines(lines)), kEncoding},
         {"key of another algorithm", data,
-         encode(key_lines[0] + "\n" + [&] {
-             auto bytes = base64_decode_strict(key_lines[1]).value();
-             bytes[1] = 'D';
-             return base64_encode(bytes);
-         }() + "\n"),
+         encode(key_lines[0] + "\n" +
+                [&] {
+                    auto bytes = base64_decode_strict(key_lines[1]).value();
+                    bytes[1] = 'D';
+                    return base64_encode(bytes);
+                }() +
+                "\n"),
          encode(join_lines(lines)), kEncoding},
-        {"signature not Base64", data, key, "not base64!", "Invalid Base64 text"},
-        {"key not Base64", data, "RWQ=\n", encode(join_lines(lines)), "Invalid Base64 text"},
+        {"signature not Base64", data, key, "not base64!", kBase64},
+        {"key not Base64", data, "RWQ=\n", encode(join_lines(lines)), kBase64},
     };
     for (const Case& item : cases) {
         EXPECT_EQ(verify_error(item.data, item.key, item.signature), item.expected) << item.name;

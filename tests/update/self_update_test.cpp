@@ -136,7 +136,8 @@ TEST_F(SelfUpdate, ABadSignatureNeverStartsNorWritesTheInstaller) {
     publish(tampered, installer());
     ASSERT_EQ(check(), R"({"version":"0.3.1"})");
     EXPECT_EQ(install().error(),
-              "Téléchargement de la mise à jour impossible : The signature verification failed");
+              "Téléchargement de la mise à jour impossible : la signature ne correspond pas au "
+              "fichier téléchargé.");
     EXPECT_FALSE(events.empty());
     EXPECT_TRUE(journal.empty());
     EXPECT_FALSE(fs::exists(cache));

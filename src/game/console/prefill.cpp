@@ -1,6 +1,5 @@
 #include "game/console/prefill.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +8,9 @@
 #include <vector>
 
 #include "game/console/log4j.hpp"
-#include "lib/white_space.hpp"
+#include "lib/fs.hpp"
 #include "lib/utf8.hpp"
+#include "lib/white_space.hpp"
 
 namespace daredove {
 namespace {
@@ -35,13 +35,14 @@ std::optional<std::string> read_tail(int fd, std::uint64_t start) {
 }  // namespace
 
 void prefill_console(Console& console, const std::filesystem::path& log_file) {
-    int fd = open(log_file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    // Read on the main thread at start: a named pipe or a link there is passed over.
+    auto fd = open_regular_file(log_file);
+    if (!fd) return;
     struct stat info {};
-    std::uint64_t size = fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    std::uint64_t size =
+        fstat(fd->get(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     std::uint64_t start = size > console_prefill_window ? size - console_prefill_window : 0;
-    std::optional<std::string> bytes = read_tail(fd, start);
-    close(fd);
+    std::optional<std::string> bytes = read_tail(fd->get(), start);
     if (!bytes) return;
 
     const std::string text = utf8_lossy(*bytes);

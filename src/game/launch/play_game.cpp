@@ -1,13 +1,12 @@
 #include "game/launch/play_game.hpp"
 
-#include <fcntl.h>
-
 #include <cstdio>
 
 #include "game/download/http_fetch.hpp"
 #include "game/manifest/fetch.hpp"
 #include "game/manifest/version_gate.hpp"
 #include "game/mods/mod_sync.hpp"
+#include "lib/fs.hpp"
 #include "net/http_client.hpp"
 #include "platform/memory.hpp"
 
@@ -25,11 +24,12 @@ Result<void> create_folder(const fs::path& folder) {
 }
 
 // Emptied for this launch, then appended to, so that a game still running from an earlier
-// launch adds its lines after the new game's instead of over them.
+// launch adds its lines after the new game's instead of over them. Never through a link: a
+// link there is replaced by a file of our own.
 Result<UniqueFd> open_game_log(const fs::path& path) {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644));
-    if (!file) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
-    return file;
+    auto file = open_emptied_for_append(path);
+    if (!file) return fail(DaredoveError::io(IoFailure::from_error_code(file.error())));
+    return std::move(*file);
 }
 
 }  // namespace

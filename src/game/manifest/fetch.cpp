@@ -8,6 +8,7 @@
 
 #include "game/download/fetch_body.hpp"
 #include "game/download/http_fetch.hpp"
+#include "game/manifest/cache_file.hpp"
 #include "game/manifest/verify.hpp"
 #include "lib/folder_lock.hpp"
 #include "lib/fs.hpp"
@@ -22,10 +23,7 @@ constexpr std::string_view catalogue_path = "/daredove/prod/manifest.json";
 constexpr std::string_view document_name = "manifest.json";
 constexpr std::string_view signature_name = "manifest.json.sig";
 
-struct Copy {
-    std::string document;
-    std::string signature;
-};
+using Copy = CatalogueCopy;
 
 void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
@@ -38,19 +36,35 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
     return bytes;
 }
 
+std::optional<Manifest> verified(const Copy& copy, const Endpoints& endpoints) {
+    if (!is_valid_utf8(copy.signature)) return std::nullopt;
+    auto manifest = verify_manifest(copy.document, copy.signature, endpoints.catalogue_public_key);
+    if (!manifest) return std::nullopt;
+    return std::move(*manifest);
+}
+
+// The pair of files an earlier launcher wrote, read until the first copy accepted since.
+std::optional<Copy> earlier_pair(const std::filesystem::path& cache_folder) {
+    auto document = read_file(cache_folder / document_name);
+    if (!document) return std::nullopt;
+    auto signature = read_file(cache_folder / signature_name);
+    if (!signature) return std::nullopt;
+    return Copy{std::move(*document), std::move(*signature)};
+}
+
 // Missing, unreadable or refused: no cached copy, silently.
 std::optional<Manifest> cached_copy(const std::filesystem::path& cache_folder,
                                     const Endpoints& endpoints) {
     std::error_code ignored;
     if (!std::filesystem::is_directory(cache_folder, ignored)) return std::nullopt;
     FolderLock lock(cache_folder, LOCK_SH);
-    auto document = read_file(cache_folder / document_name);
-    if (!document) return std::nullopt;
-    auto signature = read_text_file(cache_folder / signature_name);
-    if (!signature) return std::nullopt;
-    auto manifest = verify_manifest(*document, *signature, endpoints.catalogue_public_key);
-    if (!manifest) return std::nullopt;
-    return std::move(*manifest);
+    if (auto bytes = read_file(cache_folder / catalogue_cache_name)) {
+        if (auto copy = decode_catalogue_cache(*bytes)) {
+            if (auto manifest = verified(*copy, endpoints)) return manifest;
+        }
+    }
+    if (auto copy = earlier_pair(cache_folder)) return verified(*copy, endpoints);
+    return std::nullopt;
 }
 
 Result<Copy> read_local_copy(const std::filesystem::path& folder) {
@@ -84,19 +98,20 @@ Result<void> write_cache(const std::filesystem::path& cache_folder, const Copy& 
     std::error_code error;
     std::filesystem::create_directories(cache_folder, error);
     if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
-    // The lock on the cache folder makes the two files one pair from one accepted copy, also
-    // when loads run at the same time.
+    // Loads at the same time take turns, so that the earlier pair is removed only after the one
+    // file has replaced it.
     FolderLock lock(cache_folder, LOCK_EX);
     if (lock.error() != 0) return fail(DaredoveError::io(IoFailure::from_errno(lock.error())));
-    // Each file is replaced whole through a temporary name, the document first.
-    const std::string document(document_name), signature(signature_name);
-    if (auto written = write_file_atomically(cache_folder / document, copy.document,
-                                             cache_folder / (document + ".tmp"));
+    if (auto written = write_file_atomically(cache_folder / catalogue_cache_name,
+                                             encode_catalogue_cache(copy));
         !written) {
         return written;
     }
-    return write_file_atomically(cache_folder / signature, copy.signature,
-                                 cache_folder / (signature + ".tmp"));
+    // Only once the one file is on disk: from now on an older copy can never come back.
+    for (const std::string_view name : {document_name, signature_name}) {
+        std::filesystem::remove(cache_folder / name, error);
+    }
+    return {};
 }
 
 }  // namespace

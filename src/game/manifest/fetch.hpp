@@ -1,6 +1,8 @@
 // Obtaining the catalogue: the last accepted copy is kept in the data folder's "manifest"
-// folder; every load reads it, fetches a fresh copy from the content server (or from the
-// folder named by BRISEL_MANIFEST_DIR), verifies it and keeps the newer of the two by serial.
+// folder as one file (cache_file.hpp; the pair "manifest.json" and "manifest.json.sig" that
+// earlier launchers wrote is read until a copy is accepted, then removed); every load reads
+// it, fetches a fresh copy from the content server (or from the folder named by
+// BRISEL_MANIFEST_DIR), verifies it and keeps the newer of the two by serial.
 #pragma once
 
 #include <filesystem>

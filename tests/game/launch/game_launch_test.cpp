@@ -211,6 +211,30 @@ TEST_F(GameLaunch, TheDrainEndsEvenWhenAChildKeepsThePipesOpen) {
     EXPECT_EQ(*read_file(h.world.paths.game_output_log), "before\n");
 }
 
+TEST_F(GameLaunch, TheGameLogIsNeverWrittenThroughALink) {
+    namespace fs = std::filesystem;
+    const fs::path log = h.world.paths.game_output_log;
+    const fs::path victim = h.scratch / "victim.txt";
+    std::ofstream(victim) << "someone else's file\n";
+    fs::create_directories(log.parent_path());
+    fs::create_symlink(victim, log);
+    h.script({"out first", "exit 0"});
+    ASSERT_TRUE(h.play(request()));
+    ASSERT_TRUE(h.events.wait_for(game_exited_event, 1));
+    EXPECT_EQ(*read_file(victim), "someone else's file\n");
+    EXPECT_FALSE(fs::is_symlink(log));
+    EXPECT_EQ(*read_file(log), "first\n");
+
+    fs::remove(log);
+    fs::create_hard_link(victim, log);
+    h.script({"out second", "exit 0"});
+    ASSERT_TRUE(h.play(request()));
+    ASSERT_TRUE(h.events.wait_for(game_exited_event, 2));
+    EXPECT_EQ(*read_file(victim), "someone else's file\n");
+    EXPECT_EQ(fs::hard_link_count(log), 1u);
+    EXPECT_EQ(*read_file(log), "second\n");
+}
+
 TEST_F(GameLaunch, AMissingJavaProgramIsASpawnErrorAndLeavesTheConsole) {
     ConsoleEntry previous;
     previous.message = "previous run";

@@ -10,11 +10,13 @@
 #include <thread>
 
 #include "fakes/fake_content_server.hpp"
+#include "fakes/file_faults.hpp"
 #include "fakes/loopback_endpoints.hpp"
 #include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
 #include "fakes/test_keys.hpp"
 #include "game/download/fetch_body.hpp"
+#include "game/manifest/cache_file.hpp"
 #include "game/manifest/catalogue.hpp"
 #include "game/manifest/verify.hpp"
 #include "sample_catalogue.hpp"
@@ -52,8 +54,35 @@ class FetchManifest : public ::testing::Test {
 
     void put_in_cache(std::uint64_t serial, std::string schema = "1") {
         std::string document = sample_catalogue(serial, schema);
+        write(cache_ / catalogue_cache_name,
+              encode_catalogue_cache({document, keys_.sign_base64(document)}));
+    }
+
+    // The two files an earlier launcher kept.
+    void put_earlier_pair(std::uint64_t serial) {
+        std::string document = sample_catalogue(serial);
         write(cache_ / "manifest.json", document);
-        write(cache_ / "manifest.json.sig", keys_.sign_base64(document));
+        write(cache_ / "manifest.json.sig", keys_.sign_base64(document) + "\n");
+    }
+
+    // The cache holds a copy of `serial`: a load without the server uses it, and a load offered
+    // an older copy keeps it.
+    void expect_cached_serial(std::uint64_t serial) {
+        content_.set_document_status(503);
+        auto [offline, printed] = fetch();
+        ASSERT_TRUE(offline.has_value()) << offline.error().message();
+        EXPECT_EQ(offline->serial, serial);
+        content_.set_document_status(200);
+        publish(serial - 1);
+        auto [older, printed_older] = fetch();
+        ASSERT_TRUE(older.has_value());
+        EXPECT_EQ(older->serial, serial);
+    }
+
+    // What the cache holds; empty texts when it holds nothing readable.
+    CatalogueCopy cached() {
+        return decode_catalogue_cache(read(cache_ / catalogue_cache_name))
+            .value_or(CatalogueCopy{});
     }
 
     // The result and everything printed on the standard error stream meanwhile.
@@ -83,10 +112,9 @@ TEST_F(FetchManifest, FirstLoadCachesTheExactBytesReceived) {
     ASSERT_TRUE(manifest.has_value()) << manifest.error().message();
     EXPECT_EQ(manifest->serial, 5u);
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(read(cache_ / "manifest.json"), document);
-    EXPECT_EQ(read(cache_ / "manifest.json.sig"), keys_.sign_base64(document) + "\n");
-    EXPECT_FALSE(std::filesystem::exists(cache_ / "manifest.json.tmp"));
-    EXPECT_FALSE(std::filesystem::exists(cache_ / "manifest.json.sig.tmp"));
+    EXPECT_EQ(cached().document, document);
+    EXPECT_EQ(cached().signature, keys_.sign_base64(document) + "\n");
+    EXPECT_EQ(testing::file_names_in(cache_), std::vector<std::string>{"catalogue.cache"});
 }
 
 TEST_F(FetchManifest, SendsTheLauncherUserAgent) {
@@ -106,7 +134,7 @@ TEST_F(FetchManifest, NewerSerialOfCacheAndServerWins) {
     auto [newer, printed_newer] = fetch();
     ASSERT_TRUE(newer.has_value());
     EXPECT_EQ(newer->serial, 42u);
-    EXPECT_EQ(read(cache_ / "manifest.json"), sample_catalogue(42));
+    EXPECT_EQ(cached().document, sample_catalogue(42));
 
     put_in_cache(42);
     publish(41);
@@ -115,7 +143,7 @@ TEST_F(FetchManifest, NewerSerialOfCacheAndServerWins) {
     EXPECT_EQ(older->serial, 42u);
     EXPECT_EQ(printed_older,
               "[manifest] manifeste reçu plus ancien que le cache (41 < 42), ignoré\n");
-    EXPECT_EQ(read(cache_ / "manifest.json"), sample_catalogue(42));
+    EXPECT_EQ(cached().document, sample_catalogue(42));
 }
 
 TEST_F(FetchManifest, EqualSerialTakesTheReceivedCopy) {
@@ -124,7 +152,7 @@ TEST_F(FetchManifest, EqualSerialTakesTheReceivedCopy) {
     auto [manifest, printed] = fetch();
     ASSERT_TRUE(manifest.has_value());
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(read(cache_ / "manifest.json"), document);
+    EXPECT_EQ(cached().document, document);
 }
 
 TEST_F(FetchManifest, ServerFailuresFallBackToTheCache) {
@@ -160,7 +188,7 @@ TEST_F(FetchManifest, ServerFailuresFallBackToTheCache) {
         ASSERT_TRUE(with_cache.has_value());
         EXPECT_EQ(with_cache->serial, 3u);
         EXPECT_EQ(printed_with, line);
-        EXPECT_EQ(read(cache_ / "manifest.json"), sample_catalogue(3));
+        EXPECT_EQ(cached().document, sample_catalogue(3));
     }
 }
 
@@ -228,7 +256,7 @@ TEST_F(FetchManifest, BadFreshCopyNeverReplacesAGoodCache) {
         ASSERT_FALSE(without_cache.has_value());
         EXPECT_EQ(without_cache.error().kind(), c.refusal);
         EXPECT_EQ(printed_without, "");
-        EXPECT_FALSE(std::filesystem::exists(cache_ / "manifest.json"));
+        EXPECT_FALSE(std::filesystem::exists(cache_ / catalogue_cache_name));
 
         put_in_cache(4);
         auto [with_cache, printed_with] = fetch();
@@ -236,16 +264,30 @@ TEST_F(FetchManifest, BadFreshCopyNeverReplacesAGoodCache) {
         EXPECT_EQ(with_cache->serial, 4u);
         EXPECT_EQ(printed_with, "[manifest] manifeste reçu refusé (" +
                                     without_cache.error().message() + "), repli sur le cache\n");
-        EXPECT_EQ(read(cache_ / "manifest.json"), sample_catalogue(4));
+        EXPECT_EQ(cached().document, sample_catalogue(4));
     }
 }
 
 TEST_F(FetchManifest, RefusedCacheCountsAsNoCacheSilently) {
     content_.set_document_status(503);
+    const std::string document = sample_catalogue(8);
+    const std::string signature = keys_.sign_base64(document);
+    const std::string file = encode_catalogue_cache({document, signature});
     for (auto spoil : std::vector<std::function<void()>>{
-             [&] { put_in_cache(8, "2"); }, [&] { write(cache_ / "manifest.json.sig", "garbage"); },
-             [&] { write(cache_ / "manifest.json.sig", "\xff\xfe"); },
-             [&] { std::filesystem::remove(cache_ / "manifest.json"); }}) {
+             [&] { put_in_cache(8, "2"); },
+             [&] {
+                 write(cache_ / catalogue_cache_name, encode_catalogue_cache({document, "x"}));
+             },
+             [&] {
+                 write(cache_ / catalogue_cache_name,
+                       encode_catalogue_cache({document, "\xff\xfe"}));
+             },
+             [&] { write(cache_ / catalogue_cache_name, file.substr(0, 25)); },
+             [&] {
+                 write(cache_ / catalogue_cache_name, "daredove-catalogue\n99999\n" + signature);
+             },
+             [&] { write(cache_ / catalogue_cache_name, file.substr(1)); },
+             [&] { std::filesystem::remove(cache_ / catalogue_cache_name); }}) {
         put_in_cache(8);
         spoil();
         auto [manifest, printed] = fetch();
@@ -253,6 +295,41 @@ TEST_F(FetchManifest, RefusedCacheCountsAsNoCacheSilently) {
         EXPECT_EQ(manifest.error().kind(), Kind::ManifestUnavailable);
         EXPECT_THAT(printed, HasSubstr("téléchargement impossible"));
     }
+}
+
+// A player who upgrades keeps the catalogue the earlier launcher cached, until a copy is
+// accepted, which replaces the two files by one.
+TEST_F(FetchManifest, TheEarlierPairOfFilesIsReadUntilACopyIsAccepted) {
+    put_earlier_pair(30);
+    expect_cached_serial(30);
+
+    publish(31);
+    auto [newer, printed_newer] = fetch();
+    ASSERT_TRUE(newer.has_value());
+    EXPECT_EQ(newer->serial, 31u);
+    EXPECT_EQ(testing::file_names_in(cache_), std::vector<std::string>{"catalogue.cache"});
+    expect_cached_serial(31);
+}
+
+// A load stopped while the cache is written (the disk's file-size limit kills it part way
+// through) leaves the previous copy readable: the next load without the server still has a
+// catalogue, and its serial still refuses older ones.
+TEST_F(FetchManifest, ALoadKilledWhileWritingTheCacheLeavesThePreviousCopy) {
+    publish(20);
+    ASSERT_TRUE(fetch().first.has_value());
+    std::filesystem::path local = temp_ / "local";
+    const std::string document = sample_catalogue(21);
+    // White space after the signature is allowed: it makes the signature the larger file, so
+    // that the kill comes after the document is written.
+    const std::string signature = keys_.sign_base64(document) + std::string(64 * 1024, '\n');
+    write(local / "manifest.json", document);
+    write(local / "manifest.json.sig", signature);
+    {
+        testing::ScopedEnv use_local("BRISEL_MANIFEST_DIR", local.string());
+        ASSERT_TRUE(testing::killed_while_writing(
+            document.size() + 4096, [&] { (void)fetch_manifest(cache_, client_, endpoints_); }));
+    }
+    expect_cached_serial(20);
 }
 
 TEST_F(FetchManifest, LocalFolderReplacesTheDownload) {
@@ -268,7 +345,7 @@ TEST_F(FetchManifest, LocalFolderReplacesTheDownload) {
     ASSERT_TRUE(manifest.has_value()) << manifest.error().message();
     EXPECT_EQ(manifest->serial, 77u);
     EXPECT_EQ(content_.server().requests().size(), 0u);
-    EXPECT_EQ(read(cache_ / "manifest.json.sig"), keys_.sign_base64(document) + "\r\n");
+    EXPECT_EQ(cached().signature, keys_.sign_base64(document) + "\r\n");
 }
 
 TEST_F(FetchManifest, LocalFolderWithoutCatalogueFallsBackWithTheDiskError) {
@@ -295,7 +372,7 @@ TEST_F(FetchManifest, UnwritableCacheIsADiskError) {
 }
 
 // Loads that run at once each write the cache: a reader never finds a cache file half
-// written, and what they leave is one whole pair.
+// written or a document beside another copy's signature, and what they leave is one whole pair.
 TEST_F(FetchManifest, ConcurrentLoadsNeverLeaveATornCache) {
     std::vector<std::string> documents, signatures;
     for (int i = 0; i < 2; ++i) {
@@ -310,18 +387,17 @@ TEST_F(FetchManifest, ConcurrentLoadsNeverLeaveATornCache) {
             response.set_content(signature ? signatures[copy] : documents[copy], "text/plain");
             return httplib::Server::HandlerResponse::Handled;
         });
-    auto is_one_of = [](const std::string& text, const std::vector<std::string>& whole) {
-        return text == whole[0] || text == whole[1];
-    };
 
     std::atomic<bool> loading = true;
     std::atomic<int> failures = 0, torn_reads = 0;
     std::thread reader([&] {
         while (loading) {
             std::error_code missing;
-            if (!std::filesystem::exists(cache_ / "manifest.json.sig", missing)) continue;
-            if (!is_one_of(read(cache_ / "manifest.json"), documents)) ++torn_reads;
-            if (!is_one_of(read(cache_ / "manifest.json.sig"), signatures)) ++torn_reads;
+            if (!std::filesystem::exists(cache_ / catalogue_cache_name, missing)) continue;
+            const CatalogueCopy now = cached();
+            const bool whole = (now.document == documents[0] && now.signature == signatures[0]) ||
+                               (now.document == documents[1] && now.signature == signatures[1]);
+            if (!whole) ++torn_reads;
         }
     });
     ::testing::internal::CaptureStderr();
@@ -341,9 +417,9 @@ TEST_F(FetchManifest, ConcurrentLoadsNeverLeaveATornCache) {
 
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(torn_reads, 0);
-    auto cached = verify_manifest(read(cache_ / "manifest.json"),
-                                  read(cache_ / "manifest.json.sig"), keys_.public_key_base64());
-    EXPECT_TRUE(cached.has_value());
+    auto cached_copy =
+        verify_manifest(cached().document, cached().signature, keys_.public_key_base64());
+    EXPECT_TRUE(cached_copy.has_value());
 }
 
 TEST(GetCatalogue, AnswersTheErrorTextWhenNothingCanBeHad) {
@@ -368,7 +444,7 @@ TEST(GetCatalogue, AnswersTheErrorTextWhenNothingCanBeHad) {
     auto loaded = get_catalogue(endpoints);
     ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
     EXPECT_THAT(*loaded, HasSubstr(R"({"id":"survie","name":"Survie","image":null})"));
-    EXPECT_TRUE(std::filesystem::exists(home / ".brisellauncher" / "manifest" / "manifest.json"));
+    EXPECT_TRUE(std::filesystem::exists(home / ".brisellauncher" / "manifest" / "catalogue.cache"));
 }
 
 }  // namespace

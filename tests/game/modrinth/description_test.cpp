@@ -109,17 +109,21 @@ std::string repeat(const std::string& piece, std::size_t times) {
     return out;
 }
 
+// Thousands of formatting elements left open, each copied into every later paragraph.
+std::string open_formatting() {
+    std::string body = "<p>";
+    for (int i = 0; i < 3650; ++i) body += "<b x=" + std::to_string(i) + ">";
+    return body + "</p>" + repeat("<p>x</p>", 3650);
+}
+
 // Bodies any author may publish that the renderer or the parser cannot take as they are.
 std::vector<std::pair<std::string, std::string>> hostile_bodies() {
-    std::string open_formatting = "<p>";
-    for (int i = 0; i < 3650; ++i) open_formatting += "<b x=" + std::to_string(i) + ">";
-    open_formatting += "</p>" + repeat("<p>x</p>", 3650);
     std::string closed_by_ancestors;
     for (int i = 0; i < 200; ++i)
         closed_by_ancestors += "<div><b x=" + std::to_string(i) + "></div>";
     closed_by_ancestors += repeat("<p>x</p>", 100);
     return {
-        {"formatting left open", open_formatting},
+        {"formatting left open", open_formatting()},
         {"formatting closed by their parents", closed_by_ancestors},
         {"block quotes", std::string(65000, '>')},
         {"lists on one line", repeat("- ", 20000) + "x"},
@@ -167,16 +171,29 @@ std::vector<std::pair<std::string, std::string>> seed_bodies() {
     return bodies;
 }
 
+// GCC names the sanitizers with macros, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool under_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool under_sanitizer = true;
+#else
+constexpr bool under_sanitizer = false;
+#endif
+#else
+constexpr bool under_sanitizer = false;
+#endif
+
 // `check` in a child whose address space is bounded (not under the sanitizers, whose shadow
 // memory alone passes any such bound), with a CPU bound in case it never ends (ten times what
 // the renderer allows itself); the child's wait status.
 int in_bounded_child(const std::function<bool()>& check) {
     const pid_t child = ::fork();
     if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        const rlimit address_space{256u << 20, 256u << 20};
-        if (::setrlimit(RLIMIT_AS, &address_space) != 0) ::_exit(2);
-#endif
+        if (!under_sanitizer) {
+            const rlimit address_space{256u << 20, 256u << 20};
+            if (::setrlimit(RLIMIT_AS, &address_space) != 0) ::_exit(2);
+        }
         const rlimit cpu{20, 20};
         if (::setrlimit(RLIMIT_CPU, &cpu) != 0) ::_exit(2);
         ::_exit(check() ? 0 : 1);
@@ -208,10 +225,7 @@ TEST(DescriptionTest, BodiesBeyondTheBoundsAreShownAsTheirText) {
 TEST(DescriptionTest, MarkupInsideForeignRawTextNamesGoesWithThem) {
     // What follows is markup, inside an SVG or MathML element of a name that goes with its
     // content: parsed within the budgets, and dropped.
-    std::string open_formatting = "<p>";
-    for (int i = 0; i < 3650; ++i) open_formatting += "<b x=" + std::to_string(i) + ">";
-    open_formatting += "</p>" + repeat("<p>x</p>", 3650);
-    const std::string in_math = "<math><mi><mglyph><style>" + open_formatting;
+    const std::string in_math = "<math><mi><mglyph><style>" + open_formatting();
     EXPECT_EQ(render(in_math), "<p></p>");
     EXPECT_EQ(sanitize_html(in_math, site_root), "");
     const std::string in_svg = "<svg><script>" + repeat("<span>", 5000);

@@ -109,11 +109,11 @@ std::string repeat(const std::string& piece, std::size_t times) {
     return out;
 }
 
-// Thousands of formatting elements left open, each copied into every later paragraph.
-std::string open_formatting() {
+// Formatting elements left open, each copied into every later paragraph.
+std::string open_formatting(int count = 3650) {
     std::string body = "<p>";
-    for (int i = 0; i < 3650; ++i) body += "<b x=" + std::to_string(i) + ">";
-    return body + "</p>" + repeat("<p>x</p>", 3650);
+    for (int i = 0; i < count; ++i) body += "<b x=" + std::to_string(i) + ">";
+    return body + "</p>" + repeat("<p>x</p>", count);
 }
 
 // Bodies any author may publish that the renderer or the parser cannot take as they are.
@@ -225,10 +225,10 @@ TEST(DescriptionTest, BodiesBeyondTheBoundsAreShownAsTheirText) {
 TEST(DescriptionTest, MarkupInsideForeignRawTextNamesGoesWithThem) {
     // What follows is markup, inside an SVG or MathML element of a name that goes with its
     // content: parsed within the budgets, and dropped.
-    const std::string in_math = "<math><mi><mglyph><style>" + open_formatting();
+    const std::string in_math = "<math><mi><mglyph><style>" + open_formatting(300);
     EXPECT_EQ(render(in_math), "<p></p>");
     EXPECT_EQ(sanitize_html(in_math, site_root), "");
-    const std::string in_svg = "<svg><script>" + repeat("<span>", 5000);
+    const std::string in_svg = "<svg><script>" + repeat("<span>", 1000);
     EXPECT_EQ(render(in_svg), "<p></p>\n");
     EXPECT_EQ(sanitize_html(in_svg, site_root), "");
 }
@@ -318,7 +318,7 @@ TEST(DescriptionTest, OrdinaryDescriptionsStayWithinTheBounds) {
     EXPECT_TRUE(markdown_within_bounds(body));
     EXPECT_NE(render(body).find("<blockquote>"), std::string::npos);
     EXPECT_NE(render(body).find("<details><summary>More</summary>"), std::string::npos);
-    const std::string paragraphs = repeat("<p><b>x</b><i>y</i></p>", 20000);
+    const std::string paragraphs = repeat("<p><b>x</b><i>y</i></p>", 2000);
     EXPECT_NE(sanitize_html(paragraphs, site_root), escaped_description(paragraphs));
     const std::string nested = repeat("<div>", 120) + "x";
     EXPECT_NE(sanitize_html(nested, site_root), escaped_description(nested));

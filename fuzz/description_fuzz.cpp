@@ -1,8 +1,8 @@
 // Mod descriptions come from Modrinth's authors: whatever the Markdown or HTML, the sanitised
 // fragment, parsed again as the page's web view parses it, must hold no script or style
-// element, no event handler attribute and no URL with a scheme outside the allowed ones; and a
-// fragment the bounds let through must give the parser a shallow tree. The test runs each
-// input under a time and memory bound of its own (fuzz/CMakeLists.txt).
+// element, no event handler attribute and no URL with a scheme outside the allowed ones, and
+// must give the parser a shallow tree. The test runs each input under a time and memory bound
+// of its own (fuzz/CMakeLists.txt), above what the renderer's own budgets let it take.
 #include <gumbo.h>
 
 #include <cstddef>
@@ -28,11 +28,10 @@ constexpr const char* site = "https://modrinth.example/";
     std::abort();
 }
 
-// Far above what the bounds let the parser build, far below what its recursive walks can take.
+// Far above what the bounds let the parser build, far below what a recursive walk can take.
 constexpr std::size_t max_tree_depth = 8 * daredove::modrinth::max_description_nesting;
 
-void check_depth(std::string_view html) {
-    if (!daredove::modrinth::html_within_bounds(html)) return;
+void check(const std::string& html) {
     GumboOptions options = kGumboDefaultOptions;
     options.fragment_context = GUMBO_TAG_DIV;
     GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
@@ -41,23 +40,6 @@ void check_depth(std::string_view html) {
         const auto [node, depth] = stack.back();
         stack.pop_back();
         if (depth > max_tree_depth) unsafe("depth", html);
-        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
-        const GumboVector& children = node->v.element.children;
-        for (unsigned i = 0; i < children.length; ++i) {
-            stack.push_back({static_cast<const GumboNode*>(children.data[i]), depth + 1});
-        }
-    }
-    gumbo_destroy_output(&options, output);
-}
-
-void check(const std::string& html) {
-    GumboOptions options = kGumboDefaultOptions;
-    options.fragment_context = GUMBO_TAG_DIV;
-    GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
-    std::vector<const GumboNode*> stack{output->root};
-    while (!stack.empty()) {
-        const GumboNode* node = stack.back();
-        stack.pop_back();
         if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
         const GumboElement& element = node->v.element;
         if (node != output->root) {
@@ -79,7 +61,7 @@ void check(const std::string& html) {
             }
         }
         for (unsigned i = 0; i < element.children.length; ++i) {
-            stack.push_back(static_cast<const GumboNode*>(element.children.data[i]));
+            stack.push_back({static_cast<const GumboNode*>(element.children.data[i]), depth + 1});
         }
     }
     gumbo_destroy_output(&options, output);
@@ -91,6 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     check(daredove::modrinth::render_description_html(text, site));
     check(daredove::modrinth::sanitize_html(text, site));
-    check_depth(text);
     return 0;
 }

@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
+import { MODRINTH_SITE } from '../src/logic/webAddresses';
 import { htmlWithinBounds } from '../src/screens/mods/descriptionBounds';
 import { descriptionNodes } from '../src/screens/mods/safeHtml';
 
@@ -13,7 +14,11 @@ function inserted(html: string): string {
 describe('inserting a description', () => {
   it.each([
     ['<p>texte <strong>gras</strong></p>', '<p>texte <strong>gras</strong></p>'],
-    ['<img src=x onerror="alert(1)">', '<img src="x" loading="lazy">'],
+    // Relative URLs are resolved against the Modrinth site, never against the page's address.
+    ['<img src=x onerror="alert(1)">', `<img src="${MODRINTH_SITE}x" loading="lazy">`],
+    ['<a href="/mod/sodium">s</a>', `<a href="${MODRINTH_SITE}mod/sodium" rel="noopener noreferrer">s</a>`],
+    ['<a href="//cdn.example/p?q=1">p</a>', '<a href="https://cdn.example/p?q=1" rel="noopener noreferrer">p</a>'],
+    ['<blockquote cite="../up#f">q</blockquote>', `<blockquote cite="${MODRINTH_SITE}up#f">q</blockquote>`],
     ['<script>alert(1)</script><style>p{}</style>après', 'après'],
     ['<a href="javascript:alert(1)">a</a>', '<a rel="noopener noreferrer">a</a>'],
     ['<a href="java\tscript:alert(1)">a</a>', '<a rel="noopener noreferrer">a</a>'],

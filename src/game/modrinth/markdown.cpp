@@ -1,24 +1,19 @@
-// Markdown to HTML through cmark-gfm, with exactly the table and strikethrough extensions.
+// Markdown to HTML through cmark-gfm, with exactly the table and strikethrough extensions, on a
+// memory and CPU budget of its own.
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
 
 #include "game/modrinth/description.hpp"
 #include "game/modrinth/description_bounds.hpp"
+#include "game/modrinth/render_budget.hpp"
 
 namespace daredove::modrinth {
 
 namespace {
-
-struct ParserDeleter {
-    void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
-};
-struct NodeDeleter {
-    void operator()(cmark_node* node) const { cmark_node_free(node); }
-};
 
 [[noreturn]] void renderer_unavailable() {
     std::fputs("moteur Markdown disponible\n", stderr);
@@ -30,33 +25,53 @@ struct NodeDeleter {
 // survives (as an `align` attribute it would be kept).
 constexpr int markdown_options = CMARK_OPT_UNSAFE | CMARK_OPT_TABLE_PREFER_STYLE_ATTRIBUTES;
 
+struct MarkdownRun {
+    std::string_view markdown;
+    cmark_syntax_extension* table;
+    cmark_syntax_extension* strikethrough;
+    const char* html = nullptr;
+};
+
+// Everything is allocated from the budget, which frees it all: nothing is freed here.
+void render_markdown(void* context) {
+    auto& run = *static_cast<MarkdownRun*>(context);
+    cmark_mem* const mem = RenderBudget::cmark_allocator();
+    cmark_parser* parser = cmark_parser_new_with_mem(markdown_options, mem);
+    cmark_parser_attach_syntax_extension(parser, run.table);
+    cmark_parser_attach_syntax_extension(parser, run.strikethrough);
+    cmark_parser_feed(parser, run.markdown.data(), run.markdown.size());
+    cmark_node* root = cmark_parser_finish(parser);
+    run.html = cmark_render_html_with_mem(root, markdown_options,
+                                          cmark_parser_get_syntax_extensions(parser), mem);
+}
+
 }  // namespace
 
-std::string markdown_to_html(std::string_view markdown) {
+std::optional<std::string> markdown_to_html(std::string_view markdown) {
+    return markdown_to_html(
+        markdown, RenderBudget::thread_cpu_time() + render_cpu_allowance(markdown.size()));
+}
+
+std::optional<std::string> markdown_to_html(std::string_view markdown,
+                                            std::chrono::nanoseconds cpu_deadline) {
     cmark_gfm_core_extensions_ensure_registered();
-    cmark_syntax_extension* table = cmark_find_syntax_extension("table");
-    cmark_syntax_extension* strikethrough = cmark_find_syntax_extension("strikethrough");
-    if (table == nullptr || strikethrough == nullptr) renderer_unavailable();
-
-    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(markdown_options));
-    if (!parser) renderer_unavailable();
-    cmark_parser_attach_syntax_extension(parser.get(), table);
-    cmark_parser_attach_syntax_extension(parser.get(), strikethrough);
-    cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
-    std::unique_ptr<cmark_node, NodeDeleter> root(cmark_parser_finish(parser.get()));
-    if (!root) renderer_unavailable();
-
-    char* html = cmark_render_html(root.get(), markdown_options,
-                                   cmark_parser_get_syntax_extensions(parser.get()));
-    if (html == nullptr) renderer_unavailable();
-    std::string out(html);
-    cmark_get_default_mem_allocator()->free(html);
-    return out;
+    MarkdownRun run{markdown, cmark_find_syntax_extension("table"),
+                    cmark_find_syntax_extension("strikethrough")};
+    if (run.table == nullptr || run.strikethrough == nullptr) renderer_unavailable();
+    RenderBudget budget(render_memory_budget(markdown.size()), cpu_deadline);
+    if (!budget.run(render_markdown, &run)) return std::nullopt;
+    const std::size_t size = std::strlen(run.html);
+    if (size > max_description_html_bytes) return std::nullopt;
+    return std::string(run.html, size);
 }
 
 std::string render_description_html(std::string_view markdown, std::string_view site_base) {
     if (!markdown_within_bounds(markdown)) return escaped_description(markdown);
-    auto clean = sanitize_within_bounds(markdown_to_html(markdown), site_base);
+    const auto cpu_deadline =
+        RenderBudget::thread_cpu_time() + render_cpu_allowance(markdown.size());
+    auto html = markdown_to_html(markdown, cpu_deadline);
+    if (!html) return escaped_description(markdown);
+    auto clean = sanitize_within_bounds(*html, site_base, cpu_deadline);
     return clean ? std::move(*clean) : escaped_description(markdown);
 }
 

@@ -1,19 +1,20 @@
 // The allow-list sanitiser: gumbo parses the fragment as a browser would (in a `div`), and the
 // tree is written back by our own serialiser, which emits only allowed elements and attributes,
-// escapes every text and attribute value, and walks the tree without recursion.
+// escapes every text and attribute value, and walks the tree without recursion. The parse runs
+// on a memory and CPU budget: its tree is freed with the budget, never by gumbo's recursive walk.
 #include <gumbo.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/modrinth/description.hpp"
 #include "game/modrinth/description_bounds.hpp"
+#include "game/modrinth/render_budget.hpp"
 #include "game/modrinth/url_filter.hpp"
 
 namespace daredove::modrinth {
@@ -95,17 +96,28 @@ std::string element_name(const GumboElement& element) {
     return name;
 }
 
-struct OutputDeleter {
-    void operator()(GumboOutput* output) const {
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
-    }
+void* allocate_from(void* budget, std::size_t size) {
+    return static_cast<RenderBudget*>(budget)->allocate(size);
+}
+
+void release_to(void* budget, void* block) { static_cast<RenderBudget*>(budget)->release(block); }
+
+struct ParseRun {
+    std::string_view html;
+    GumboOptions options;
+    const GumboOutput* output = nullptr;
 };
+
+void parse_fragment(void* context) {
+    auto& run = *static_cast<ParseRun*>(context);
+    run.output = gumbo_parse_with_options(&run.options, run.html.data(), run.html.size());
+}
 
 class Serializer {
   public:
     Serializer(std::string& out, const UrlFilter& urls) : out_(out), urls_(urls) {}
 
-    // False as soon as the output or the nodes walked pass their budget.
+    // False as soon as the output, the nodes walked or the elements open pass their budget.
     bool write_children_of(const GumboNode* parent) {
         struct Frame {
             const GumboVector* children;
@@ -135,6 +147,7 @@ class Serializer {
                 case GUMBO_NODE_TEMPLATE: {
                     std::string closing;
                     if (!open_element(node->v.element, closing)) break;
+                    if (stack.size() > max_description_nesting) return false;
                     stack.push_back({&node->v.element.children, 0, std::move(closing)});
                     break;
                 }
@@ -202,21 +215,30 @@ class Serializer {
 
 std::optional<std::string> sanitize_within_bounds(std::string_view html,
                                                   std::string_view site_base) {
+    return sanitize_within_bounds(
+        html, site_base, RenderBudget::thread_cpu_time() + render_cpu_allowance(html.size()));
+}
+
+std::optional<std::string> sanitize_within_bounds(std::string_view html, std::string_view site_base,
+                                                  std::chrono::nanoseconds cpu_deadline) {
     const UrlFilter urls(site_base);
     if (html.empty()) return std::string();
-    if (!html_within_bounds(html)) return std::nullopt;
-    GumboOptions options = kGumboDefaultOptions;
-    options.fragment_context = GUMBO_TAG_DIV;
-    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
-    options.max_errors = 0;
-    const std::unique_ptr<GumboOutput, OutputDeleter> output(
-        gumbo_parse_with_options(&options, html.data(), html.size()));
-    if (!output) {
+    if (html.size() > max_description_html_bytes) return std::nullopt;
+    RenderBudget budget(render_memory_budget(html.size()), cpu_deadline);
+    ParseRun run{html, kGumboDefaultOptions};
+    run.options.allocator = allocate_from;
+    run.options.deallocator = release_to;
+    run.options.userdata = &budget;
+    run.options.fragment_context = GUMBO_TAG_DIV;
+    run.options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    run.options.max_errors = 0;
+    if (!budget.run(parse_fragment, &run)) return std::nullopt;
+    if (run.output == nullptr) {
         std::fputs("analyseur HTML disponible\n", stderr);
         std::abort();
     }
     std::string out;
-    if (!Serializer(out, urls).write_children_of(output->root)) return std::nullopt;
+    if (!Serializer(out, urls).write_children_of(run.output->root)) return std::nullopt;
     return out;
 }
 

@@ -104,7 +104,9 @@ Result<std::vector<std::string>> install_with_dependencies(
     // Every id asked for and every project answered: each project is walked once, even when
     // an answer names another project than the one asked for.
     std::set<std::string> walked;
-    std::vector<std::string> installed;
+    // The whole walk comes before the first download: an install refused for its size or for
+    // one of its files leaves nothing behind.
+    std::vector<modrinth::Version> to_fetch;
 
     auto push_unless_walked = [&](const std::string& project_id) {
         if (!walked.contains(project_id)) stack.push_back(project_id);
@@ -126,13 +128,11 @@ Result<std::vector<std::string>> install_with_dependencies(
         if (const auto found = present->find(version.project_id); found != present->end()) {
             needs = &found->second;
         } else {
-            if (installed.size() == max_installed_projects) {
+            if (to_fetch.size() == max_installed_projects) {
                 return fail(too_many_projects(project));
             }
-            auto name =
-                download_version_file(client.http, personal_mods, version, client.download_timeout);
-            if (!name) return fail(std::move(name.error()));
-            installed.push_back(std::move(*name));
+            if (auto file = version_file(version); !file) return fail(std::move(file.error()));
+            to_fetch.push_back(version);
             needs = &version.dependencies;
         }
 
@@ -146,6 +146,14 @@ Result<std::vector<std::string>> install_with_dependencies(
                 push_unless_walked(pinned->project_id);
             }
         }
+    }
+
+    std::vector<std::string> installed;
+    for (const modrinth::Version& version : to_fetch) {
+        auto name =
+            download_version_file(client.http, personal_mods, version, client.download_timeout);
+        if (!name) return fail(std::move(name.error()));
+        installed.push_back(std::move(*name));
     }
     return installed;
 }

@@ -39,9 +39,11 @@ Result<std::string> download_version_file(
 
 // The body of `install_modrinth_mod`: the installed file names, the requested project's first
 // (unless the player already had it). The required dependencies of projects the player already
-// has are walked too, so that a rerun installs what an interrupted call left out. A failure ends
-// the call at once; files installed before it stay. InvalidVersion when more than
-// `max_installed_projects` files would be installed.
+// has are walked too, so that a rerun installs what an interrupted call left out. Every project
+// is resolved and its file checked (`version_file`) before the first download, so that a refusal
+// there, or InvalidVersion when more than `max_installed_projects` files would be installed,
+// leaves the folder as it was. A failure ends the call at once; files downloaded before a failed
+// download stay.
 Result<std::vector<std::string>> install_with_dependencies(
     const modrinth::Client& client, const std::filesystem::path& personal_mods,
     std::string_view project, std::string_view game_version);

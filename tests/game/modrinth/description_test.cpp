@@ -1,12 +1,20 @@
 #include "game/modrinth/description.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game/modrinth/description_bounds.hpp"
+#include "game/modrinth/render_budget.hpp"
 #include "game/modrinth/url_filter.hpp"
 
 namespace daredove::modrinth {
@@ -101,17 +109,21 @@ std::string repeat(const std::string& piece, std::size_t times) {
     return out;
 }
 
+// Formatting elements left open, each copied into every later paragraph.
+std::string open_formatting(int count = 3650) {
+    std::string body = "<p>";
+    for (int i = 0; i < count; ++i) body += "<b x=" + std::to_string(i) + ">";
+    return body + "</p>" + repeat("<p>x</p>", count);
+}
+
 // Bodies any author may publish that the renderer or the parser cannot take as they are.
 std::vector<std::pair<std::string, std::string>> hostile_bodies() {
-    std::string open_formatting = "<p>";
-    for (int i = 0; i < 3650; ++i) open_formatting += "<b x=" + std::to_string(i) + ">";
-    open_formatting += "</p>" + repeat("<p>x</p>", 3650);
     std::string closed_by_ancestors;
     for (int i = 0; i < 200; ++i)
         closed_by_ancestors += "<div><b x=" + std::to_string(i) + "></div>";
     closed_by_ancestors += repeat("<p>x</p>", 100);
     return {
-        {"formatting left open", open_formatting},
+        {"formatting left open", open_formatting()},
         {"formatting closed by their parents", closed_by_ancestors},
         {"block quotes", std::string(65000, '>')},
         {"lists on one line", repeat("- ", 20000) + "x"},
@@ -122,18 +134,157 @@ std::vector<std::pair<std::string, std::string>> hostile_bodies() {
         {"end tags in comments", repeat("<div><!-- </div> -->", 20000)},
         {"end tags in raw text", repeat("<div><textarea></div></textarea>", 20000)},
         // Raw-text names are ordinary elements in SVG and MathML: what follows them is markup.
-        {"style inside MathML", "<math><mi><mglyph><style>" + open_formatting},
         {"plaintext inside SVG", "<svg><plaintext>" + repeat("<span>", 5000)},
-        {"script inside SVG", "<svg><script>" + repeat("<span>", 5000)},
     };
 }
 
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Bodies that passed every bound before they were held by construction, kept as the fuzz
+// target's seeds.
+std::vector<std::pair<std::string, std::string>> seed_bodies() {
+    const std::filesystem::path seeds =
+        std::filesystem::path(DAREDOVE_SOURCE_DIR) / "fuzz/corpus/description_fuzz";
+    std::vector<std::pair<std::string, std::string>> bodies;
+    for (const char* name : {
+             // Formatting elements left open, then paragraphs, behind markup that a scan
+             // reads otherwise than the parser.
+             "quoted_value_after_name_equals.html",
+             "quoted_value_inside_unquoted.html",
+             "plaintext_inside_select.html",
+             "xmp_inside_select.html",
+             "open_formatting.html",
+             // 20,000 spans, each followed by an end tag that closes none of them.
+             "end_tag_of_no_open_element.html",
+             // A 126-column header, then one-cell rows: every row is padded to 126 cells.
+             "wide_table_64k.md",
+             "wide_table_512k.md",
+             // Quadratic in cmark-gfm 0.29.0.gfm.6.
+             "image_brackets_512k.md",
+         }) {
+        bodies.emplace_back(name, read_file(seeds / name));
+        EXPECT_GT(bodies.back().second.size(), 60'000u) << name;
+    }
+    return bodies;
+}
+
+// GCC names the sanitizers with macros, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool under_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool under_sanitizer = true;
+#else
+constexpr bool under_sanitizer = false;
+#endif
+#else
+constexpr bool under_sanitizer = false;
+#endif
+
+// `check` in a child whose address space is bounded (not under the sanitizers, whose shadow
+// memory alone passes any such bound), with a CPU bound in case it never ends (ten times what
+// the renderer allows itself); the child's wait status.
+int in_bounded_child(const std::function<bool()>& check) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!under_sanitizer) {
+            const rlimit address_space{256u << 20, 256u << 20};
+            if (::setrlimit(RLIMIT_AS, &address_space) != 0) ::_exit(2);
+        }
+        const rlimit cpu{20, 20};
+        if (::setrlimit(RLIMIT_CPU, &cpu) != 0) ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+std::string described(int status) {
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+}
+
 TEST(DescriptionTest, BodiesBeyondTheBoundsAreShownAsTheirText) {
-    for (const auto& [name, body] : hostile_bodies()) {
-        EXPECT_TRUE(render(body) == escaped_description(body)) << name;
-        EXPECT_TRUE(sanitize_html(body, site_root) == escaped_description(body)) << name;
+    auto bodies = hostile_bodies();
+    for (auto& body : seed_bodies()) bodies.push_back(std::move(body));
+    for (const auto& [name, body] : bodies) {
+        const int status = in_bounded_child([&body] {
+            return render(body) == escaped_description(body) &&
+                   sanitize_html(body, site_root) == escaped_description(body);
+        });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << name << ": " << described(status);
     }
     EXPECT_EQ(escaped_description("<b>&x</b>\"\0"), "&lt;b&gt;&amp;x&lt;/b&gt;\"");
+}
+
+TEST(DescriptionTest, MarkupInsideForeignRawTextNamesGoesWithThem) {
+    // What follows is markup, inside an SVG or MathML element of a name that goes with its
+    // content: parsed within the budgets, and dropped.
+    const std::string in_math = "<math><mi><mglyph><style>" + open_formatting(300);
+    EXPECT_EQ(render(in_math), "<p></p>");
+    EXPECT_EQ(sanitize_html(in_math, site_root), "");
+    const std::string in_svg = "<svg><script>" + repeat("<span>", 1000);
+    EXPECT_EQ(render(in_svg), "<p></p>\n");
+    EXPECT_EQ(sanitize_html(in_svg, site_root), "");
+}
+
+TEST(DescriptionTest, RealDescriptionsRenderAsBefore) {
+    const std::filesystem::path readmes =
+        std::filesystem::path(DAREDOVE_SOURCE_DIR) / "tests/game/modrinth/readmes";
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(readmes)) {
+        if (entry.path().extension() != ".md") continue;
+        ++count;
+        auto golden = entry.path();
+        golden.replace_extension(".html");
+        const std::string markdown = read_file(entry.path());
+        EXPECT_EQ(render(markdown), read_file(golden)) << entry.path().filename();
+    }
+    EXPECT_EQ(count, 3u);
+}
+
+struct Filling {
+    RenderBudget* budget;
+    std::size_t piece;
+};
+
+void allocate_forever(void* context) {
+    const auto& filling = *static_cast<Filling*>(context);
+    while (true) filling.budget->allocate(filling.piece);
+}
+
+TEST(DescriptionTest, ABudgetStopsItsRunAndFreesWhatItGave) {
+    const auto never = std::chrono::hours(1);
+    RenderBudget memory(1u << 20, RenderBudget::thread_cpu_time() + never);
+    Filling filling{&memory, 1000};
+    EXPECT_FALSE(memory.run(allocate_forever, &filling));
+    // What was held stays counted until the budget goes: a second run is stopped at once.
+    filling.piece = 1;
+    EXPECT_FALSE(memory.run(allocate_forever, &filling));
+
+    RenderBudget cpu(std::size_t{1} << 40, RenderBudget::thread_cpu_time());
+    Filling freed{&cpu, 0};
+    EXPECT_FALSE(cpu.run(
+        [](void* context) {
+            auto& f = *static_cast<Filling*>(context);
+            while (true) f.budget->release(f.budget->allocate(64));
+        },
+        &freed));
+
+    RenderBudget plenty(1u << 20, RenderBudget::thread_cpu_time() + never);
+    EXPECT_TRUE(plenty.run(
+        [](void* context) {
+            auto* budget = static_cast<RenderBudget*>(context);
+            void* block = budget->reallocate(nullptr, 10);
+            block = budget->reallocate(block, 100'000);
+            budget->release(block);
+        },
+        &plenty));
 }
 
 TEST(DescriptionTest, EveryRenderingIsBounded) {
@@ -165,17 +316,18 @@ TEST(DescriptionTest, OrdinaryDescriptionsStayWithinTheBounds) {
         "<p><b>bold <i>and</i></b> <a href=\"https://x.example/\">link</a></p>\n<ul><li>one<li>two"
         "</ul>\n<details><summary>More</summary><p>unclosed<p>paragraphs</details>\n";
     EXPECT_TRUE(markdown_within_bounds(body));
-    EXPECT_TRUE(html_within_bounds(markdown_to_html(body)));
     EXPECT_NE(render(body).find("<blockquote>"), std::string::npos);
-    EXPECT_TRUE(html_within_bounds(repeat("<p><b>x</b><i>y</i></p>", 20000)));
+    EXPECT_NE(render(body).find("<details><summary>More</summary>"), std::string::npos);
+    const std::string paragraphs = repeat("<p><b>x</b><i>y</i></p>", 2000);
+    EXPECT_NE(sanitize_html(paragraphs, site_root), escaped_description(paragraphs));
+    const std::string nested = repeat("<div>", 120) + "x";
+    EXPECT_NE(sanitize_html(nested, site_root), escaped_description(nested));
 }
 
-TEST(DescriptionTest, DeepNestingIsWalkedWithoutRecursion) {
-    std::string deep;
-    for (int i = 0; i < 50000; ++i) deep += "<span>";
-    deep += "x";
-    const std::string clean = sanitize_html(deep, site_root);
-    EXPECT_NE(clean.find('x'), std::string::npos);
+TEST(DescriptionTest, DeepNestingIsParsedAndFreedWithoutRecursion) {
+    // Far deeper than the tree's bound: parsed, freed with the budget, shown as text.
+    const std::string deep = repeat("<span>", 50000) + "x";
+    EXPECT_TRUE(sanitize_html(deep, site_root) == escaped_description(deep));
 }
 
 }  // namespace

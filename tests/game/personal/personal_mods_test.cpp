@@ -255,7 +255,19 @@ TEST_F(PersonalModsTest, OneInstallAddsABoundedNumberOfProjects) {
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().message(),
               "Données de version invalides : plus de 100 mods à installer pour « ROOT ».");
-    EXPECT_EQ(list_jar_files(folder).size(), max_installed_projects);
+    // Refused before the first download: the game would load whatever it left.
+    EXPECT_TRUE(list_jar_files(folder).empty());
+    EXPECT_EQ(fake.file_requests("root.jar") + fake.file_requests("D0.jar"), 0u);
+
+    // A dependency whose file is not a mod is refused before the project's own file is fetched.
+    versions_of("BAD", {version_json("BAD", "1", "release",
+                                     {{"bad.exe", "http://127.0.0.1:1/bad.exe", sha512_hex("x"),
+                                       true, 1}})});
+    versions_of("TOP", {publish("TOP", "top.jar", fabric_jar("top", ""), {{"BAD", ""}})});
+    auto refused = install_with_dependencies(client, folder, "TOP", "1.21.4");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), DaredoveError::Kind::NotAMod);
+    EXPECT_TRUE(list_jar_files(folder).empty());
 }
 
 TEST_F(PersonalModsTest, DownloadChoosesThePrimaryFileAndNeedsItsSha512) {

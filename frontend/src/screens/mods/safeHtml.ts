@@ -3,6 +3,7 @@
 // loads there), and only allowed elements and attributes are copied into the live one, so a
 // description that got past the back end cannot run anything here either. A description
 // beyond the parse bounds, or one whose copy passes the node budget, is shown as its text.
+import { MODRINTH_SITE } from '../../logic/webAddresses';
 import { htmlWithinBounds, MAX_NODES } from './descriptionBounds';
 
 const ALLOWED_ELEMENTS = new Set(
@@ -45,12 +46,22 @@ function allowedAttribute(element: string, name: string): boolean {
   return name === 'lang' || name === 'title' || (ELEMENT_ATTRIBUTES[element]?.includes(name) ?? false);
 }
 
-/** Read the way the browser reads it, so that "java\tscript:" counts as what it is. */
-function allowedUrl(value: string): boolean {
+/** The URL as it may stand in the page, none when its scheme is not allowed. Read the way the
+ * browser reads it, so that "java\tscript:" counts as what it is. An absolute URL is kept as
+ * written; a relative one is resolved against the Modrinth site, as the back end resolves it,
+ * never against the page's own address. */
+function keptUrl(value: string): string | null {
   try {
-    return LINK_SCHEMES.has(new URL(value, 'https://description.invalid/').protocol);
+    if (LINK_SCHEMES.has(new URL(value).protocol)) return value;
+    return null;
   } catch {
-    return false;
+    // Not absolute on its own: relative.
+  }
+  try {
+    const resolved = new URL(value, MODRINTH_SITE);
+    return LINK_SCHEMES.has(resolved.protocol) ? resolved.href : null;
+  } catch {
+    return null;
   }
 }
 
@@ -63,8 +74,12 @@ function shallowCopy(source: Element, into: Document): Element | 'drop' | 'unwra
   const copy = into.createElement(name);
   for (const attribute of Array.from(source.attributes)) {
     if (attribute.namespaceURI !== null || !allowedAttribute(name, attribute.name)) continue;
-    if (URL_ATTRIBUTES.has(attribute.name) && !allowedUrl(attribute.value)) continue;
-    copy.setAttribute(attribute.name, attribute.value);
+    if (!URL_ATTRIBUTES.has(attribute.name)) {
+      copy.setAttribute(attribute.name, attribute.value);
+      continue;
+    }
+    const url = keptUrl(attribute.value);
+    if (url !== null) copy.setAttribute(attribute.name, url);
   }
   if (name === 'a') copy.setAttribute('rel', 'noopener noreferrer');
   if (name === 'img') copy.setAttribute('loading', 'lazy');

@@ -29,7 +29,10 @@
 //              member has in a default-constructed struct, so put the default in the struct:
 //              `std::uint32_t memory_gb = 4;`.
 // On writing every key is written in declared order, none as null, except fields marked
-// `.omitted_when_none()` (left out when none) or `.never_written()`.
+// `.omitted_when_none()` (left out when none) or `.never_written()`. A field marked
+// `.written_as("otherKey")` is written under that key (a service's record answered to the page
+// in the page's own names); one marked `.never_read()` (a defaulted field) is only written: its
+// key is skipped on reading as an unknown key is, and it takes no position in the array form.
 //
 // Reading rules, the same for every record at every depth:
 // - Keys in any order, matched exactly; an unknown key is skipped with its whole value (without
@@ -107,6 +110,13 @@ struct Field {
     Presence presence;
     bool omit_none = false;
     bool written = true;
+    bool read = true;
+    std::string_view written_key = {};  // none: the key that is read
+
+    // The key the field is written under.
+    constexpr std::string_view key_written() const {
+        return written_key.empty() ? key : written_key;
+    }
 
     // Left out of the written object when the value is none.
     constexpr Field omitted_when_none() const {
@@ -119,6 +129,19 @@ struct Field {
     constexpr Field never_written() const {
         Field copy = *this;
         copy.written = false;
+        return copy;
+    }
+    // Written under another key than the one read.
+    constexpr Field written_as(std::string_view other) const {
+        Field copy = *this;
+        copy.written_key = other;
+        return copy;
+    }
+    // Written but never read: the member keeps its default whatever the document holds.
+    constexpr Field never_read() const {
+        Field copy = *this;
+        copy.read = false;
+        copy.presence = Presence::Defaulted;
         return copy;
     }
 };
@@ -185,16 +208,21 @@ std::string length_text(std::string_view name, std::size_t fields);
 template <class T>
 bool read_record_array(Reader& reader, T& value) {
     static constexpr auto type = json_record(Of<T>{});
-    constexpr std::size_t count = std::tuple_size_v<decltype(type.fields)>;
+    // The fields that are read, each at its position.
+    constexpr std::size_t count = std::apply(
+        [](const auto&... field) { return (std::size_t{0} + ... + (field.read ? 1 : 0)); },
+        type.fields);
     if (!reader.begin_array({})) return false;
     Reader::Cursor cursor;
+    std::size_t position = 0;
     std::size_t missing = count;
-    for_each_field(type.fields, [&](auto index, const auto& field) {
-        if (reader.failed() || missing != count) return;
+    for_each_field(type.fields, [&](auto, const auto& field) {
+        if (reader.failed() || missing != count || !field.read) return;
+        const std::size_t here = position++;
         bool has = false;
         if (!reader.next_element(cursor, has)) return;
         if (!has) {
-            if (field.presence != Presence::Defaulted) missing = index;
+            if (field.presence != Presence::Defaulted) missing = here;
             return;
         }
         Codec<typename std::remove_cvref_t<decltype(field)>::Member>::read(reader,
@@ -215,6 +243,12 @@ bool read_record_object(Reader& reader, T& value) {
     const bool whole = read_members(reader, keys, members, [&](std::size_t wanted) {
         for_each_field(type.fields, [&](auto index, const auto& field) {
             if (index != wanted) return;
+            if (!field.read) {
+                // As an unknown key: skipped, however often it comes.
+                members.seen[index] = false;
+                reader.skip_value();
+                return;
+            }
             Codec<typename std::remove_cvref_t<decltype(field)>::Member>::read(reader,
                                                                                value.*field.member);
         });
@@ -425,7 +459,7 @@ struct Codec<T> {
             if constexpr (is_optional_v<Member>) {
                 if (field.omit_none && !(value.*field.member).has_value()) return;
             }
-            writer.key(field.key);
+            writer.key(field.key_written());
             Codec<Member>::write(writer, value.*field.member);
         });
         writer.end_object();

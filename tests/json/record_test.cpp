@@ -106,6 +106,20 @@ constexpr auto json_record(json::Of<Rule>) {
     return json::record("Rule", json::required("names", &Rule::names));
 }
 
+// A service's record answered in the page's names: one key read and another written, a field
+// only written, one only read.
+struct Answered {
+    std::string project_id;
+    std::string rendered;
+    std::string body;
+};
+constexpr auto json_record(json::Of<Answered>) {
+    return json::record("Answered",
+                        json::required("project_id", &Answered::project_id).written_as("projectId"),
+                        json::defaulted("rendered", &Answered::rendered).never_read(),
+                        json::defaulted("body", &Answered::body).never_written());
+}
+
 const char* const kDocument = R"({"schema":1,"serial":7,"target":{"version":"1.21.1"},"modes":[]})";
 
 template <class T>
@@ -386,6 +400,25 @@ TEST(JsonRecord, WritesEveryKeyInDeclaredOrder) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->modes, document.modes);
     EXPECT_EQ(again->serial, document.serial);
+}
+
+TEST(JsonRecord, AFieldCanBeWrittenUnderAnotherKeyOrOnlyReadOrOnlyWritten) {
+    // The written-only field is skipped as an unknown key is, however often it comes, and
+    // takes no position in the array form.
+    auto read = json::read<Answered>(R"({"project_id":"a","rendered":1,"rendered":[2],"body":"b"})");
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(read->project_id, "a");
+    EXPECT_EQ(read->rendered, "");
+    EXPECT_EQ(read->body, "b");
+    auto array = json::read<Answered>(R"(["a","b"])");
+    ASSERT_TRUE(array) << array.error().text();
+    EXPECT_EQ(array->body, "b");
+    EXPECT_EQ(error_of<Answered>(R"(["a","b","c"])"), "trailing characters at line 1 column 10");
+    EXPECT_EQ(error_of<Answered>(R"({"projectId":"a"})"),
+              "missing field `project_id` at line 1 column 17");
+
+    Answered answer{"a", "<p>r</p>", "**r**"};
+    EXPECT_EQ(json::write_compact(answer), R"({"projectId":"a","rendered":"<p>r</p>"})");
 }
 
 TEST(JsonRecord, StringsAreEscapedAsJsonRequires) {

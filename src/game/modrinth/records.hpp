@@ -1,7 +1,9 @@
 // What the launcher reads from the Modrinth API v2: versions with their files and dependencies,
 // search pages and project pages. Every record is read by the strict records layer: keys
 // matched exactly, unknown keys skipped, a key given twice or a missing required key refused,
-// nothing but white space after the document.
+// nothing but white space after the document. The search page and the project page are also
+// the page's answers: written in the page's names (`projectId`, `iconUrl`…), without what the
+// page does not show.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +77,7 @@ struct Project {
     std::string slug;
     std::string title;
     std::string description;
+    std::string description_html;  // the body rendered for the page; never read from Modrinth
     std::string body;  // Markdown; absent gives an empty text, null is refused
     std::optional<std::string> icon_url;
     std::optional<std::string> author;
@@ -111,15 +114,17 @@ constexpr auto json_record(json::Of<Version>) {
 
 constexpr auto json_record(json::Of<Hit>) {
     return json::record(
-        "Hit", json::required("project_id", &Hit::project_id), json::required("slug", &Hit::slug),
-        json::required("title", &Hit::title), json::required("description", &Hit::description),
-        json::required("author", &Hit::author), json::optional("icon_url", &Hit::icon_url),
+        "Hit", json::required("project_id", &Hit::project_id).written_as("projectId"),
+        json::required("slug", &Hit::slug), json::required("title", &Hit::title),
+        json::required("description", &Hit::description), json::required("author", &Hit::author),
+        json::optional("icon_url", &Hit::icon_url).written_as("iconUrl"),
         json::required("downloads", &Hit::downloads));
 }
 
 constexpr auto json_record(json::Of<SearchPage>) {
     return json::record("SearchPage", json::required("hits", &SearchPage::hits),
-                        json::required("total_hits", &SearchPage::total_hits));
+                        json::required("total_hits", &SearchPage::total_hits)
+                            .written_as("totalHits"));
 }
 
 constexpr auto json_record(json::Of<License>) {
@@ -129,9 +134,11 @@ constexpr auto json_record(json::Of<License>) {
 
 constexpr auto json_record(json::Of<Image>) {
     return json::record(
-        "Image", json::required("url", &Image::url), json::optional("raw_url", &Image::raw_url),
-        json::optional("title", &Image::title), json::defaulted("featured", &Image::featured),
-        json::defaulted("ordering", &Image::ordering));
+        "Image", json::required("url", &Image::url),
+        json::optional("raw_url", &Image::raw_url).written_as("rawUrl"),
+        json::optional("title", &Image::title),
+        json::defaulted("featured", &Image::featured).never_written(),
+        json::defaulted("ordering", &Image::ordering).never_written());
 }
 
 constexpr auto json_record(json::Of<Project>) {
@@ -139,14 +146,16 @@ constexpr auto json_record(json::Of<Project>) {
         "Project", json::required("id", &Project::id), json::required("slug", &Project::slug),
         json::required("title", &Project::title),
         json::required("description", &Project::description),
-        json::defaulted("body", &Project::body), json::optional("icon_url", &Project::icon_url),
+        json::defaulted("descriptionHtml", &Project::description_html).never_read(),
+        json::defaulted("body", &Project::body).never_written(),
+        json::optional("icon_url", &Project::icon_url).written_as("iconUrl"),
         json::optional("author", &Project::author),
         json::required("downloads", &Project::downloads),
         json::optional("license", &Project::license), json::required("updated", &Project::updated),
-        json::optional("source_url", &Project::source_url),
-        json::optional("issues_url", &Project::issues_url),
-        json::optional("wiki_url", &Project::wiki_url),
-        json::optional("discord_url", &Project::discord_url),
+        json::optional("source_url", &Project::source_url).written_as("sourceUrl"),
+        json::optional("issues_url", &Project::issues_url).written_as("issuesUrl"),
+        json::optional("wiki_url", &Project::wiki_url).written_as("wikiUrl"),
+        json::optional("discord_url", &Project::discord_url).written_as("discordUrl"),
         json::defaulted("gallery", &Project::gallery));
 }
 

@@ -1,4 +1,3 @@
-import type { DaredoveBridge } from '../../../src/shell/page/bridge';
 import type { Bridge } from './types';
 
 /**
@@ -6,7 +5,7 @@ import type { Bridge } from './types';
  * page has none: every call then fails with a clear text instead of leaving a blank window.
  */
 export function nativeBridge(): Bridge {
-  const injected: DaredoveBridge | undefined = window.__DAREDOVE_BRIDGE__;
+  const injected: Bridge | undefined = window.__DAREDOVE_BRIDGE__;
   if (injected) return injected;
   const unavailable = () => Promise.reject('Le Brisel Daredove ne répond pas : relance le launcher.');
   return {

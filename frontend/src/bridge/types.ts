@@ -1,39 +1,10 @@
 // The low-level bridge the desktop shell injects into the page before any of its scripts run:
 // one call per command, event subscriptions, and the labels of the page's own window and web view.
-
-/** Arguments of a call: a JSON argument object, or raw bytes sent as the request body. */
-export type InvokeArgs = Record<string, unknown> | Uint8Array;
-
-export interface InvokeOptions {
-  /** Extra request headers; only raw-body calls use them. */
-  headers?: Record<string, string>;
-}
-
-export type EventTarget = { kind: 'Any' } | { kind: 'Window'; label: string };
-
-/** An event as the shell delivers it to a listener. */
-export interface EventMessage<T> {
-  event: string;
-  id: number;
-  payload: T;
-}
-
-export interface Bridge {
-  /** Calls a command. Resolves with its decoded JSON answer, rejects with its error value. */
-  invoke(command: string, args?: InvokeArgs, options?: InvokeOptions): Promise<unknown>;
-  /**
-   * Subscribes to an event; resolves with the unsubscribe function, which forgets the handler in
-   * the page and then releases the listener.
-   */
-  listen<T>(
-    event: string,
-    handler: (message: EventMessage<T>) => void,
-    options?: { target?: EventTarget },
-  ): Promise<() => Promise<void>>;
-  /** Label of the window that shows this page. */
-  readonly windowLabel: string;
-  /** Label of the web view that shows this page. */
-  readonly webviewLabel: string;
-  /** Name of the window's resize event. */
-  readonly resizeEvent: string;
-}
+// Its interface is declared once, beside the injected script.
+export type {
+  DaredoveBridge as Bridge,
+  EventMessage,
+  EventTarget,
+  InvokeArgs,
+  InvokeOptions,
+} from '../../../src/shell/page/bridge';

@@ -91,32 +91,11 @@ function meshMaterials(root: Object3D): Material[] {
 
 type Tintable = Material & { color?: Color; emissive?: Color };
 
-/** Installs the click reaction on the canvas; answers the function that removes it. */
-export function attachHitReaction(
-  viewer: HitViewer,
-  canvas: HTMLCanvasElement,
-  motion: boolean,
-  frames: FrameScheduler = browserFrames,
-): () => void {
-  const player = viewer.playerObject;
+/** Tints the player's materials red or back; does nothing when they already are. */
+function materialTint(player: Object3D): (on: boolean) => void {
   const materials = meshMaterials(player) as Tintable[];
-  // Everything a reaction works with is made once here: nothing is allocated per frame.
-  const pressedAt = new Vector2();
-  const pointer = new Vector2();
-  const raycaster = new Raycaster();
-  const push = new Vector3();
-  const side = new Vector3();
-  const leanAxis = new Vector3();
-  const feetShift = new Vector3();
-  const lean = new Quaternion();
-  const startOrientation = new Quaternion();
-  const length = motion ? HIT_TOTAL_MS : HIT_TINT_MS;
-  let startTime = 0;
-  let running = false;
-  let frame: number | null = null;
   let tinted: boolean | null = null;
-
-  const tint = (on: boolean) => {
+  return (on: boolean) => {
     if (tinted === on) return;
     tinted = on;
     const colours = on ? TINT_ON : TINT_OFF;
@@ -125,44 +104,51 @@ export function attachHitReaction(
       material.emissive?.copy(colours.emissive);
     }
   };
+}
 
-  const applyPose = (t: number) => {
-    const pose = hitPose(t);
-    lean.setFromAxisAngle(leanAxis, pose.lean);
-    player.quaternion.multiplyQuaternions(lean, startOrientation);
-    feetShift.copy(HIT_PIVOT).applyQuaternion(lean).sub(HIT_PIVOT);
-    player.position.copy(push).multiplyScalar(pose.push).sub(feetShift);
-    player.position.y = pose.hop - feetShift.y;
-  };
-
-  const step = (time: number) => {
-    frame = null;
-    const t = time - startTime;
-    tint(t < HIT_TINT_MS);
-    if (t >= length) {
+/** The knock-back: aimed once per hit, then posed at each frame, then put back. */
+function knockBack(viewer: HitViewer) {
+  const player = viewer.playerObject;
+  // Everything a reaction works with is made once here: nothing is allocated per frame.
+  const push = new Vector3();
+  const side = new Vector3();
+  const leanAxis = new Vector3();
+  const feetShift = new Vector3();
+  const lean = new Quaternion();
+  const startOrientation = new Quaternion();
+  return {
+    /** Away from the camera, turned away from the side of the body that `hit` is on. */
+    aim(hit: Vector3) {
+      push.copy(viewer.camera.position).setY(0).normalize().negate();
+      side.set(-push.z, 0, push.x);
+      const k = Math.min(1, Math.max(-1, hit.dot(side) / 6));
+      push.addScaledVector(side, -0.8 * k).normalize();
+      leanAxis.set(push.z, 0, -push.x);
+      startOrientation.copy(player.quaternion);
+    },
+    pose(t: number) {
+      const pose = hitPose(t);
+      lean.setFromAxisAngle(leanAxis, pose.lean);
+      player.quaternion.multiplyQuaternions(lean, startOrientation);
+      feetShift.copy(HIT_PIVOT).applyQuaternion(lean).sub(HIT_PIVOT);
+      player.position.copy(push).multiplyScalar(pose.push).sub(feetShift);
+      player.position.y = pose.hop - feetShift.y;
+    },
+    reset() {
       player.position.set(0, 0, 0);
       player.quaternion.copy(startOrientation);
-      running = false;
-      return;
-    }
-    if (motion) applyPose(t);
-    frame = frames.request(step);
+    },
   };
+}
 
-  const start = (hit: Vector3) => {
-    if (running) return;
-    running = true;
-    push.copy(viewer.camera.position).setY(0).normalize().negate();
-    side.set(-push.z, 0, push.x);
-    const k = Math.min(1, Math.max(-1, hit.dot(side) / 6));
-    push.addScaledVector(side, -0.8 * k).normalize();
-    leanAxis.set(push.z, 0, -push.x);
-    startOrientation.copy(player.quaternion);
-    startTime = frames.now();
-    tint(true);
-    frame = frames.request(step);
-  };
-
+/**
+ * Calls `onHit` with the body point under a click that was not a drag; answers the function that
+ * stops listening.
+ */
+function listenForBodyClicks(viewer: HitViewer, canvas: HTMLCanvasElement, onHit: (point: Vector3) => void) {
+  const pressedAt = new Vector2();
+  const pointer = new Vector2();
+  const raycaster = new Raycaster();
   const onPointerDown = (event: PointerEvent) => pressedAt.set(event.clientX, event.clientY);
   const onClick = (event: MouseEvent) => {
     if (Math.hypot(event.clientX - pressedAt.x, event.clientY - pressedAt.y) > CLICK_SLOP_PX) return;
@@ -172,16 +158,55 @@ export function attachHitReaction(
       1 - (2 * (event.clientY - box.top)) / box.height,
     );
     raycaster.setFromCamera(pointer, viewer.camera);
-    const hits = raycaster.intersectObject(player.skin, true);
-    if (hits.length > 0) start(hits[0].point);
+    const hits = raycaster.intersectObject(viewer.playerObject.skin, true);
+    if (hits.length > 0) onHit(hits[0].point);
   };
-
   canvas.addEventListener('pointerdown', onPointerDown);
   canvas.addEventListener('click', onClick);
   return () => {
-    if (frame !== null) frames.cancel(frame);
-    frame = null;
     canvas.removeEventListener('pointerdown', onPointerDown);
     canvas.removeEventListener('click', onClick);
+  };
+}
+
+/** Installs the click reaction on the canvas; answers the function that removes it. */
+export function attachHitReaction(
+  viewer: HitViewer,
+  canvas: HTMLCanvasElement,
+  motion: boolean,
+  frames: FrameScheduler = browserFrames,
+): () => void {
+  const tint = materialTint(viewer.playerObject);
+  const knock = knockBack(viewer);
+  const length = motion ? HIT_TOTAL_MS : HIT_TINT_MS;
+  let startTime = 0;
+  let running = false;
+  let frame: number | null = null;
+
+  const step = (time: number) => {
+    frame = null;
+    const t = time - startTime;
+    tint(t < HIT_TINT_MS);
+    if (t >= length) {
+      knock.reset();
+      running = false;
+      return;
+    }
+    if (motion) knock.pose(t);
+    frame = frames.request(step);
+  };
+
+  const stopListening = listenForBodyClicks(viewer, canvas, (hit) => {
+    if (running) return;
+    running = true;
+    knock.aim(hit);
+    startTime = frames.now();
+    tint(true);
+    frame = frames.request(step);
+  });
+  return () => {
+    if (frame !== null) frames.cancel(frame);
+    frame = null;
+    stopListening();
   };
 }

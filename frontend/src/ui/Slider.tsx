@@ -1,5 +1,6 @@
 import type { JSX } from 'preact';
 import { useRef } from 'preact/hooks';
+import { clampToStep, followPointer, keyTarget, nearestThumb } from './sliderInput';
 
 interface SliderProps {
   min?: number;
@@ -13,11 +14,6 @@ interface SliderProps {
   onChange?(value: number[]): void;
 }
 
-function clampToStep(raw: number, min: number, max: number, step: number): number {
-  const stepped = min + Math.round((raw - min) / step) * step;
-  return Math.min(max, Math.max(min, stepped));
-}
-
 /** A horizontal slider with one thumb per value, driven by pointer and keyboard. */
 export function Slider({ min = 0, max = 100, step = 1, value, disabled, label, onChange }: SliderProps) {
   const values = value ?? [min, max];
@@ -28,7 +24,7 @@ export function Slider({ min = 0, max = 100, step = 1, value, disabled, label, o
   const high = Math.max(...values);
 
   const change = (index: number, next: number) => {
-    const clamped = clampToStep(next, min, max, step);
+    const clamped = clampToStep(next, { min, max, step });
     if (clamped === values[index]) return;
     const copy = [...values];
     copy[index] = clamped;
@@ -40,44 +36,21 @@ export function Slider({ min = 0, max = 100, step = 1, value, disabled, label, o
     return min + ((clientX - box.left) / (box.width || 1)) * span;
   };
 
-  const nearest = (target: number) =>
-    values.reduce((best, v, i) => (Math.abs(v - target) < Math.abs(values[best] - target) ? i : best), 0);
-
   const onPointerDown = (event: JSX.TargetedPointerEvent<HTMLSpanElement>) => {
     if (disabled || event.button !== 0) return;
-    const index = nearest(fromPointer(event.clientX));
+    const index = nearestThumb(values, fromPointer(event.clientX));
     change(index, fromPointer(event.clientX));
     const element = event.currentTarget;
-    element.setPointerCapture?.(event.pointerId);
+    followPointer(element, event.pointerId, (clientX) => change(index, fromPointer(clientX)));
     (element.querySelectorAll('[role="slider"]')[index] as HTMLElement | undefined)?.focus();
-    const move = (moved: PointerEvent) => change(index, fromPointer(moved.clientX));
-    const up = () => {
-      element.removeEventListener('pointermove', move);
-      element.removeEventListener('pointerup', up);
-      element.removeEventListener('pointercancel', up);
-    };
-    element.addEventListener('pointermove', move);
-    element.addEventListener('pointerup', up);
-    element.addEventListener('pointercancel', up);
   };
 
   const onKeyDown = (index: number) => (event: KeyboardEvent) => {
     if (disabled) return;
-    const current = values[index];
-    const big = Math.max(step, Math.round(span / 10 / step) * step);
-    const moves: Record<string, number> = {
-      ArrowRight: current + step,
-      ArrowUp: current + step,
-      ArrowLeft: current - step,
-      ArrowDown: current - step,
-      PageUp: current + big,
-      PageDown: current - big,
-      Home: min,
-      End: max,
-    };
-    if (!(event.key in moves)) return;
+    const target = keyTarget(event.key, values[index], { min, max, step });
+    if (target === undefined) return;
     event.preventDefault();
-    change(index, moves[event.key]);
+    change(index, target);
   };
 
   return (

@@ -9,11 +9,28 @@
 #include <optional>
 #include <thread>
 
+#include "game/download/file_system_sync.hpp"
 #include "game/download/partial_file.hpp"
 
 namespace daredove {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What ends a download before its body does: the batch's cancel, and the time allowed to the
+// whole download, its attempts included.
+struct Stop {
+    const std::atomic<bool>& cancelled;
+    std::optional<Clock::time_point> deadline;
+
+    bool cancel_requested() const { return cancelled.load(std::memory_order_relaxed); }
+    bool past_deadline() const { return deadline && Clock::now() >= *deadline; }
+};
+
+DaredoveError too_long_error() {
+    return DaredoveError::network(HttpFailure{"téléchargement trop long"});
+}
 
 // A program accepted in place keeps or gets its execute bits.
 void ensure_executable(const std::filesystem::path& path, const struct stat& info) {
@@ -48,8 +65,7 @@ Result<void> put_in_place(PartialFile& partial, const DownloadItem& item, bool v
 
 // Fetches the body into the partial file, which it opens at the first piece (or at the end, for
 // an empty body), and puts the file in place when it is complete and verified.
-Result<void> fetch_and_place(const BodyFetch& fetch, const DownloadItem& item,
-                             const std::atomic<bool>& cancelled,
+Result<void> fetch_and_place(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop,
                              std::optional<PartialFile>& partial) {
     const std::filesystem::path part_path = partial_path(item.dest);
     std::optional<DaredoveError> write_error;
@@ -67,8 +83,13 @@ Result<void> fetch_and_place(const BodyFetch& fetch, const DownloadItem& item,
         return true;
     };
     bool too_long = false;
+    bool out_of_time = false;
     const PieceSink sink = [&](std::string_view piece) -> bool {
-        if (cancelled.load(std::memory_order_relaxed)) return false;
+        if (stop.cancel_requested()) return false;
+        if (stop.past_deadline()) {
+            out_of_time = true;
+            return false;
+        }
         if (piece.empty()) return true;  // asked while nothing arrives: go on
         // A body longer than its published size is cut as soon as it passes it.
         if (item.size && received + piece.size() > *item.size) {
@@ -88,6 +109,7 @@ Result<void> fetch_and_place(const BodyFetch& fetch, const DownloadItem& item,
     auto fetched = fetch(item.url, sink);
     if (write_error) return fail(std::move(*write_error));
     if (too_long) return fail(DaredoveError::corrupted(item.url));
+    if (out_of_time) return fail(too_long_error());
     if (!fetched) return fetched;
     if (!partial && !open_partial()) return fail(std::move(*write_error));
     const bool size_ok = !item.size || received == *item.size;
@@ -96,18 +118,43 @@ Result<void> fetch_and_place(const BodyFetch& fetch, const DownloadItem& item,
     return put_in_place(*partial, item, digest_ok);
 }
 
-Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item,
-                     const std::atomic<bool>& cancelled) {
+Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop) {
     if (item.dest.has_parent_path()) {
         std::error_code error;
         std::filesystem::create_directories(item.dest.parent_path(), error);
         if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
     }
     std::optional<PartialFile> partial;
-    auto placed = fetch_and_place(fetch, item, cancelled, partial);
+    auto placed = fetch_and_place(fetch, item, stop, partial);
     // Whatever step failed, nothing half-written stays.
     if (!placed && partial) partial->remove();
     return placed;
+}
+
+// Whether the item had to be fetched (false: the file in place was kept).
+Result<bool> download(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop) {
+    auto in_place = already_in_place(item);
+    if (!in_place) return fail(std::move(in_place.error()));
+    if (*in_place) return false;
+    std::optional<DaredoveError> last_error;
+    for (int number = 1; number <= download_attempts; ++number) {
+        auto result = attempt(fetch, item, stop);
+        if (result) return true;
+        last_error = std::move(result.error());
+        if (stop.cancel_requested()) break;
+        if (stop.past_deadline()) return fail(too_long_error());
+    }
+    return fail(std::move(*last_error));
+}
+
+// A single download, on disk for good when it answers success.
+Result<void> download_durably(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop) {
+    auto fetched = download(fetch, item, stop);
+    if (!fetched) return fail(std::move(fetched.error()));
+    if (!*fetched) return {};
+    FileSystemSync sync;
+    sync.add(item.dest.parent_path());
+    return sync.sync();
 }
 
 }  // namespace
@@ -120,22 +167,18 @@ std::filesystem::path partial_path(const std::filesystem::path& dest) {
 
 Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
                           const std::atomic<bool>& cancelled) {
-    auto in_place = already_in_place(item);
-    if (!in_place) return fail(std::move(in_place.error()));
-    if (*in_place) return {};
-    std::optional<DaredoveError> last_error;
-    for (int number = 1; number <= download_attempts; ++number) {
-        auto result = attempt(fetch, item, cancelled);
-        if (result) return result;
-        last_error = std::move(result.error());
-        if (cancelled.load(std::memory_order_relaxed)) break;
-    }
-    return fail(std::move(*last_error));
+    return download_durably(fetch, item, Stop{cancelled, std::nullopt});
 }
 
 Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item) {
     const std::atomic<bool> never{false};
     return download_one(fetch, item, never);
+}
+
+Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
+                          std::chrono::steady_clock::time_point deadline) {
+    const std::atomic<bool> never{false};
+    return download_durably(fetch, item, Stop{never, deadline});
 }
 
 Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetch,
@@ -148,18 +191,21 @@ Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetc
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable finished;
-    std::deque<Result<void>> completions;
+    std::deque<Result<bool>> completions;
+    FileSystemSync sync;  // under the mutex
 
     auto worker = [&] {
+        const Stop stop{cancelled, std::nullopt};
         while (!cancelled.load()) {
             const std::size_t index = next.fetch_add(1);
             if (index >= items.size()) return;
-            auto result = download_one(fetch, items[index], cancelled);
+            auto result = download(fetch, items[index], stop);
             // The failing worker stops the batch itself: no item starts after a failure, and
             // the transfers in flight are abandoned at their next progress call.
             if (!result) cancelled = true;
             {
                 const std::lock_guard lock(mutex);
+                if (result && *result) sync.add(items[index].dest.parent_path());
                 completions.push_back(std::move(result));
             }
             finished.notify_one();
@@ -173,7 +219,7 @@ Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetc
     Result<void> outcome;
     std::uint64_t done = 0;
     while (done < total) {
-        Result<void> result;
+        Result<bool> result;
         {
             std::unique_lock lock(mutex);
             finished.wait(lock, [&] { return !completions.empty(); });
@@ -181,9 +227,16 @@ Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetc
             completions.pop_front();
         }
         if (!result) {
-            outcome = std::move(result);
+            outcome = fail(std::move(result.error()));
             cancelled = true;
             break;
+        }
+        // The last file is on disk for good before the batch reports it.
+        if (done + 1 == total) {
+            if (auto synced = sync.sync(); !synced) {
+                outcome = std::move(synced);
+                break;
+            }
         }
         progress(++done, total);
     }

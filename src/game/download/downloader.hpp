@@ -14,6 +14,9 @@
 namespace daredove {
 
 inline constexpr std::size_t max_downloads_in_flight = 16;
+// Over a fetch that makes groups, a batch's downloads are shared among this many threads, each
+// serving its part of the sixteen at once.
+inline constexpr std::size_t group_threads = 4;
 inline constexpr int download_attempts = 3;
 
 // The partial file of a destination: its name with ".part" appended, in the same folder.

@@ -1,7 +1,6 @@
 #include "game/download/file_system_sync.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,17 +8,10 @@
 
 namespace daredove {
 
-void FileSystemSync::add(const std::filesystem::path& folder) {
-    // Most files of a batch land in a folder that the one before it landed in.
-    if (!file_systems_.empty() && folder == last_folder_) return;
-    last_folder_ = folder;
-    struct stat info {};
-    const std::filesystem::path named = folder.empty() ? std::filesystem::path(".") : folder;
-    // A folder that cannot be read is flushed by its path, which then reports the failure.
-    const dev_t device = ::stat(named.c_str(), &info) == 0 ? info.st_dev : 0;
+void FileSystemSync::add(dev_t device, const std::filesystem::path& folder) {
     const bool known = std::ranges::any_of(
         file_systems_, [device](const auto& noted) { return noted.first == device; });
-    if (!known || device == 0) file_systems_.emplace_back(device, named);
+    if (!known) file_systems_.emplace_back(device, folder.empty() ? "." : folder);
 }
 
 Result<void> FileSystemSync::sync() const {

@@ -15,15 +15,14 @@ namespace daredove {
 
 class FileSystemSync {
   public:
-    // Notes the folder a file was renamed into; a folder on a file system already noted adds
-    // nothing.
-    void add(const std::filesystem::path& folder);
+    // Notes the folder a file was renamed into, on the file system `device`; a file system
+    // already noted adds nothing.
+    void add(dev_t device, const std::filesystem::path& folder);
     // Flushes each noted file system; Io when one cannot be flushed.
     Result<void> sync() const;
     bool empty() const { return file_systems_.empty(); }
 
   private:
-    std::filesystem::path last_folder_;
     std::vector<std::pair<dev_t, std::filesystem::path>> file_systems_;
 };
 

@@ -91,6 +91,10 @@ Result<void> PartialFile::make_executable() {
 }
 
 Result<void> PartialFile::rename_onto(const std::filesystem::path& dest) {
+    // The file's data starts on its way to the disk now, while the rest of the batch arrives,
+    // rather than all at once in the flush that ends the batch. A failure here only leaves the
+    // work to that flush.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::rename(path_.c_str(), dest.c_str()) != 0) return fail(last_io_error());
     return {};
 }

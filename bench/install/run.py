@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
 """Installation benchmark: serves the synthetic world with nginx on a free loopback port and
 times our cold installation, our warm re-check, curl --parallel and aria2c on the same files,
-`cp -r` of the installed tree, and ours and curl again on two cores."""
+`sha1sum` over them, `cp -r` of the installed tree, and ours and curl again on two cores.
+  run.py DRIVER [REPEATS] [TWO_CORES] [OTHER_DRIVER]
+TWO_CORES is a taskset list such as "6,7" (default: the machine's last two cores); OTHER_DRIVER,
+another build's driver, is timed in the same rounds (cold, and on two cores) to compare builds. Our install
+flushes its files to disk before it answers; the same flush after curl (`sync -f`) is timed
+apart, as the cost of that durability."""
 import json
 import os
 import shutil
@@ -65,7 +70,9 @@ http {{
 
 
 def timed(command, **kwargs):
-    """Wall time, CPU time and peak memory of one command."""
+    """Wall time, CPU time and peak memory of one command, started with nothing left to flush
+    from the runs before it."""
+    os.sync()
     start = time.perf_counter()
     process = subprocess.Popen(command, **kwargs)
     _, status, usage = os.wait4(process.pid, 0)
@@ -90,6 +97,10 @@ def median(values):
 def main():
     driver = sys.argv[1]
     repeat = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    cores = os.cpu_count() or 2
+    pinned = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] else "%d,%d" % (
+        max(cores - 2, 0), cores - 1)
+    other = sys.argv[4] if len(sys.argv) > 4 else None
     work = tempfile.mkdtemp(prefix="daredove-bench-")
     nginx = None
     try:
@@ -111,9 +122,12 @@ def main():
 
         data = os.path.join(work, "data")
         copy = os.path.join(work, "copy")
-        two_cores = ["taskset", "-c", "0,1"]
+        two_cores = ["taskset", "-c", pinned]
         results = {"ours_cold": [], "ours_warm": [], "assets_check": [], "curl": [], "aria2c": [],
-                   "sha1sum_8": [], "cp_r": [], "ours_2_cores": [], "curl_2_cores": []}
+                   "sha1sum_8": [], "curl_sync": [], "cp_r": [], "ours_2_cores": [],
+                   "curl_2_cores": []}
+        if other:
+            results.update({"other_cold": [], "other_2_cores": []})
         for _ in range(repeat):
             fresh(data)
             cold = timed([driver, data, base, "bench-1.0", "0.16.9"], stdout=subprocess.DEVNULL)
@@ -137,11 +151,22 @@ def main():
                     "--no-progress-meter", "-K", curl_list]
             fresh(data)
             results["curl"].append(timed(curl, cwd=data))
+            flush = time.perf_counter()
+            subprocess.run(["sync", "-f", data], check=True)
+            results["curl_sync"].append({"wall_s": time.perf_counter() - flush})
             fresh(data)
             results["ours_2_cores"].append(timed(
                 two_cores + [driver, data, base, "bench-1.0", "0.16.9"], stdout=subprocess.DEVNULL))
             fresh(data)
             results["curl_2_cores"].append(timed(two_cores + curl, cwd=data))
+            if other:
+                fresh(data)
+                results["other_cold"].append(timed(
+                    [other, data, base, "bench-1.0", "0.16.9"], stdout=subprocess.DEVNULL))
+                fresh(data)
+                results["other_2_cores"].append(timed(
+                    two_cores + [other, data, base, "bench-1.0", "0.16.9"],
+                    stdout=subprocess.DEVNULL))
             fresh(data)
             results["aria2c"].append(timed(
                 ["aria2c", "-i", aria_list, "-d", data, "-j", "16", "-x", "1",
@@ -156,11 +181,18 @@ def main():
         for name, figures in summary.items():
             print("  %-13s %s" % (name, "  ".join("%s=%.3f" % kv for kv in figures.items())))
         cold = summary["ours_cold"]["wall_s"]
-        print("ratios: ours/curl wall = %.2f (goal <= 0.8), cpu = %.2f (goal <= 2), "
-              "on 2 cores wall = %.2f (goal <= 1), ours/cp -r = %.2f (goal <= 2.5)" % (
-                  cold / summary["curl"]["wall_s"],
-                  summary["ours_cold"]["cpu_s"] / summary["curl"]["cpu_s"],
-                  summary["ours_2_cores"]["wall_s"] / summary["curl_2_cores"]["wall_s"],
+        ours_cpu = summary["ours_cold"]["cpu_s"]
+        peer_cpu = summary["curl"]["cpu_s"] + summary["sha1sum_8"]["cpu_s"]
+        print("2 cores: taskset -c %s; load %.1f %.1f %.1f at the end" % ((pinned,) + os.getloadavg()))
+        print("ratios: ours/curl wall = %.2f (goal <= 0.6), on 2 cores = %.2f (goal <= 1)" % (
+            cold / summary["curl"]["wall_s"],
+            summary["ours_2_cores"]["wall_s"] / summary["curl_2_cores"]["wall_s"]))
+        print("        ours/(curl + sha1sum) cpu = %.2f (goal <= 0.6; %.3f s against %.3f + %.3f s)"
+              % (ours_cpu / peer_cpu, ours_cpu, summary["curl"]["cpu_s"],
+                 summary["sha1sum_8"]["cpu_s"]))
+        print("        flushing curl's files (sync -f) = %.3f s, %.0f %% of our wall time; "
+              "ours/cp -r = %.2f (goal <= 2.5)" % (
+                  summary["curl_sync"]["wall_s"], 100 * summary["curl_sync"]["wall_s"] / cold,
                   cold / summary["cp_r"]["wall_s"]))
         print("        aria2c/ours = %.1f (goal >= 5), peak %.0f MiB (goal < 100), "
               "assets re-check %.0f ms (goal < 100)" % (

@@ -62,7 +62,10 @@ DaredoveError redirect_refused() {
     return DaredoveError::network(HttpFailure{"redirection refusée"});
 }
 
-struct Transfer {
+}  // namespace
+
+// One exchange's state, seen by libcurl's callbacks.
+struct HttpTransfer {
     const HttpRequest* request = nullptr;
     bool head_seen = false;
     const BodySink* sink = nullptr;
@@ -72,6 +75,8 @@ struct Transfer {
     std::optional<DaredoveError> sink_error;
     bool location_seen = false;  // in the answer whose header lines are arriving
 };
+
+namespace {
 
 // libcurl's progress call, made at least once a second: non-zero abandons the exchange.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -84,7 +89,7 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 // Hands the final answer's head to the request's `on_head`, once.
-Result<void> report_head(Transfer& transfer) {
+Result<void> report_head(HttpTransfer& transfer) {
     if (transfer.head_seen || !transfer.request->on_head) return {};
     transfer.head_seen = true;
     HttpResponseHead head;
@@ -103,7 +108,7 @@ Result<void> report_head(Transfer& transfer) {
 
 // The redirect an answer asks for, checked before libcurl follows it: never from https to
 // http, and never where the request's own check refuses.
-Result<void> check_redirect(const Transfer& transfer, const std::string& location) {
+Result<void> check_redirect(const HttpTransfer& transfer, const std::string& location) {
     char* current = nullptr;
     if (curl_easy_getinfo(transfer.handle, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK ||
         current == nullptr) {
@@ -123,7 +128,7 @@ Result<void> check_redirect(const Transfer& transfer, const std::string& locatio
 // libcurl follows the first Location header of a 3xx answer; each such header is checked here,
 // while the answer's head arrives.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
+    auto* transfer = static_cast<HttpTransfer*>(user);
     const std::size_t length = size * count;
     try {
         const std::string_view line(data, length);
@@ -161,7 +166,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 // Whether the request's bound refuses the next `length` bytes of the body: the announced
 // length or what has arrived so far with them passes the bound.
-bool body_too_long(const Transfer& transfer, std::size_t length) {
+bool body_too_long(const HttpTransfer& transfer, std::size_t length) {
     const std::optional<std::uint64_t>& limit = transfer.request->max_body_bytes;
     if (!limit) return false;
     curl_off_t announced = -1;
@@ -177,7 +182,7 @@ DaredoveError body_too_long_error(const HttpRequest& request) {
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
+    auto* transfer = static_cast<HttpTransfer*>(user);
     std::size_t length = size * count;
     try {
         if (auto head = report_head(*transfer); !head) {
@@ -289,24 +294,40 @@ Result<HttpHead> HttpClient::get_streamed(std::string_view url, const BodySink& 
     return send_streamed(request, sink, progress);
 }
 
-Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const BodySink& sink,
-                                           const ProgressCallback& progress) const {
-    CurlHandle handle = shared_->borrow();
+// One exchange on a borrowed handle, set up for `request`: performed alone by `send_streamed`, or
+// with others by `HttpExchanges`; `finish` reads its outcome and gives the handle back.
+struct HttpClient::Exchange {
+    Shared& shared;
+    CurlHandle handle;
+    char detail[CURL_ERROR_SIZE] = {};
+    HttpTransfer transfer;
+    HeaderListHandle headers;
+
+    Exchange(Shared& owner, const HttpRequest& request, const BodySink& sink,
+             const ProgressCallback& progress)
+        : shared(owner), handle(owner.borrow()) {
+        transfer = HttpTransfer{&request, false, &sink, &progress, handle.get(), 0, std::nullopt, false};
+        set_up(request);
+    }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    void set_up(const HttpRequest& request);
+    Result<HttpHead> finish(CURLcode code);
+};
+
+void HttpClient::Exchange::set_up(const HttpRequest& request) {
     CURL* curl = handle.get();
     curl_easy_reset(curl);  // keeps the connection and DNS caches
 
-    const HttpClientOptions& options = shared_->options;
-    char detail[CURL_ERROR_SIZE] = {};
-    Transfer transfer{&request, false, &sink, &progress, curl, 0, std::nullopt, false};
-    HeaderListHandle headers;
-    auto add_header = [&headers](const std::string& line) {
+    const HttpClientOptions& options = shared.options;
+    auto add_header = [this](const std::string& line) {
         curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
         if (extended == nullptr) client_unavailable();
         headers.release();
         headers.reset(extended);
     };
     for (const auto& [name, value] : request.headers) add_header(name + ": " + value);
-
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -358,8 +379,10 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
         }
     }
     if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+}
 
-    CURLcode code = curl_easy_perform(curl);
+Result<HttpHead> HttpClient::Exchange::finish(CURLcode code) {
+    CURL* curl = handle.get();
     if (code == CURLE_OK && !transfer.sink_error) {
         if (auto reported = report_head(transfer); !reported) {
             transfer.sink_error = std::move(reported.error());
@@ -375,10 +398,74 @@ Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const Bod
     if (!failed && code != CURLE_OK) failed = exchange_failed(curl, code, detail, head.status);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    shared_->give_back(std::move(handle));
+    shared.give_back(std::move(handle));
 
     if (failed) return fail(std::move(*failed));
     return head;
+}
+
+Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const BodySink& sink,
+                                           const ProgressCallback& progress) const {
+    Exchange exchange(*shared_, request, sink, progress);
+    return exchange.finish(curl_easy_perform(exchange.handle.get()));
+}
+
+struct HttpExchanges::Running {
+    std::unique_ptr<HttpClient::Exchange> exchange;
+    std::function<void(Result<HttpHead>)> done;
+};
+
+HttpExchanges::HttpExchanges(const HttpClient& client)
+    : shared_(*client.shared_), multi_(curl_multi_init()) {
+    if (multi_ == nullptr) client_unavailable();
+}
+
+HttpExchanges::~HttpExchanges() {
+    for (auto& running : running_) {
+        curl_multi_remove_handle(static_cast<CURLM*>(multi_), running.exchange->handle.get());
+        (void)running.exchange->finish(CURLE_ABORTED_BY_CALLBACK);
+    }
+    running_.clear();
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void HttpExchanges::start(const HttpRequest& request, const BodySink& sink,
+                          std::function<void(Result<HttpHead>)> done) {
+    static const ProgressCallback no_progress;
+    Running running{std::make_unique<HttpClient::Exchange>(shared_, request, sink, no_progress),
+                    std::move(done)};
+    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), running.exchange->handle.get()) !=
+        CURLM_OK) {
+        client_unavailable();
+    }
+    running_.push_back(std::move(running));
+}
+
+void HttpExchanges::run() {
+    auto* multi = static_cast<CURLM*>(multi_);
+    while (!running_.empty()) {
+        int still_running = 0;
+        if (curl_multi_perform(multi, &still_running) != CURLM_OK) client_unavailable();
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            auto found = std::ranges::find_if(running_, [&](const Running& running) {
+                return running.exchange->handle.get() == message->easy_handle;
+            });
+            if (found == running_.end()) continue;
+            const CURLcode code = message->data.result;
+            Running ended = std::move(*found);
+            running_.erase(found);
+            curl_multi_remove_handle(multi, ended.exchange->handle.get());
+            // May start further exchanges.
+            ended.done(ended.exchange->finish(code));
+        }
+        // libcurl's own timers (time-outs, the progress call made at least once a second) say
+        // how long to wait.
+        if (!running_.empty() && curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+            client_unavailable();
+        }
+    }
 }
 
 Result<HttpHead> HttpClient::get_to_file(std::string_view url,

@@ -129,8 +129,34 @@ class HttpClient {
                                  const ProgressCallback& progress = {}) const;
 
   private:
+    friend class HttpExchanges;
     struct Shared;
+    struct Exchange;
     std::unique_ptr<Shared> shared_;
+};
+
+// Streamed exchanges driven together from the calling thread through one libcurl multi handle,
+// as curl's own --parallel does: a thread serves several transfers instead of waiting on one.
+// The client must outlive it.
+class HttpExchanges {
+  public:
+    explicit HttpExchanges(const HttpClient& client);
+    ~HttpExchanges();
+    HttpExchanges(const HttpExchanges&) = delete;
+    HttpExchanges& operator=(const HttpExchanges&) = delete;
+
+    // Starts an exchange as `send_streamed` would make it; its sink and `done` are called from
+    // within `run`. The request and the sink must live until `done` has been called.
+    void start(const HttpRequest& request, const BodySink& sink,
+               std::function<void(Result<HttpHead>)> done);
+    // Drives the exchanges until none is left, those that a `done` started included.
+    void run();
+
+  private:
+    struct Running;
+    HttpClient::Shared& shared_;
+    void* multi_;  // CURLM, kept out of this header
+    std::vector<Running> running_;
 };
 
 // "BriselDaredove/0.3.0 (+<site>)".

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "game/download/file_hasher.hpp"
 #include "lib/error.hpp"
@@ -31,10 +33,41 @@ struct DownloadItem {
 // arrives the fetch calls it with an empty piece, at least once a second, to ask whether to go on.
 using PieceSink = std::function<bool(std::string_view piece)>;
 
+using FetchResult = Result<void>;
+
+// Fetches made together from one thread: `start` begins one, whose sink and `ended` are called
+// from within `run`; `run` returns once every fetch started, from an `ended` too, has ended.
+class FetchGroup {
+  public:
+    virtual ~FetchGroup() = default;
+    // The url and the sink must live until `ended` has been called.
+    virtual void start(const std::string& url, const PieceSink& sink,
+                       std::function<void(FetchResult)> ended) = 0;
+    virtual void run() = 0;
+};
+
 // One GET of `url`, its body handed to the sink as it arrives. Network for an address that
 // cannot be used, a failed exchange or a status from 400 to 599. Called from several threads
-// at once by a batch.
-using BodyFetch = std::function<Result<void>(const std::string& url, const PieceSink& sink)>;
+// at once by a batch. A fetch that can also make groups lets a batch's threads serve several
+// transfers each.
+struct BodyFetch {
+    using One = std::function<FetchResult(const std::string& url, const PieceSink& sink)>;
+    using Groups = std::function<std::unique_ptr<FetchGroup>()>;
+
+    template <typename Function>
+        requires(!std::is_same_v<std::remove_cvref_t<Function>, BodyFetch> &&
+                 std::is_invocable_r_v<FetchResult, Function&, const std::string&,
+                                       const PieceSink&>)
+    BodyFetch(Function function) : one(std::move(function)) {}  // NOLINT: a plain fetch
+    BodyFetch(One plain, Groups grouped) : one(std::move(plain)), groups(std::move(grouped)) {}
+
+    FetchResult operator()(const std::string& url, const PieceSink& sink) const {
+        return one(url, sink);
+    }
+
+    One one;
+    Groups groups;  // none: each fetch of a batch has a thread of its own
+};
 
 // (done, total) after each completed download of a batch.
 using DownloadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;

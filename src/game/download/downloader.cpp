@@ -5,15 +5,38 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
+#include "game/download/file_system_sync.hpp"
 #include "game/download/partial_file.hpp"
 
 namespace daredove {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the calling thread of a batch looks for completed downloads to report.
+constexpr std::chrono::milliseconds report_interval{5};
+
+// What ends a download before its body does: the batch's cancel, and the time allowed to the
+// whole download, its attempts included.
+struct Stop {
+    const std::atomic<bool>& cancelled;
+    std::optional<Clock::time_point> deadline;
+
+    bool cancel_requested() const { return cancelled.load(std::memory_order_relaxed); }
+    bool past_deadline() const { return deadline && Clock::now() >= *deadline; }
+};
+
+DaredoveError too_long_error() {
+    return DaredoveError::network(HttpFailure{"téléchargement trop long"});
+}
 
 // A program accepted in place keeps or gets its execute bits.
 void ensure_executable(const std::filesystem::path& path, const struct stat& info) {
@@ -46,68 +69,253 @@ Result<void> put_in_place(PartialFile& partial, const DownloadItem& item, bool v
     return partial.rename_onto(item.dest);
 }
 
-// Fetches the body into the partial file, which it opens at the first piece (or at the end, for
-// an empty body), and puts the file in place when it is complete and verified.
-Result<void> fetch_and_place(const BodyFetch& fetch, const DownloadItem& item,
-                             const std::atomic<bool>& cancelled,
-                             std::optional<PartialFile>& partial) {
-    const std::filesystem::path part_path = partial_path(item.dest);
-    std::optional<DaredoveError> write_error;
-    std::optional<FileHasher> hasher;
-    if (item.expected_hash) hasher.emplace(item.expected_hash->kind);
-    std::uint64_t received = 0;
+// One attempt: the body goes into the partial file, opened at the first piece (or at the end,
+// for an empty body), and `end` puts the file in place when it is complete and verified. The
+// sink refers to the attempt, which therefore stays where it was made.
+class Attempt {
+  public:
+    Attempt(const DownloadItem& item, const Stop& stop)
+        : item_(item), stop_(stop), sink_([this](std::string_view piece) { return take(piece); }) {
+        if (item.expected_hash) hasher_.emplace(item.expected_hash->kind);
+    }
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
 
-    auto open_partial = [&]() -> bool {
-        auto opened = PartialFile::open(part_path);
+    const PieceSink& sink() const { return sink_; }
+
+    // The file system the file was put on. Whatever step failed, nothing half-written stays.
+    Result<dev_t> end(FetchResult fetched) {
+        auto placed = place(std::move(fetched));
+        if (!placed && partial_) partial_->remove();
+        if (!placed) return fail(std::move(placed.error()));
+        return partial_->device();
+    }
+
+  private:
+    bool open_partial() {
+        auto opened = PartialFile::open(partial_path(item_.dest));
         if (!opened) {
-            write_error = std::move(opened.error());
+            write_error_ = std::move(opened.error());
             return false;
         }
-        partial.emplace(std::move(*opened));
+        partial_.emplace(std::move(*opened));
         return true;
-    };
-    bool too_long = false;
-    const PieceSink sink = [&](std::string_view piece) -> bool {
-        if (cancelled.load(std::memory_order_relaxed)) return false;
+    }
+
+    bool take(std::string_view piece) {
+        if (stop_.cancel_requested()) return false;
+        if (stop_.past_deadline()) {
+            out_of_time_ = true;
+            return false;
+        }
         if (piece.empty()) return true;  // asked while nothing arrives: go on
         // A body longer than its published size is cut as soon as it passes it.
-        if (item.size && received + piece.size() > *item.size) {
-            too_long = true;
+        if (item_.size && received_ + piece.size() > *item_.size) {
+            too_long_ = true;
             return false;
         }
-        if (!partial && !open_partial()) return false;
-        if (hasher) file_hasher_update(*hasher, piece);
-        received += piece.size();
-        if (auto written = partial->write(piece); !written) {
-            write_error = std::move(written.error());
+        if (!partial_ && !open_partial()) return false;
+        if (hasher_) file_hasher_update(*hasher_, piece);
+        received_ += piece.size();
+        if (auto written = partial_->write(piece); !written) {
+            write_error_ = std::move(written.error());
             return false;
         }
         return true;
-    };
+    }
 
-    auto fetched = fetch(item.url, sink);
-    if (write_error) return fail(std::move(*write_error));
-    if (too_long) return fail(DaredoveError::corrupted(item.url));
-    if (!fetched) return fetched;
-    if (!partial && !open_partial()) return fail(std::move(*write_error));
-    const bool size_ok = !item.size || received == *item.size;
-    const bool digest_ok =
-        size_ok && (!hasher || file_hasher_matches(*hasher, item.expected_hash->hex));
-    return put_in_place(*partial, item, digest_ok);
+    Result<void> place(FetchResult fetched) {
+        if (write_error_) return fail(std::move(*write_error_));
+        if (too_long_) return fail(DaredoveError::corrupted(item_.url));
+        if (out_of_time_) return fail(too_long_error());
+        if (!fetched) return fetched;
+        if (!partial_ && !open_partial()) return fail(std::move(*write_error_));
+        const bool size_ok = !item_.size || received_ == *item_.size;
+        const bool digest_ok =
+            size_ok && (!hasher_ || file_hasher_matches(*hasher_, item_.expected_hash->hex));
+        return put_in_place(*partial_, item_, digest_ok);
+    }
+
+    const DownloadItem& item_;
+    const Stop& stop_;
+    std::optional<DaredoveError> write_error_;
+    std::optional<FileHasher> hasher_;
+    std::uint64_t received_ = 0;
+    std::optional<PartialFile> partial_;
+    bool too_long_ = false;
+    bool out_of_time_ = false;
+    PieceSink sink_;
+};
+
+Result<dev_t> attempt(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop) {
+    Attempt attempt(item, stop);
+    return attempt.end(fetch(item.url, attempt.sink()));
 }
 
-Result<void> attempt(const BodyFetch& fetch, const DownloadItem& item,
-                     const std::atomic<bool>& cancelled) {
-    if (item.dest.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::create_directories(item.dest.parent_path(), error);
-        if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+// What follows a failed attempt.
+enum class AfterFailure { Retry, GiveUp, OutOfTime };
+
+AfterFailure after_failure(int attempts_made, const Stop& stop) {
+    if (stop.cancel_requested()) return AfterFailure::GiveUp;
+    if (stop.past_deadline()) return AfterFailure::OutOfTime;
+    return attempts_made < download_attempts ? AfterFailure::Retry : AfterFailure::GiveUp;
+}
+
+// The file system a fetched file was put on; none when the file in place was kept.
+using Placed = std::optional<dev_t>;
+
+Result<Placed> download(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop) {
+    auto in_place = already_in_place(item);
+    if (!in_place) return fail(std::move(in_place.error()));
+    if (*in_place) return Placed{};
+    for (int number = 1;; ++number) {
+        auto result = attempt(fetch, item, stop);
+        if (result) return Placed{*result};
+        switch (after_failure(number, stop)) {
+            case AfterFailure::Retry: continue;
+            case AfterFailure::GiveUp: return fail(std::move(result.error()));
+            case AfterFailure::OutOfTime: return fail(too_long_error());
+        }
     }
-    std::optional<PartialFile> partial;
-    auto placed = fetch_and_place(fetch, item, cancelled, partial);
-    // Whatever step failed, nothing half-written stays.
-    if (!placed && partial) partial->remove();
-    return placed;
+}
+
+// A single download, on disk for good when it answers success.
+Result<void> download_durably(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop) {
+    auto placed = download(fetch, item, stop);
+    if (!placed) return fail(std::move(placed.error()));
+    if (!*placed) return {};
+    FileSystemSync sync;
+    sync.add(**placed, item.dest.parent_path());
+    return sync.sync();
+}
+
+// What a batch's threads share: the items, the next one to take, and the completions handed to
+// the calling thread.
+struct Batch {
+    explicit Batch(const std::vector<DownloadItem>& all) : items(all) {}
+
+    const std::vector<DownloadItem>& items;
+    std::atomic<bool> cancelled{false};
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::deque<Result<Placed>> completions;
+    FileSystemSync sync;  // under the mutex
+
+    // The next item to download; none once all are taken or the batch has stopped.
+    std::optional<std::size_t> take() {
+        if (cancelled.load()) return std::nullopt;
+        const std::size_t index = next.fetch_add(1);
+        if (index >= items.size()) return std::nullopt;
+        return index;
+    }
+
+    // The failing download stops the batch itself: no item starts after a failure, and the
+    // transfers in flight are abandoned at their next progress call.
+    // Only a failure and the last completion wake the calling thread at once; the others wait
+    // for its next look (`report_interval`), so that thousands of small files do not cost a
+    // thread switch each.
+    void complete(std::size_t index, Result<Placed> result) {
+        const bool urgent = !result;
+        if (!result) cancelled = true;
+        bool last = false;
+        {
+            const std::lock_guard lock(mutex);
+            if (result && *result) sync.add(**result, items[index].dest.parent_path());
+            completions.push_back(std::move(result));
+            last = ++completed == items.size();
+        }
+        if (urgent || last) finished.notify_one();
+    }
+
+    std::size_t completed = 0;  // under the mutex
+};
+
+// A thread's share of a batch over plain fetches: one download at a time.
+void serve_one_at_a_time(Batch& batch, const BodyFetch& fetch) {
+    const Stop stop{batch.cancelled, std::nullopt};
+    while (auto index = batch.take()) {
+        batch.complete(*index, download(fetch, batch.items[*index], stop));
+    }
+}
+
+// A thread's share of a batch over a fetch group: several downloads at once, each new attempt
+// or item started as soon as one ends. The partial files' locks are taken from within the
+// group, so no two items of one destination may be in flight on one thread (the batch checks).
+class GroupWorker {
+  public:
+    GroupWorker(Batch& batch, FetchGroup& group, std::size_t in_flight)
+        : batch_(batch), group_(group), in_flight_(in_flight), stop_{batch.cancelled, std::nullopt} {}
+
+    void run() {
+        fill();
+        group_.run();
+    }
+
+  private:
+    struct Slot {
+        std::size_t index = 0;
+        int attempts = 0;
+        std::unique_ptr<Attempt> attempt;
+    };
+    using SlotPlace = std::list<Slot>::iterator;
+
+    void fill() {
+        while (slots_.size() < in_flight_) {
+            const auto index = batch_.take();
+            if (!index) return;
+            begin(*index);
+        }
+    }
+
+    void begin(std::size_t index) {
+        auto in_place = already_in_place(batch_.items[index]);
+        if (!in_place) return batch_.complete(index, fail(std::move(in_place.error())));
+        if (*in_place) return batch_.complete(index, Placed{});
+        slots_.push_back(Slot{index, 0, nullptr});
+        launch(std::prev(slots_.end()));
+    }
+
+    void launch(SlotPlace slot) {
+        const DownloadItem& item = batch_.items[slot->index];
+        ++slot->attempts;
+        slot->attempt = std::make_unique<Attempt>(item, stop_);
+        group_.start(item.url, slot->attempt->sink(),
+                     [this, slot](FetchResult fetched) { ended(slot, std::move(fetched)); });
+    }
+
+    void ended(SlotPlace slot, FetchResult fetched) {
+        auto result = slot->attempt->end(std::move(fetched));
+        if (result) return finish(slot, Placed{*result});
+        switch (after_failure(slot->attempts, stop_)) {
+            case AfterFailure::Retry: return launch(slot);
+            case AfterFailure::GiveUp: return finish(slot, fail(std::move(result.error())));
+            case AfterFailure::OutOfTime: return finish(slot, fail(too_long_error()));
+        }
+    }
+
+    void finish(SlotPlace slot, Result<Placed> result) {
+        const std::size_t index = slot->index;
+        slots_.erase(slot);
+        batch_.complete(index, std::move(result));
+        fill();
+    }
+
+    Batch& batch_;
+    FetchGroup& group_;
+    std::size_t in_flight_;
+    Stop stop_;
+    std::list<Slot> slots_;
+};
+
+// Whether two items share a destination: they then run one at a time per thread.
+bool has_repeated_destination(const std::vector<DownloadItem>& items) {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(items.size());
+    for (const auto& item : items) {
+        if (!seen.insert(item.dest.native()).second) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -120,22 +328,18 @@ std::filesystem::path partial_path(const std::filesystem::path& dest) {
 
 Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
                           const std::atomic<bool>& cancelled) {
-    auto in_place = already_in_place(item);
-    if (!in_place) return fail(std::move(in_place.error()));
-    if (*in_place) return {};
-    std::optional<DaredoveError> last_error;
-    for (int number = 1; number <= download_attempts; ++number) {
-        auto result = attempt(fetch, item, cancelled);
-        if (result) return result;
-        last_error = std::move(result.error());
-        if (cancelled.load(std::memory_order_relaxed)) break;
-    }
-    return fail(std::move(*last_error));
+    return download_durably(fetch, item, Stop{cancelled, std::nullopt});
 }
 
 Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item) {
     const std::atomic<bool> never{false};
     return download_one(fetch, item, never);
+}
+
+Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
+                          std::chrono::steady_clock::time_point deadline) {
+    const std::atomic<bool> never{false};
+    return download_durably(fetch, item, Stop{never, deadline});
 }
 
 Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetch,
@@ -144,48 +348,51 @@ Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetc
     progress(0, total);
     if (items.empty()) return {};
 
-    std::atomic<bool> cancelled{false};
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::deque<Result<void>> completions;
-
-    auto worker = [&] {
-        while (!cancelled.load()) {
-            const std::size_t index = next.fetch_add(1);
-            if (index >= items.size()) return;
-            auto result = download_one(fetch, items[index], cancelled);
-            // The failing worker stops the batch itself: no item starts after a failure, and
-            // the transfers in flight are abandoned at their next progress call.
-            if (!result) cancelled = true;
-            {
-                const std::lock_guard lock(mutex);
-                completions.push_back(std::move(result));
-            }
-            finished.notify_one();
-        }
-    };
+    Batch batch(items);
     std::vector<std::thread> workers;
-    const std::size_t count = std::min<std::size_t>(max_downloads_in_flight, items.size());
-    workers.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) workers.emplace_back(worker);
+    if (fetch.groups && !has_repeated_destination(items)) {
+        const std::size_t count = std::min<std::size_t>(group_threads, items.size());
+        workers.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            workers.emplace_back([&batch, &fetch] {
+                const std::unique_ptr<FetchGroup> group = fetch.groups();
+                GroupWorker(batch, *group, max_downloads_in_flight / group_threads).run();
+            });
+        }
+    } else {
+        const std::size_t count = std::min<std::size_t>(max_downloads_in_flight, items.size());
+        workers.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            workers.emplace_back([&batch, &fetch] { serve_one_at_a_time(batch, fetch); });
+        }
+    }
 
     Result<void> outcome;
     std::uint64_t done = 0;
-    while (done < total) {
-        Result<void> result;
+    std::deque<Result<Placed>> arrived;
+    while (done < total && outcome) {
         {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return !completions.empty(); });
-            result = std::move(completions.front());
-            completions.pop_front();
+            std::unique_lock lock(batch.mutex);
+            while (batch.completions.empty()) batch.finished.wait_for(lock, report_interval);
+            arrived.swap(batch.completions);
         }
-        if (!result) {
-            outcome = std::move(result);
-            cancelled = true;
-            break;
+        for (; !arrived.empty() && outcome; arrived.pop_front()) {
+            Result<Placed>& result = arrived.front();
+            if (!result) {
+                outcome = fail(std::move(result.error()));
+                batch.cancelled = true;
+                break;
+            }
+            // The last file is on disk for good before the batch reports it: every completion
+            // has been handed over, so no worker touches the noted file systems any more.
+            if (done + 1 == total) {
+                if (auto synced = batch.sync.sync(); !synced) {
+                    outcome = std::move(synced);
+                    break;
+                }
+            }
+            progress(++done, total);
         }
-        progress(++done, total);
     }
     for (auto& thread : workers) thread.join();
     return outcome;

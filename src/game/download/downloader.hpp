@@ -1,10 +1,12 @@
 // The verified downloader: every installed file arrives in a partial file beside its
 // destination, is checked against its published size and digest while it arrives, and is put
 // in place by a rename only when both match. Three attempts per file; batches run at most
-// sixteen downloads at once.
+// sixteen downloads at once. A success is answered only once the files it put in place are
+// flushed to disk: a file trusted by its size later must hold its data after a power cut.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "game/download/download_item.hpp"
@@ -12,6 +14,9 @@
 namespace daredove {
 
 inline constexpr std::size_t max_downloads_in_flight = 16;
+// Over a fetch that makes groups, a batch's downloads are shared among this many threads, each
+// serving its part of the sixteen at once.
+inline constexpr std::size_t group_threads = 4;
 inline constexpr int download_attempts = 3;
 
 // The partial file of a destination: its name with ".part" appended, in the same folder.
@@ -25,6 +30,11 @@ Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item);
 // Same, abandoning the exchange once `cancelled` becomes true (the result is then an error).
 Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
                           const std::atomic<bool>& cancelled);
+
+// Same, the whole download ending by `deadline`, its attempts included: none starts after it,
+// and the one under way is abandoned as it passes (a `Network` failure).
+Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
+                          std::chrono::steady_clock::time_point deadline);
 
 // Downloads every item, at most sixteen at a time. Progress goes (0, n) first, then (k, n)
 // after the k-th success in order of completion, always from the calling thread. The first

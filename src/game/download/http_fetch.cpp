@@ -1,23 +1,73 @@
 #include "game/download/http_fetch.hpp"
 
+#include <list>
+#include <memory>
+
 #include "game/download/downloader.hpp"
 
 namespace daredove {
 
-BodyFetch body_fetch(const HttpClient& client,
-                     std::optional<std::chrono::milliseconds> time_limit) {
-    return [&client, time_limit](const std::string& url, const PieceSink& sink) -> Result<void> {
-        HttpRequest request;
+namespace {
+
+// The exchange of one fetch: the request and the body's way to the fetch's sink.
+struct FetchExchange {
+    HttpRequest request;
+    BodySink body;
+
+    FetchExchange(const std::string& url, const PieceSink& sink,
+                  std::optional<std::chrono::milliseconds> time_limit) {
         request.url = url;
         request.timeout = time_limit;
         request.keep_going = [&sink] { return sink({}); };
-        auto head = client.send_streamed(request, [&sink](std::string_view piece) -> Result<void> {
+        body = [&sink](std::string_view piece) -> Result<void> {
             if (!sink(piece)) return fail(DaredoveError::network({"transfer abandoned"}));
             return {};
-        });
-        if (!head) return fail(std::move(head.error()));
-        return {};
+        };
+    }
+};
+
+FetchResult fetch_result(Result<HttpHead> head) {
+    if (!head) return fail(std::move(head.error()));
+    return {};
+}
+
+// Fetches driven together through one multi handle of the client.
+class HttpFetchGroup final : public FetchGroup {
+  public:
+    HttpFetchGroup(const HttpClient& client, std::optional<std::chrono::milliseconds> time_limit)
+        : exchanges_(client), time_limit_(time_limit) {}
+
+    void start(const std::string& url, const PieceSink& sink,
+               std::function<void(FetchResult)> ended) override {
+        auto& exchange = fetches_.emplace_back(url, sink, time_limit_);
+        auto place = std::prev(fetches_.end());
+        exchanges_.start(exchange.request, exchange.body,
+                         [this, place, ended = std::move(ended)](Result<HttpHead> head) {
+                             ended(fetch_result(std::move(head)));
+                             fetches_.erase(place);
+                         });
+    }
+
+    void run() override { exchanges_.run(); }
+
+  private:
+    std::list<FetchExchange> fetches_;
+    HttpExchanges exchanges_;
+    std::optional<std::chrono::milliseconds> time_limit_;
+};
+
+}  // namespace
+
+BodyFetch body_fetch(const HttpClient& client,
+                     std::optional<std::chrono::milliseconds> time_limit) {
+    auto one = [&client, time_limit](const std::string& url, const PieceSink& sink) {
+        const FetchExchange exchange(url, sink, time_limit);
+        return fetch_result(client.send_streamed(exchange.request, exchange.body));
     };
+    auto groups = [&client, time_limit]() -> std::unique_ptr<FetchGroup> {
+        return std::make_unique<HttpFetchGroup>(client, time_limit);
+    };
+    return BodyFetch(std::move(one), std::move(groups));
 }
 
 Result<void> download_one(const HttpClient& client, const DownloadItem& item) {

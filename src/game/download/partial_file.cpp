@@ -18,8 +18,17 @@ DaredoveError last_io_error() { return DaredoveError::io(IoFailure::from_errno(e
 }  // namespace
 
 Result<PartialFile> PartialFile::open(std::filesystem::path path) {
+    bool folder_made = false;
     while (true) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // The folder is made only when it is missing: most downloads land in one that exists.
+        if (fd < 0 && errno == ENOENT && !folder_made && path.has_parent_path()) {
+            std::error_code error;
+            std::filesystem::create_directories(path.parent_path(), error);
+            if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+            folder_made = true;
+            continue;
+        }
         // A symbolic link at the name is never written through: it goes, and a file of our
         // own takes its place.
         if (fd < 0 && errno == ELOOP) {
@@ -54,14 +63,14 @@ Result<PartialFile> PartialFile::open(std::filesystem::path path) {
                 ::close(fd);
                 return fail(error);
             }
-            return PartialFile(std::move(path), fd);
+            return PartialFile(std::move(path), fd, held.st_dev);
         }
         ::close(fd);
     }
 }
 
 PartialFile::PartialFile(PartialFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_) {
+    : path_(std::move(other.path_)), fd_(other.fd_), device_(other.device_) {
     other.fd_ = -1;
 }
 
@@ -82,6 +91,10 @@ Result<void> PartialFile::make_executable() {
 }
 
 Result<void> PartialFile::rename_onto(const std::filesystem::path& dest) {
+    // The file's data starts on its way to the disk now, while the rest of the batch arrives,
+    // rather than all at once in the flush that ends the batch. A failure here only leaves the
+    // work to that flush.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::rename(path_.c_str(), dest.c_str()) != 0) return fail(last_io_error());
     return {};
 }

@@ -3,6 +3,8 @@
 // the first has renamed or removed it, then starts a fresh one.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string_view>
 
@@ -12,8 +14,8 @@ namespace daredove {
 
 class PartialFile {
   public:
-    // Creates (or empties) the partial file at `path` and locks it. A link at that name, symbolic
-    // or hard, is removed and never written through.
+    // Creates (or empties) the partial file at `path`, and its folder when missing, and locks it.
+    // A link at that name, symbolic or hard, is removed and never written through.
     static Result<PartialFile> open(std::filesystem::path path);
 
     PartialFile(PartialFile&& other) noexcept;
@@ -28,12 +30,16 @@ class PartialFile {
     Result<void> rename_onto(const std::filesystem::path& dest);
     // Deletes the partial file; a failure is ignored.
     void remove();
+    // The file system the file is on.
+    dev_t device() const { return device_; }
 
   private:
-    PartialFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    PartialFile(std::filesystem::path path, int fd, dev_t device)
+        : path_(std::move(path)), fd_(fd), device_(device) {}
 
     std::filesystem::path path_;
     int fd_ = -1;
+    dev_t device_ = 0;
 };
 
 }  // namespace daredove

@@ -86,7 +86,9 @@ Result<std::string> download_version_file(const HttpClient& http,
     item.url = file->url;
     item.dest = folder / file->filename;
     item.keep_existing_only_by_digest = true;
-    if (auto done = download_one(body_fetch(http, time_limit), item); !done)
+    // The bound holds for the whole download: a retry only gets what the attempts before it left.
+    const auto deadline = std::chrono::steady_clock::now() + time_limit;
+    if (auto done = download_one(body_fetch(http, time_limit), item, deadline); !done)
         return fail(std::move(done.error()));
     return file->filename;
 }

@@ -30,9 +30,9 @@ Result<const modrinth::File*> version_file(const modrinth::Version& version);
 // Fetches the version's file (its primary one, else its first) into `folder` and gives its
 // name. NoUpdate without a file or a "sha512" digest; NotAMod for a name that is not a plain
 // jar name; InvalidVersion for a file declared larger than `max_jar_bytes`; the downloader's
-// error otherwise (a `Network` failure when one attempt takes longer than `time_limit`). A file
-// already there under that name is kept only when its digest is the expected one; otherwise it is
-// replaced once the new file checked out.
+// error otherwise (a `Network` failure when the download, its attempts included, takes longer
+// than `time_limit`). A file already there under that name is kept only when its digest is the
+// expected one; otherwise it is replaced once the new file checked out.
 Result<std::string> download_version_file(
     const HttpClient& http, const std::filesystem::path& folder, const modrinth::Version& version,
     std::chrono::milliseconds time_limit = modrinth::file_download_timeout);

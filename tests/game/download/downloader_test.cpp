@@ -435,6 +435,33 @@ TEST_F(DownloaderTest, ABodyLongerThanItsSizeIsCutAtOnce) {
     EXPECT_LE(delivered, max_document_bytes);
 }
 
+TEST_F(DownloaderTest, TheDeadlineBoundsAllAttemptsTogether) {
+    // A body that trickles for as long as the downloader takes it: only the deadline ends it.
+    std::atomic<int> attempts{0};
+    const BodyFetch trickle = [&](const std::string&, const PieceSink& sink) -> Result<void> {
+        ++attempts;
+        for (int i = 0; i < 10'000; ++i) {
+            if (!sink(i % 2 == 0 ? "x" : "")) return fail(DaredoveError::network({"abandoned"}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return fail(DaredoveError::network({"never ended"}));
+    };
+    const auto slow = item("slow", 1u << 20, std::nullopt);
+    const auto result =
+        download_one(trickle, slow, std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), DaredoveError::Kind::Network);
+    EXPECT_EQ(result.error().message(), "Erreur réseau : téléchargement trop long");
+    EXPECT_EQ(attempts.load(), 1);
+    EXPECT_FALSE(std::filesystem::exists(partial_path(slow.dest)));
+    EXPECT_FALSE(std::filesystem::exists(slow.dest));
+
+    // Past the deadline, an attempt stops at its first piece and none follows it.
+    const auto late = download_one(trickle, slow, std::chrono::steady_clock::now());
+    ASSERT_FALSE(late);
+    EXPECT_EQ(attempts.load(), 2);
+}
+
 TEST(DownloaderOverHttp, AFailureDoesNotWaitForAStalledTransfer) {
     std::optional<testing::FakeServer> http(std::in_place);
     http->respond_status("/missing", 404);

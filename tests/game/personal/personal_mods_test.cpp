@@ -213,7 +213,7 @@ TEST_F(PersonalModsTest, InstallsAndAnswersAreBounded) {
     ASSERT_FALSE(huge);
     EXPECT_EQ(huge.error().message(), "Erreur réseau : réponse trop longue");
 
-    // A download that keeps trickling ends at the download bound.
+    // A download that keeps trickling ends at the download bound, which its retries share.
     client.download_timeout = std::chrono::milliseconds(300);
     const std::string slow_url = fake.serve_endless_file("slow.jar", 64u << 20);
     versions_of("SLOW", {version_json("SLOW", "1", "release",
@@ -221,6 +221,7 @@ TEST_F(PersonalModsTest, InstallsAndAnswersAreBounded) {
     auto slow = install_with_dependencies(client, folder, "SLOW", "1.21.4");
     ASSERT_FALSE(slow);
     EXPECT_EQ(slow.error().kind(), DaredoveError::Kind::Network);
+    EXPECT_EQ(fake.file_requests("slow.jar"), 1u);
     EXPECT_FALSE(fs::exists(folder / "slow.jar"));
     EXPECT_FALSE(fs::exists(folder / "slow.jar.part"));
 }

@@ -1,0 +1,169 @@
+// Whether a download is on disk for good when it answers: the flushes it asks of the system are
+// watched by taking the place of libc's own functions in this test program.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "fakes/temp_dir.hpp"
+#include "game/download/downloader.hpp"
+
+namespace {
+
+// One flush the program asked for: of a whole file system, or of one file; with which of the
+// watched files stood at their final names at that moment.
+struct Flush {
+    bool whole_file_system = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::vector<std::filesystem::path> in_place;
+};
+
+struct FlushLog {
+    std::mutex mutex;
+    bool watching = false;
+    std::vector<std::filesystem::path> watched;
+    std::vector<Flush> flushes;
+};
+
+FlushLog& flush_log() {
+    static FlushLog log;
+    return log;
+}
+
+void note_flush(int fd, bool whole_file_system) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return;
+    FlushLog& log = flush_log();
+    const std::lock_guard lock(log.mutex);
+    if (!log.watching) return;
+    Flush flush{whole_file_system, info.st_dev, info.st_ino, {}};
+    for (const auto& path : log.watched) {
+        struct stat named {};
+        if (::stat(path.c_str(), &named) == 0) flush.in_place.push_back(path);
+    }
+    log.flushes.push_back(std::move(flush));
+}
+
+template <typename Function>
+Function real(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int syncfs(int fd) noexcept {
+    note_flush(fd, true);
+    static const auto call = real<int (*)(int)>("syncfs");
+    return call(fd);
+}
+
+extern "C" int fsync(int fd) {
+    note_flush(fd, false);
+    static const auto call = real<int (*)(int)>("fsync");
+    return call(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    note_flush(fd, false);
+    static const auto call = real<int (*)(int)>("fdatasync");
+    return call(fd);
+}
+
+namespace daredove {
+namespace {
+
+struct DurabilityTest : ::testing::Test {
+    testing::TempDir dir;
+
+    DurabilityTest() {
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().watching = true;
+        flush_log().watched.clear();
+        flush_log().flushes.clear();
+    }
+    ~DurabilityTest() override {
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().watching = false;
+    }
+
+    static BodyFetch answering(std::string body) {
+        return [body](const std::string&, const PieceSink& sink) -> Result<void> {
+            if (!sink(body)) return fail(DaredoveError::network({"abandoned"}));
+            return {};
+        };
+    }
+
+    DownloadItem item(const std::string& name) const {
+        DownloadItem result;
+        result.size = 5;
+        result.url = "http://fake/" + name;
+        result.dest = dir / "objects" / name.substr(0, 1) / name;
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().watched.push_back(result.dest);
+        return result;
+    }
+
+    // The file at `path` reached the disk: its own inode was flushed, or its file system was
+    // after the file had taken its final name.
+    static bool flushed_in_place(const std::filesystem::path& path,
+                                 const std::vector<Flush>& flushes) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) return false;
+        for (const Flush& flush : flushes) {
+            if (flush.device != info.st_dev) continue;
+            if (!flush.whole_file_system && flush.inode == info.st_ino) return true;
+            if (flush.whole_file_system && std::ranges::find(flush.in_place, path) !=
+                                               flush.in_place.end()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static std::vector<Flush> flushes() {
+        const std::lock_guard lock(flush_log().mutex);
+        return flush_log().flushes;
+    }
+};
+
+TEST_F(DurabilityTest, EveryFetchedFileReachesTheDiskBeforeTheBatchAnswers) {
+    std::vector<DownloadItem> items{item("a1"), item("b1"), item("b2")};
+    std::vector<Flush> before_last_report;
+    std::uint64_t reports = 0;
+    ASSERT_TRUE(download_all(items, answering("hello"), [&](std::uint64_t done, std::uint64_t) {
+        ++reports;
+        if (done == 3) before_last_report = flushes();
+    }));
+    EXPECT_EQ(reports, 4u);
+    for (const auto& it : items) {
+        EXPECT_TRUE(flushed_in_place(it.dest, before_last_report)) << it.dest;
+    }
+}
+
+TEST_F(DurabilityTest, ASingleDownloadReachesTheDiskBeforeItAnswers) {
+    const auto one = item("c1");
+    ASSERT_TRUE(download_one(answering("hello"), one));
+    EXPECT_TRUE(flushed_in_place(one.dest, flushes()));
+}
+
+TEST_F(DurabilityTest, FilesAlreadyInPlaceAskForNoFlush) {
+    const auto kept = item("e1");
+    ASSERT_TRUE(download_one(answering("hello"), kept));
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().flushes.clear();
+    }
+    ASSERT_TRUE(download_all({kept}, answering("hello"), [](std::uint64_t, std::uint64_t) {}));
+    ASSERT_TRUE(download_one(answering("hello"), kept));
+    EXPECT_TRUE(flushes().empty());
+}
+
+}  // namespace
+}  // namespace daredove

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -40,6 +41,18 @@ const char* short_escape(unsigned char c, Quoting quoting) {
     }
 }
 
+// What each byte is to the scan below: escaped in a JSON string, escaped in a message, above
+// ASCII.
+constexpr unsigned char escaped_in_json = 1, escaped_in_message = 2, above_ascii = 4;
+constexpr std::array<unsigned char, 256> byte_kinds = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (int c = 0; c < 0x20; ++c) kinds[c] = escaped_in_json | escaped_in_message;
+    kinds['"'] = kinds['\\'] = escaped_in_json | escaped_in_message;
+    kinds[0x7f] = escaped_in_message;
+    for (int c = 0x80; c < 0x100; ++c) kinds[c] = above_ascii;
+    return kinds;
+}();
+
 // Where the next byte that needs an escape lies, from `at` on (the end when there is none): a
 // control character, a quotation mark, a backslash, DEL in the message form, and with
 // `stop_above_ascii` a byte above 0x7f too. Looked for 16 bytes at a time: a game's log lines
@@ -47,29 +60,36 @@ const char* short_escape(unsigned char c, Quoting quoting) {
 std::size_t next_escaped(std::string_view text, std::size_t at, bool json, bool stop_above_ascii) {
     const char* const begin = text.data();
     const std::size_t size = text.size();
+    const unsigned char wanted = static_cast<unsigned char>(
+        (json ? escaped_in_json : escaped_in_message) | (stop_above_ascii ? above_ascii : 0));
 #if defined(__SSE2__)
-    const __m128i last_control = _mm_set1_epi8(0x1f);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i del = _mm_set1_epi8(json ? '"' : 0x7f);
-    const __m128i high = _mm_set1_epi8(stop_above_ascii ? static_cast<char>(0x80) : 0);
-    for (; size - at >= 16; at += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, last_control), chunk);
-        const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(chunk, quote),
-                                           _mm_or_si128(_mm_cmpeq_epi8(chunk, backslash),
-                                                        _mm_cmpeq_epi8(chunk, del)));
-        const __m128i found = _mm_or_si128(_mm_or_si128(control, marks), _mm_and_si128(chunk, high));
-        if (const int bits = _mm_movemask_epi8(found); bits != 0) {
-            return at + static_cast<std::size_t>(__builtin_ctz(bits));
+    if (size >= 16) {
+        const __m128i last_control = _mm_set1_epi8(0x1f);
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i del = _mm_set1_epi8(json ? '"' : 0x7f);
+        const __m128i high = _mm_set1_epi8(stop_above_ascii ? static_cast<char>(0x80) : 0);
+        const auto found_in = [&](const char* from) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, last_control), chunk);
+            const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(chunk, quote),
+                                               _mm_or_si128(_mm_cmpeq_epi8(chunk, backslash),
+                                                            _mm_cmpeq_epi8(chunk, del)));
+            return static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(control, marks), _mm_and_si128(chunk, high))));
+        };
+        for (; size - at >= 16; at += 16) {
+            if (const unsigned bits = found_in(begin + at); bits != 0) return at + __builtin_ctz(bits);
         }
+        if (at == size) return size;
+        // The last few bytes: the 16 that end the text, those before `at` left out.
+        const std::size_t last = size - 16;
+        const unsigned bits = found_in(begin + last) & (~0u << (at - last));
+        return bits != 0 ? last + __builtin_ctz(bits) : size;
     }
 #endif
     for (; at < size; ++at) {
-        const auto c = static_cast<unsigned char>(begin[at]);
-        if (c < 0x20 || c == '"' || c == '\\' || (c == 0x7f && !json) || (c > 0x7f && stop_above_ascii)) {
-            return at;
-        }
+        if (byte_kinds[static_cast<unsigned char>(begin[at])] & wanted) return at;
     }
     return size;
 }

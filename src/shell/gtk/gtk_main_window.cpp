@@ -179,7 +179,6 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
         g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
     }
 
-    reply_context_ = released_on_main(jsc_context_new(), release_object);
     content_ = webkit_user_content_manager_new();
     std::string script(reinterpret_cast<const char*>(bridge_script.data()), bridge_script.size());
     WebKitUserScript* user_script = webkit_user_script_new(
@@ -217,6 +216,9 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
 
     std::string url = std::string(page_origin) + "/" + config.url;
     webkit_web_view_load_uri(view_, url.c_str());
+    // The answers' JS context starts a JavaScript engine in this process, which the page's first
+    // message needs only once its web process runs: made while that process starts, not before.
+    reply_context_ = released_on_main(jsc_context_new(), release_object);
     // The icon is decoded once the web process is on its way to the first screen, not before.
     if (icon) {
         if (GdkPixbuf* pixbuf = pixbuf_from_png(*icon)) {

@@ -3,9 +3,13 @@
 //  - times warm launches, from `play` to the game's process start, against `sha1sum` over the
 //    same installed files on every core;
 //  - pumps a game that writes log4j events as fast as it can, against the same game writing to
-//    /dev/null: the game's wall time, the launcher's CPU time and its peak memory.
+//    /dev/null, to `cat` and to a tight reader doing the pump's work (`tight_reader.cpp`): the
+//    game's wall time, each reader's CPU time, the launcher's peak memory; every round alternates
+//    the order and prints its own ratios.
 //   bench_launch [warm runs] [events] [pump runs]
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,10 +24,13 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "fakes/launch_harness.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -77,6 +84,62 @@ double read_number(const std::filesystem::path& file) {
     double value = -1;
     in >> value;
     return value;
+}
+
+struct PeerRun {
+    double reader_cpu = 0;  // the reader's CPU seconds
+};
+
+// The scripted game writing into a reader's standard input, or into /dev/null without one; the
+// reader's own output goes to /dev/null. The game notes its own time in the script's file.
+PeerRun run_game(const std::filesystem::path& script, const std::vector<std::string>& reader) {
+    int pipe_fds[2] = {-1, -1};
+    if (!reader.empty() && ::pipe2(pipe_fds, O_CLOEXEC) != 0) std::exit(1);
+    const auto spawn = [](std::vector<std::string> argv, int in, int out,
+                          const std::vector<std::string>& environment) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, 0);
+        if (out >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, out, 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        }
+        std::vector<char*> args, env;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        std::vector<std::string> all = environment;
+        for (char** e = environ; *e; ++e) {
+            if (!std::string_view(*e).starts_with("DAREDOVE_FAKE_GAME_SCRIPT=")) all.emplace_back(*e);
+        }
+        for (std::string& e : all) env.push_back(e.data());
+        env.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) {
+            std::cerr << "cannot start " << argv[0] << "\n";
+            std::exit(1);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    };
+    const pid_t game = spawn({DAREDOVE_FAKE_JAVA}, -1, pipe_fds[1],
+                             {"DAREDOVE_FAKE_GAME_SCRIPT=" + script.string()});
+    pid_t peer = -1;
+    if (!reader.empty()) {
+        peer = spawn(reader, pipe_fds[0], -1, {});
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+    }
+    int status = 0;
+    ::waitpid(game, &status, 0);
+    PeerRun run;
+    if (peer > 0) {
+        rusage usage{};
+        ::wait4(peer, &status, 0, &usage);
+        run.reader_cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return run;
 }
 
 // The page's console poll: every 500 ms, what came since the last entry, as JSON.
@@ -189,40 +252,71 @@ int main(int argc, char** argv) {
                 median(warm), warm_runs, median(sha1), median(warm) / median(sha1),
                 load_average().c_str());
 
+    // The output pump: each round runs the game once with each reader, in an order turned by
+    // one every round, so that none is always the first after the machine's load changed.
     const std::filesystem::path elapsed = bench.h.scratch / "elapsed";
     const std::vector<std::string> flood = {"flood " + std::to_string(events),
                                             "elapsed " + elapsed.string(), "exit 0"};
+    const std::filesystem::path script = bench.h.scratch / "flood.txt";
     {
-        std::ofstream script(bench.h.scratch / "flood.txt");
-        for (const auto& line : flood) script << line << "\n";
+        std::ofstream out(script);
+        for (const auto& line : flood) out << line << "\n";
     }
-    std::vector<double> alone, piped, pumped, cpu, peak;
+    const std::string peer_log = (bench.h.scratch / "tight-reader.log").string();
+    enum Reader { null, cat, tight, launcher, readers };
+    const char* const names[readers] = {"/dev/null", "cat", "tight reader", "launcher"};
+    std::vector<double> game[readers], cpu[readers], peak;
+    std::vector<double> to_cat, to_tight, cpu_to_tight;
     double before = 0;
     std::size_t kept = 0;
     for (int run = 0; run < pump_runs; ++run) {
-        run_or_exit("DAREDOVE_FAKE_GAME_SCRIPT='" + (bench.h.scratch / "flood.txt").string() +
-                    "' '" DAREDOVE_FAKE_JAVA "' > /dev/null");
-        alone.push_back(read_number(elapsed) / 1000);
-        run_or_exit("DAREDOVE_FAKE_GAME_SCRIPT='" + (bench.h.scratch / "flood.txt").string() +
-                    "' '" DAREDOVE_FAKE_JAVA "' | cat > /dev/null");
-        piped.push_back(read_number(elapsed) / 1000);
-
-        ConsolePoller poller(bench.h.console);
-        malloc_trim(0);  // what the cold installation and the file server left behind
-        before = status_mib("VmRSS");
-        reset_peak_memory();  // from before the warm check of the installation
-        const double cpu_at_start = bench.play(flood).cpu_at_start;
-        cpu.push_back(cpu_seconds() - cpu_at_start);
-        peak.push_back(status_mib("VmHWM"));
-        pumped.push_back(read_number(elapsed) / 1000);
-        kept = console_since(bench.h.console, 0).entries.size();
+        std::string order;
+        double round_game[readers] = {}, round_cpu[readers] = {};
+        for (int turn = 0; turn < readers; ++turn) {
+            const auto reader = static_cast<Reader>((turn + run) % readers);
+            order += std::string(turn ? ", " : "") + names[reader];
+            PeerRun peer;
+            if (reader == null) {
+                peer = run_game(script, {});
+            } else if (reader == cat) {
+                peer = run_game(script, {"cat"});
+            } else if (reader == tight) {
+                peer = run_game(script, {DAREDOVE_TIGHT_READER, bench.h.player.access_token, peer_log});
+            } else {
+                ConsolePoller poller(bench.h.console);
+                malloc_trim(0);  // what the cold installation and the file server left behind
+                before = status_mib("VmRSS");
+                reset_peak_memory();
+                const double cpu_at_start = bench.play(flood).cpu_at_start;
+                peer.reader_cpu = cpu_seconds() - cpu_at_start;
+                peak.push_back(status_mib("VmHWM"));
+                kept = console_since(bench.h.console, 0).entries.size();
+            }
+            round_game[reader] = read_number(elapsed) / 1000;
+            round_cpu[reader] = peer.reader_cpu;
+        }
+        for (int reader = 0; reader < readers; ++reader) {
+            game[reader].push_back(round_game[reader]);
+            cpu[reader].push_back(round_cpu[reader]);
+        }
+        to_cat.push_back(round_game[launcher] / round_game[cat]);
+        to_tight.push_back(round_game[launcher] / round_game[tight]);
+        cpu_to_tight.push_back(round_cpu[launcher] / round_cpu[tight]);
+        std::printf("pump round %d (%s): the game %.3f s to /dev/null, %.3f s to cat, %.3f s to the "
+                    "tight reader, %.3f s to the launcher; launcher / cat %.2f, launcher / tight "
+                    "reader %.2f; CPU: cat %.3f s, tight reader %.3f s, launcher %.3f s (%.2f); load %s\n",
+                    run + 1, order.c_str(), round_game[null], round_game[cat], round_game[tight],
+                    round_game[launcher], to_cat.back(), to_tight.back(), round_cpu[cat],
+                    round_cpu[tight], round_cpu[launcher], cpu_to_tight.back(), load_average().c_str());
     }
-    std::printf("output pump, %ld events: the game %.3f s writing to /dev/null, %.3f s to cat through "
-                "a pipe, %.3f s read by the launcher (goal <= 0.5 s); ratio launcher / null %.2f, "
-                "launcher / cat %.2f (goal <= 5); launcher CPU %.3f s; memory %.1f MiB before, peak %.1f MiB; "
-                "console keeps %zu entries; load %s\n",
-                events, median(alone), median(piped), median(pumped),
-                median(pumped) / median(alone), median(pumped) / median(piped), median(cpu), before,
+    std::printf("output pump, %ld events, medians of %d rounds: the game %.3f s writing to /dev/null, "
+                "%.3f s to cat, %.3f s to the tight reader, %.3f s read by the launcher (goal <= 0.5 s); "
+                "per-round ratios launcher / cat %.2f (goal <= 5), launcher / tight reader %.2f; CPU "
+                "time: cat %.3f s, tight reader %.3f s, launcher %.3f s, launcher / tight reader %.2f; "
+                "memory %.1f MiB before, peak %.1f MiB; console keeps %zu entries; load %s\n",
+                events, pump_runs, median(game[null]), median(game[cat]), median(game[tight]),
+                median(game[launcher]), median(to_cat), median(to_tight), median(cpu[cat]),
+                median(cpu[tight]), median(cpu[launcher]), median(cpu_to_tight), before,
                 median(peak), kept, load_average().c_str());
     return 0;
 }

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Start-to-first-paint and idle memory of the launcher, against two peers showing the same page,
-# each in its own private X server: the least WebKitGTK program (`minimal_webkit.c`, the floor of
-# the web engine the launcher is built on) and Chromium as an app window (a peer web shell):
+# each run in a private X server and session bus of its own: the least WebKitGTK program
+# (`minimal_webkit.c`, the floor of the web engine the launcher is built on) and Chromium as an
+# app window (a peer web shell):
 #  - the placeholder page (the shell alone);
 #  - the real page's first screen, onboarding for a fresh home: the launcher with its back end,
 #    the peers with the same built page over the page tests' fake bridge, served from loopback.
-#   bench/shell/run.sh [build folder] [runs] [idle seconds]
+# Every run has a fresh home (what a new player's first start costs), and each round runs every
+# contender once, in an order turned by one every round; each round prints its own ratios.
+#   bench/shell/run.sh [build folder] [rounds] [idle seconds]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=${1:-$top/build}
-runs=${2:-5}
+rounds=${2:-5}
 idle=${3:-10}
 placeholder="$build/src/shell/gtk/brisel-daredove-placeholder"
 launcher="$build/src/shell/gtk/brisel-daredove"
@@ -27,41 +30,75 @@ trap '[[ -n "$server" ]] && kill "$server"; rm -rf "$work"' EXIT
 g++ -std=c++20 -O2 -o "$work/first_paint" "$here/first_paint.cpp" -lX11
 # shellcheck disable=SC2046 # pkg-config prints separate words
 cc -O2 -o "$work/minimal_webkit" "$here/minimal_webkit.c" $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+mkdir -p "$work/catalogue"
 
-# Profile folders of their own, outside the user's; the catalogue from an empty local folder, so
+# A fresh profile, outside the user's, for one run; the catalogue from an empty local folder, so
 # that the launcher looks nothing up on the network.
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" BRISEL_MANIFEST_DIR="$work/catalogue"
-mkdir -p "$HOME" "$BRISEL_MANIFEST_DIR" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-# A basic password store: with the private session bus, Chromium would otherwise wait on the
-# keyring's "new keyring" prompt and never draw the page; no translation bubble over the French page.
-chromium_app() {
-    "$work/first_paint" "$runs" "$idle" "$1" chromium --no-sandbox --disable-gpu --no-first-run \
-        --disable-background-networking --disable-component-update --disable-sync \
-        --password-store=basic --lang=fr --disable-features=Translate \
-        --user-data-dir="$work/chromium" --window-size=1100,680 --app="$2"
+fresh_home() {
+    local home="$work/homes/$1"
+    mkdir -p "$home/home" && mkdir -m 700 "$home/run"
+    export HOME="$home/home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config"
+    export XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" BRISEL_MANIFEST_DIR="$work/catalogue"
+    profile="$home/chromium"
 }
 
-minimal_webkit() {
-    "$work/first_paint" "$runs" "$idle" "$1" "$work/minimal_webkit" "$2"
+# One run of a contender in the fresh home made before, "<ms> <MiB>" on standard output:
+# run <contender> <look> <address> (the launcher's contenders ignore the address).
+run() {
+    case "$1" in
+        launcher) "$work/first_paint" 1 "$idle" "$2" "$launcher" ;;
+        placeholder) "$work/first_paint" 1 "$idle" "$2" "$placeholder" ;;
+        minimal) "$work/first_paint" 1 "$idle" "$2" "$work/minimal_webkit" "$3" ;;
+        # A basic password store: with the private session bus, Chromium would otherwise wait on
+        # the keyring's "new keyring" prompt and never draw the page; no translation bubble over
+        # the French page.
+        chromium) "$work/first_paint" 1 "$idle" "$2" chromium --no-sandbox --disable-gpu --no-first-run \
+            --disable-background-networking --disable-component-update --disable-sync \
+            --password-store=basic --lang=fr --disable-features=Translate \
+            --user-data-dir="$profile" --window-size=1100,680 --app="$3" ;;
+    esac
 }
+run_number=0
 
 ratio() { awk "BEGIN{printf \"%.2f\", $1/$2}"; }
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-# report <page> <launcher ms> <MiB> <minimal WebKitGTK ms> <MiB> <chromium ms> <MiB>
-report() {
-    echo "$1: start to first paint (median of $runs): launcher $2 ms, minimal WebKitGTK $4 ms," \
-         "chromium app $6 ms; ratios $(ratio "$2" "$4") and $(ratio "$2" "$6")"
-    echo "$1: idle memory, all processes, PSS after ${idle} s: launcher $3 MiB," \
-         "minimal WebKitGTK $5 MiB, chromium app $7 MiB; ratios $(ratio "$3" "$5") and $(ratio "$3" "$7")"
+# rounds_of <page> <launcher contender> <look> <peers' address>
+rounds_of() {
+    local page=$1 ours=$2 look=$3 address=$4
+    local contenders=("$ours" minimal chromium)
+    local -a ours_ms=() floor_ms=() peer_ms=() ours_mib=() floor_mib=() peer_mib=() to_floor=() to_peer=()
+    for ((round = 0; round < rounds; ++round)); do
+        local -A ms=() mib=()
+        local order=()
+        for ((turn = 0; turn < 3; ++turn)); do
+            local who=${contenders[$(((turn + round) % 3))]}
+            order+=("$who")
+            fresh_home "$((++run_number))"
+            read -r "ms[$who]" "mib[$who]" < <(run "$who" "$look" "$address") ||
+                { echo "$page, round $((round + 1)): $who drew no page" >&2; exit 1; }
+        done
+        ours_ms+=("${ms[$ours]}") floor_ms+=("${ms[minimal]}") peer_ms+=("${ms[chromium]}")
+        ours_mib+=("${mib[$ours]}") floor_mib+=("${mib[minimal]}") peer_mib+=("${mib[chromium]}")
+        to_floor+=("$(ratio "${ms[$ours]}" "${ms[minimal]}")") to_peer+=("$(ratio "${ms[$ours]}" "${ms[chromium]}")")
+        echo "$page, round $((round + 1)) (${order[*]}): first paint launcher ${ms[$ours]} ms," \
+             "minimal WebKitGTK ${ms[minimal]} ms, chromium app ${ms[chromium]} ms; ratios" \
+             "${to_floor[-1]} and ${to_peer[-1]}; idle PSS ${mib[$ours]}, ${mib[minimal]}," \
+             "${mib[chromium]} MiB; load $(load)"
+    done
+    echo "$page: start to first paint, medians of $rounds rounds, fresh home each run: launcher" \
+         "$(median "${ours_ms[@]}") ms, minimal WebKitGTK $(median "${floor_ms[@]}") ms, chromium app" \
+         "$(median "${peer_ms[@]}") ms; per-round ratios launcher / minimal $(median "${to_floor[@]}")" \
+         "(goal <= 1.0), launcher / chromium $(median "${to_peer[@]}") (goal <= 1)"
+    echo "$page: idle memory, all processes, PSS after ${idle} s: launcher $(median "${ours_mib[@]}") MiB," \
+         "minimal WebKitGTK $(median "${floor_mib[@]}") MiB, chromium app $(median "${peer_mib[@]}") MiB;" \
+         "ratios $(ratio "$(median "${ours_mib[@]}")" "$(median "${floor_mib[@]}")") and" \
+         "$(ratio "$(median "${ours_mib[@]}")" "$(median "${peer_mib[@]}")")"
 }
 
-placeholder_look="14121c:50"
-read -r ours_ms ours_mib < <("$work/first_paint" "$runs" "$idle" "$placeholder_look" "$placeholder")
-read -r floor_ms floor_mib < <(minimal_webkit "$placeholder_look" "file://$top/src/shell/placeholder/index.html")
-read -r peer_ms peer_mib < <(chromium_app "$placeholder_look" "file://$top/src/shell/placeholder/index.html")
-report "placeholder" "$ours_ms" "$ours_mib" "$floor_ms" "$floor_mib" "$peer_ms" "$peer_mib"
+echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB; load $(load)"
+rounds_of "placeholder" placeholder "14121c:50" "file://$top/src/shell/placeholder/index.html"
 
 # The real page's first screen is drawn once the title bar (#100e0b) and the onboarding card
 # (#1c1914) are both there. The fake bridge answers as the back end does for a fresh home.
@@ -86,9 +123,4 @@ for _ in $(seq 50); do
     python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2> /dev/null && break
     sleep 0.1
 done
-
-page_look="100e0b:5,1c1914:1"
-read -r ours_ms ours_mib < <("$work/first_paint" "$runs" "$idle" "$page_look" "$launcher")
-read -r floor_ms floor_mib < <(minimal_webkit "$page_look" "http://127.0.0.1:$port/")
-read -r peer_ms peer_mib < <(chromium_app "$page_look" "http://127.0.0.1:$port/")
-report "real page" "$ours_ms" "$ours_mib" "$floor_ms" "$floor_mib" "$peer_ms" "$peer_mib"
+rounds_of "real page" launcher "100e0b:5,1c1914:1" "http://127.0.0.1:$port/"

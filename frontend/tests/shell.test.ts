@@ -54,8 +54,8 @@ describe('boot', () => {
     expect(shell.state.error).toBeNull();
   });
 
-  it('sends get_stored together with restore_session, the rest at once; the stage waits for both', async () => {
-    const bridge = new FakeBridge({ get_stored: () => stored() }).hold('restore_session');
+  it('sends get_stored together with restore_session, the rest at once; an onboarded stage waits for both', async () => {
+    const bridge = new FakeBridge({ get_stored: () => withAccounts(['Steve'], 'Steve') }).hold('restore_session');
     const { shell, done } = boot(bridge);
     await flush();
     const launcher = bridge.commands().filter((c) => !c.startsWith('plugin:'));
@@ -64,10 +64,58 @@ describe('boot', () => {
       expect.arrayContaining(['plugin:window|is_maximized', 'plugin:event|listen']),
     );
     expect(shell.state.stage).toBe('loading');
-    bridge.settle('restore_session', { value: null });
+    bridge.settle('restore_session', { value: profile('Steve') });
     await done;
     expect(bridge.commands().filter((c) => c === 'get_stored')).toHaveLength(1);
+    expect(shell.state.stage).toBe('app');
+  });
+
+  it('shows the accounts step of a first start without waiting for restore_session', async () => {
+    const bridge = new FakeBridge({ get_stored: () => stored() }).hold('restore_session');
+    const { shell, done } = boot(bridge);
+    await flush();
     expect(shell.state.stage).toBe('onboarding-accounts');
+    expect(shell.state.stored?.onboarded).toBe(false);
+    expect(shell.state.profile).toBeNull();
+    bridge.settle('restore_session', { error: 'Erreur réseau : hors ligne' });
+    await done;
+    expect(shell.state.stage).toBe('onboarding-accounts');
+    expect(shell.state.login).toEqual({ kind: 'idle' });
+    expect(shell.state.error).toBeNull();
+    expect(bridge.commands().filter((c) => c === 'get_stored')).toHaveLength(1);
+  });
+
+  it('a first start takes a late restore: its profile, and the accounts it brought in, keeping the settings changed', async () => {
+    let reads = 0;
+    const bridge = new FakeBridge({
+      get_stored: () => (++reads === 1 ? withAccounts([], null, false) : withAccounts(['Steve'], 'Steve', false)),
+    }).hold('restore_session');
+    const { shell, done } = boot(bridge);
+    await flush();
+    expect(shell.state.stage).toBe('onboarding-accounts');
+    shell.changeSettings({ crashReports: true });
+    bridge.settle('restore_session', { value: profile('Steve') });
+    await done;
+    expect(reads).toBe(2);
+    expect(shell.state.stage).toBe('onboarding-accounts');
+    expect(shell.state.profile).toEqual(profile('Steve'));
+    expect(shell.state.stored?.accounts.map((a) => a.name)).toEqual(['Steve']);
+    expect(shell.state.stored?.activeAccount).toBe('uuid-Steve');
+    expect(shell.state.stored?.settings.crashReports).toBe(true);
+  });
+
+  it('a late restore on a first start leaves the profile that a sign-in brought first', async () => {
+    const bridge = new FakeBridge({
+      get_stored: () => withAccounts(['Alex'], 'Alex', false),
+      login: () => profile('Alex'),
+    }).hold('restore_session');
+    const { shell, done } = boot(bridge);
+    await flush();
+    await shell.addAccount();
+    expect(shell.state.profile).toEqual(profile('Alex'));
+    bridge.settle('restore_session', { value: profile('Steve') });
+    await done;
+    expect(shell.state.profile).toEqual(profile('Alex'));
   });
 
   it('reads the store again when the restore made an account active after the first read', async () => {

@@ -5,8 +5,7 @@
 namespace daredove {
 
 CommandReply game_console_command(const CommandContext& context, const AfterArgs& args) {
-    return CommandReply::answer(
-        console_snapshot_json(console_since(context.console(), args.after, console_answer_bytes)));
+    return CommandReply::answer(console_answer_json(context.console(), args.after, console_answer_bytes));
 }
 
 CommandReply clear_game_console_command(const CommandContext& context) {

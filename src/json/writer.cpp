@@ -2,7 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "json/reader.hpp"
 #include "lib/utf8.hpp"
@@ -35,30 +41,107 @@ const char* short_escape(unsigned char c, Quoting quoting) {
     }
 }
 
+// What each byte is to the scan below: escaped in a JSON string, escaped in a message, above
+// ASCII.
+constexpr unsigned char escaped_in_json = 1, escaped_in_message = 2, above_ascii = 4;
+constexpr std::array<unsigned char, 256> byte_kinds = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (int c = 0; c < 0x20; ++c) kinds[c] = escaped_in_json | escaped_in_message;
+    kinds['"'] = kinds['\\'] = escaped_in_json | escaped_in_message;
+    kinds[0x7f] = escaped_in_message;
+    for (int c = 0x80; c < 0x100; ++c) kinds[c] = above_ascii;
+    return kinds;
+}();
+
+// Where the next byte that needs an escape lies, from `at` on (the end when there is none): a
+// control character, a quotation mark, a backslash, DEL in the message form, and with
+// `stop_above_ascii` a byte above 0x7f too. Looked for 16 bytes at a time: a game's log lines
+// are mostly plain text.
+std::size_t next_escaped(std::string_view text, std::size_t at, bool json, bool stop_above_ascii) {
+    const char* const begin = text.data();
+    const std::size_t size = text.size();
+    const unsigned char wanted = static_cast<unsigned char>(
+        (json ? escaped_in_json : escaped_in_message) | (stop_above_ascii ? above_ascii : 0));
+#if defined(__SSE2__)
+    if (size >= 16) {
+        const __m128i last_control = _mm_set1_epi8(0x1f);
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i del = _mm_set1_epi8(json ? '"' : 0x7f);
+        const __m128i high = _mm_set1_epi8(stop_above_ascii ? static_cast<char>(0x80) : 0);
+        const auto found_in = [&](const char* from) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, last_control), chunk);
+            const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(chunk, quote),
+                                               _mm_or_si128(_mm_cmpeq_epi8(chunk, backslash),
+                                                            _mm_cmpeq_epi8(chunk, del)));
+            return static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(control, marks), _mm_and_si128(chunk, high))));
+        };
+        for (; size - at >= 16; at += 16) {
+            if (const unsigned bits = found_in(begin + at); bits != 0) return at + __builtin_ctz(bits);
+        }
+        if (at == size) return size;
+        // The last few bytes: the 16 that end the text, those before `at` left out.
+        const std::size_t last = size - 16;
+        const unsigned bits = found_in(begin + last) & (~0u << (at - last));
+        return bits != 0 ? last + __builtin_ctz(bits) : size;
+    }
+#endif
+    for (; at < size; ++at) {
+        if (byte_kinds[static_cast<unsigned char>(begin[at])] & wanted) return at;
+    }
+    return size;
+}
+
+void append_escape(std::string& out, unsigned char c, Quoting quoting) {
+    static constexpr char hex[] = "0123456789abcdef";
+    if (const char* escape = short_escape(c, quoting)) {
+        out += escape;
+    } else if (quoting == Quoting::Json) {
+        const char code[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+        out.append(code, sizeof code);
+    } else {
+        out += fmt::format("\\u{{{:x}}}", c);
+    }
+}
+
+template <class Integer>
+void append_integer(std::string& out, Integer value) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, written.ptr);
+}
+
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view value, Quoting quoting) {
-    static constexpr char hex[] = "0123456789abcdef";
     const bool json = quoting == Quoting::Json;
+    // A JSON string is checked as UTF-8 from its first byte above ASCII on, the bytes before
+    // being ASCII: most texts are, and need no check at all.
+    bool check_utf8 = json;
     std::string repaired;
-    if (json && !is_valid_utf8(value)) {
-        repaired = utf8_lossy(value);
-        value = repaired;
-    }
     out.push_back('"');
-    for (const char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (const char* escape = short_escape(c, quoting)) {
-            out += escape;
-        } else if (c < 0x20 && json) {
-            out += "\\u00";
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 0xF]);
-        } else if (c < 0x20 || (c == 0x7f && !json)) {
-            out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-            out.push_back(ch);
+    // Runs of bytes that need no escape are copied at once.
+    for (std::size_t at = 0; at < value.size();) {
+        const std::size_t stop = next_escaped(value, at, json, check_utf8);
+        out.append(value.data() + at, stop - at);
+        if (stop == value.size()) break;
+        const auto c = static_cast<unsigned char>(value[stop]);
+        if (c > 0x7f) {
+            check_utf8 = false;
+            const std::string_view rest = value.substr(stop);
+            if (!is_valid_utf8(rest)) {
+                repaired = utf8_lossy(rest);
+                value = repaired;
+                at = 0;
+            } else {
+                at = stop;
+            }
+            continue;
         }
+        append_escape(out, c, quoting);
+        at = stop + 1;
     }
     out.push_back('"');
 }
@@ -90,12 +173,12 @@ void Writer::boolean(bool value) {
 
 void Writer::unsigned_integer(std::uint64_t value) {
     before_value();
-    out_ += fmt::format("{}", value);
+    append_integer(out_, value);
 }
 
 void Writer::signed_integer(std::int64_t value) {
     before_value();
-    out_ += fmt::format("{}", value);
+    append_integer(out_, value);
 }
 
 void Writer::floating(double value) {

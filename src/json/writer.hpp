@@ -32,6 +32,9 @@ class Writer {
     void begin_array();
     void end_array();
 
+    // Room for this many bytes of text, for a writer that knows roughly how long its text is.
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
 

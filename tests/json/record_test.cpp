@@ -464,6 +464,35 @@ TEST(JsonRecord, MessagesQuoteTextsWithTheirOwnEscapes) {
     EXPECT_EQ(number.error().message, R"(invalid type: string "a\0\u{7f}", expected u32)");
 }
 
+// Long texts are searched for what needs an escape several bytes at a time: a byte to escape
+// is found at every place of a text, before, inside and after each such step.
+TEST(JsonRecord, EscapesAreFoundAtEveryPlaceOfALongText) {
+    struct Case {
+        char byte;
+        const char* json;     // as a JSON string writes it
+        const char* message;  // as a message quotes it
+    };
+    const Case cases[] = {
+        {'"', "\\\"", "\\\""},          {'\\', "\\\\", "\\\\"},
+        {'\n', "\\n", "\\n"},             {'\x01', "\\u0001", "\\u{1}"},
+        {'\x1f', "\\u001f", "\\u{1f}"},    {'\x7f', "\x7f", "\\u{7f}"},
+        {'\0', "\\u0000", "\\0"},
+    };
+    const std::string plain = "a ~ z, and on: 0123456789 abcdefghij ABCDEFGHIJ";  // nothing to escape
+    for (const Case& c : cases) {
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            const std::string text = plain.substr(0, at) + c.byte + plain.substr(at);
+            const std::string before = "\"" + plain.substr(0, at);
+            const std::string after = plain.substr(at) + "\"";
+            EXPECT_EQ(json::write_compact(text), before + c.json + after) << int(c.byte) << " at " << at;
+            EXPECT_EQ(json::quoted_text(text), before + c.message + after) << int(c.byte) << " at " << at;
+        }
+    }
+    const std::string wide = "Équipe ☃ 😀, Équipe ☃ 😀, Équipe ☃ 😀";  // bytes above 0x7f stay
+    EXPECT_EQ(json::write_compact(wide), "\"" + wide + "\"");
+    EXPECT_EQ(json::quoted_text(wide), "\"" + wide + "\"");
+}
+
 TEST(JsonRecord, FloatTextIsTheShortestThatReadsBack) {
     const std::pair<double, const char*> cases[] = {
         {8.0, "8.0"},

@@ -58,7 +58,8 @@ export class ShellController extends StateHolder<ShellState> {
       (profile) => ({ profile, failure: null as string | null }),
       (error: unknown) => ({ profile: null as Profile | null, failure: errorText(error) }),
     );
-    // The store does not depend on the session: both are read at once, and the stage waits for both.
+    // The store does not depend on the session: both are read at once. The stage waits for both
+    // once the player is onboarded; a first start waits for the store only.
     const stored = this.readStore();
     api.systemInfo().then((systemInfo) => this.set({ systemInfo }), () => {});
     void this.reloadCatalogue();
@@ -80,17 +81,29 @@ export class ShellController extends StateHolder<ShellState> {
   }
 
   private async settleBoot(restored: Promise<HeldSession>, read: Promise<Stored | { failure: string }>) {
-    const [held, first] = await Promise.all([restored, read]);
+    const first = await read;
+    if ('failure' in first) {
+      this.set({ bootError: first.failure });
+      return;
+    }
+    // A first start shows its accounts step whatever the session's answer: the step does not
+    // wait for it (on a new machine the keyring may take a while to start).
+    if (!first.onboarded) {
+      this.set({ stored: first, bootError: null, stage: 'onboarding-accounts' });
+      this.applyLook(first.settings);
+      await this.takeLateSession(await restored, first);
+      return;
+    }
+    const held = await restored;
     // A restore that brought in an account (an older install's sign-in) made it active after the read.
-    const stale = held.profile !== null && !('failure' in first) && first.activeAccount === null;
+    const stale = held.profile !== null && first.activeAccount === null;
     const stored = stale ? await this.readStore() : first;
     if ('failure' in stored) {
       this.set({ bootError: stored.failure });
       return;
     }
-    const onboarded = stored.onboarded;
     const patch: Partial<ShellState> = { stored, profile: held.profile, bootError: null };
-    if (!onboarded) patch.stage = 'onboarding-accounts';
+    if (!stored.onboarded) patch.stage = 'onboarding-accounts';
     else if (held.profile) patch.stage = 'app';
     else {
       patch.stage = 'signin';
@@ -98,6 +111,22 @@ export class ShellController extends StateHolder<ShellState> {
     }
     this.set(patch);
     this.applyLook(stored.settings);
+  }
+
+  /**
+   * The session's answer once the accounts step shows: its profile, unless an account operation
+   * set one first; and the accounts the restore brought in (an older install's sign-in). A
+   * failure is dropped, as on any first start.
+   */
+  private async takeLateSession(held: HeldSession, read: Stored): Promise<void> {
+    if (held.profile === null) return;
+    if (this.state.profile === null) this.set({ profile: held.profile });
+    if (read.activeAccount !== null) return;
+    const fresh = await this.readStore();
+    const current = this.state.stored;
+    if ('failure' in fresh || !current) return;
+    // Only the accounts come from the new read: the page's settings may hold a change not saved yet.
+    this.set({ stored: { ...current, accounts: fresh.accounts, activeAccount: fresh.activeAccount } });
   }
 
   /** Reads the store again after a failed read at start. */

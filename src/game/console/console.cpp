@@ -80,21 +80,26 @@ void console_push_reusing(Console& console, std::span<ConsoleEntry> entries) {
     }
 }
 
+Console::Range Console::since(std::uint64_t after, std::size_t byte_budget) {
+    const auto positions = std::views::iota(std::size_t{0}, held_);
+    Range range;
+    range.first = static_cast<std::size_t>(
+        std::ranges::partition_point(positions, [&](std::size_t n) { return held(n).id <= after; }) -
+        positions.begin());
+    for (range.last = range.first; range.last < held_; ++range.last) {
+        const std::size_t bytes = console_entry_bytes(held(range.last));
+        if (range.bytes + bytes > byte_budget && range.last != range.first) break;
+        range.bytes += bytes;
+    }
+    return range;
+}
+
 ConsoleSnapshot console_since(Console& console, std::uint64_t after, std::size_t byte_budget) {
     std::lock_guard lock(console.mutex_);
     ConsoleSnapshot snapshot;
-    const auto positions = std::views::iota(std::size_t{0}, console.held_);
-    const std::size_t first = static_cast<std::size_t>(
-        std::ranges::partition_point(
-            positions, [&](std::size_t n) { return console.held(n).id <= after; }) -
-        positions.begin());
-    std::size_t last = first;
-    for (std::size_t bytes = 0; last < console.held_; ++last) {
-        bytes += console_entry_bytes(console.held(last));
-        if (bytes > byte_budget && last != first) break;
-    }
-    snapshot.entries.reserve(last - first);
-    for (std::size_t n = first; n < last; ++n) snapshot.entries.push_back(console.held(n));
+    const Console::Range range = console.since(after, byte_budget);
+    snapshot.entries.reserve(range.last - range.first);
+    for (std::size_t n = range.first; n < range.last; ++n) snapshot.entries.push_back(console.held(n));
     snapshot.session = console.session_;
     snapshot.running = console.running_games_ > 0;
     return snapshot;
@@ -135,6 +140,17 @@ std::string_view console_level_name(ConsoleLevel level) {
 
 namespace {
 
+// An entry's keys, punctuation, numbers and level in the answer, about.
+constexpr std::size_t answer_entry_bytes = 128;
+
+// Room for the answer's text: the entries' texts and each entry's keys, so that it is written
+// into one buffer; growing it step by step copies the text again each time and touches twice
+// its pages.
+std::size_t answer_estimate(std::size_t entry_bytes, std::size_t entries) {
+    // The entry bytes count a fixed share per entry besides its texts.
+    return 64 + (entry_bytes - entries * sizeof(ConsoleEntry)) + entries * answer_entry_bytes;
+}
+
 void optional_text(json::Writer& out, const std::optional<std::string>& text) {
     if (text) {
         out.string(*text);
@@ -143,20 +159,21 @@ void optional_text(json::Writer& out, const std::optional<std::string>& text) {
     }
 }
 
-}  // namespace
-
-std::string console_snapshot_json(const ConsoleSnapshot& snapshot) {
-    // Written straight out: a full console is 10,000 entries, asked for every 500 ms while a
-    // game runs, and a document built first would cost several times the writing.
+// The answer's text, written straight out: a full console is 10,000 entries, asked for when the
+// console opens, and a document built first would cost several times the writing.
+template <class Entries>
+std::string answer_json(std::uint64_t session, bool running, std::size_t estimate,
+                        const Entries& entries) {
     json::Writer out(json::Style::Compact);
+    out.reserve(estimate);
     out.begin_object();
     out.key("session");
-    out.unsigned_integer(snapshot.session);
+    out.unsigned_integer(session);
     out.key("running");
-    out.boolean(snapshot.running);
+    out.boolean(running);
     out.key("entries");
     out.begin_array();
-    for (const ConsoleEntry& entry : snapshot.entries) {
+    for (const ConsoleEntry& entry : entries) {
         out.begin_object();
         out.key("id");
         out.unsigned_integer(entry.id);
@@ -181,6 +198,26 @@ std::string console_snapshot_json(const ConsoleSnapshot& snapshot) {
     out.end_array();
     out.end_object();
     return out.take();
+}
+
+}  // namespace
+
+std::string console_snapshot_json(const ConsoleSnapshot& snapshot) {
+    std::size_t bytes = 0;
+    for (const ConsoleEntry& entry : snapshot.entries) bytes += console_entry_bytes(entry);
+    return answer_json(snapshot.session, snapshot.running,
+                       answer_estimate(bytes, snapshot.entries.size()), snapshot.entries);
+}
+
+std::string console_answer_json(Console& console, std::uint64_t after, std::size_t byte_budget) {
+    std::lock_guard lock(console.mutex_);
+    const Console::Range range = console.since(after, byte_budget);
+    const auto held = std::views::iota(range.first, range.last) |
+                      std::views::transform([&](std::size_t n) -> const ConsoleEntry& {
+                          return console.held(n);
+                      });
+    return answer_json(console.session_, console.running_games_ > 0,
+                       answer_estimate(range.bytes, range.last - range.first), held);
 }
 
 }  // namespace daredove

@@ -57,6 +57,7 @@ private:
     friend void console_push_all(Console&, std::vector<ConsoleEntry>&);
     friend void console_push_reusing(Console&, std::span<ConsoleEntry>);
     friend ConsoleSnapshot console_since(Console&, std::uint64_t, std::size_t);
+    friend std::string console_answer_json(Console&, std::uint64_t, std::size_t);
     friend void console_begin_session(Console&);
     friend void console_clear(Console&);
     friend void console_end_session(Console&);
@@ -64,6 +65,13 @@ private:
 
     // The n-th oldest entry held.
     ConsoleEntry& held(std::size_t n) { return slots_[(oldest_ + n) % capacity]; }
+    // The places of the entries held after `after`, the oldest of them whose bytes fit in the
+    // budget (at least one); under the lock.
+    struct Range {
+        std::size_t first = 0, last = 0;  // `last` past the end
+        std::size_t bytes = 0;            // their console_entry_bytes
+    };
+    Range since(std::uint64_t after, std::size_t byte_budget);
     void drop_oldest();
     void drop_all();
 
@@ -111,8 +119,12 @@ bool console_is_running(Console& console);
 std::size_t console_running_games(Console& console);
 
 std::string_view console_level_name(ConsoleLevel level);
-// The answer of `game_console`: compact JSON, every key present, null for absent values.
+// Compact JSON of a snapshot, every key present, null for absent values.
 std::string console_snapshot_json(const ConsoleSnapshot& snapshot);
+// The answer of `game_console`: the same text as console_snapshot_json(console_since(...)),
+// written under the console's lock from the entries it holds, without copying them first.
+std::string console_answer_json(Console& console, std::uint64_t after,
+                                std::size_t byte_budget = Console::byte_capacity);
 
 // The entry bytes one `game_console` answer carries at most: the page asks again from its last
 // id for the rest. Written as JSON, an answer is at most six times this (control characters

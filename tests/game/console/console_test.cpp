@@ -225,5 +225,31 @@ TEST(ConsoleJson, WritesEveryKeyInOrderWithNulls) {
               "\"logger\":\"net.minecraft\",\"message\":\"\",\"throwable\":\"java.lang.Error\"}]}");
 }
 
+// The command's answer, written from the entries held, is the snapshot's text for every start
+// and budget, with the ring gone round.
+TEST(ConsoleJson, TheAnswerFromTheEntriesHeldIsTheSnapshotsText) {
+    Console console;
+    console_begin_session(console);
+    for (std::size_t i = 0; i < Console::capacity + 50; ++i) {
+        ConsoleEntry entry = line("ligne " + std::to_string(i) + (i % 3 ? " \"dite\"\tici é" : ""));
+        if (i % 2) {
+            entry.time = static_cast<std::int64_t>(i);
+            entry.thread = "Render thread";
+            entry.logger = "net.minecraft";
+        }
+        if (i % 7 == 0) entry.throwable = "java.lang.Error\n\tat a.b(C.java:1)";
+        console_push(console, std::move(entry));
+    }
+    const std::size_t one = console_entry_bytes(console_since(console, 0).entries.front());
+    const std::uint64_t full = Console::capacity;
+    for (const std::uint64_t after : {std::uint64_t{0}, std::uint64_t{60}, std::uint64_t{5000}, full + 49, full + 50}) {
+        for (const std::size_t budget : {std::size_t{1}, 3 * one, console_answer_bytes, Console::byte_capacity}) {
+            EXPECT_EQ(console_answer_json(console, after, budget),
+                      console_snapshot_json(console_since(console, after, budget)))
+                << after << ", " << budget;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace daredove

@@ -254,6 +254,37 @@ TEST(OutputPump, AnEventThatNeverEndsBecomesPlainLines) {
     }
 }
 
+// The console's thread still has most of a large batch to read when the pump is told to end:
+// every entry is in the console as soon as `finish` (the open event last) or `abandon` returns.
+TEST(OutputPump, EveryLineOfALargeBatchIsInTheConsoleWhenThePumpEnds) {
+    const int events = 6000;
+    std::string out;
+    for (int i = 0; i < events; ++i) {
+        out += "<log4j:Event logger=\"L\" timestamp=\"" + std::to_string(i) +
+               "\" level=\"INFO\" thread=\"T\">\n  <log4j:Message><![CDATA[message " +
+               std::to_string(i) + "]]></log4j:Message>\n</log4j:Event>\n\n";
+    }
+    out += "<log4j:Event level=\"WARN\">\n  <log4j:Message><![CDATA[open]]></log4j:Message>\n";
+    for (const bool finished : {true, false}) {
+        PumpFixture f;
+        OutputPump pump = f.pump("");
+        pump.feed(GameStream::out, out);  // one read: one batch
+        pump.end(GameStream::out);
+        pump.end(GameStream::err);
+        if (finished) {
+            pump.finish();
+        } else {
+            pump.abandon();
+        }
+        const std::vector<ConsoleEntry> entries = f.entries();
+        ASSERT_EQ(entries.size(), events + (finished ? 1u : 0u)) << finished;
+        EXPECT_EQ(entries[events - 1].message, "message " + std::to_string(events - 1));
+        if (finished) {
+            EXPECT_EQ(entries[events].message, "open");
+        }
+    }
+}
+
 TEST(OutputPump, AbandonedPumpFlushesItsLogAndDropsTheOpenEvent) {
     PumpFixture f;
     {

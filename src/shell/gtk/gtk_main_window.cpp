@@ -152,6 +152,27 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
       bridge_(bridge),
       events_(events),
       on_destroyed_(std::move(on_destroyed)) {
+    make_window(config);
+    make_web_context(web_automation);
+    make_content_manager(bridge_script);
+    make_web_view(config, web_automation);
+    connect_signals();
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+
+    std::string url = std::string(page_origin) + "/" + config.url;
+    webkit_web_view_load_uri(view_, url.c_str());
+    // The icon is decoded once the web process is on its way to the first screen, not before.
+    if (icon) {
+        if (GdkPixbuf* pixbuf = pixbuf_from_png(*icon)) {
+            gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+            g_object_unref(pixbuf);
+        }
+    }
+}
+
+// The frameless top-level window, with the page's sizes and behaviour.
+void GtkMainWindow::make_window(const WindowConfig& config) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_title(window, config.title.c_str());
@@ -166,7 +187,10 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
     gtk_window_set_accept_focus(window, TRUE);
     gtk_window_set_focus_on_map(window, config.focus);
     if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+}
 
+// The web context serving the page's own scheme, secure and CORS-enabled.
+void GtkMainWindow::make_web_context(bool web_automation) {
     context_ = webkit_web_context_new();
     std::string scheme(page_scheme);
     webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_scheme_request, this,
@@ -178,7 +202,10 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
         webkit_web_context_set_automation_allowed(context_, TRUE);
         g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
     }
+}
 
+// The bridge script injected before the page's own, and the handler of its messages.
+void GtkMainWindow::make_content_manager(std::span<const std::uint8_t> bridge_script) {
     content_ = webkit_user_content_manager_new();
     std::string script(reinterpret_cast<const char*>(bridge_script.data()), bridge_script.size());
     WebKitUserScript* user_script = webkit_user_script_new(
@@ -190,7 +217,9 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
                                                                             nullptr);
     g_signal_connect(content_, "script-message-with-reply-received::daredove",
                      G_CALLBACK(on_script_message), this);
+}
 
+void GtkMainWindow::make_web_view(const WindowConfig& config, bool web_automation) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                          "user-content-manager", content_,
                                          "is-controlled-by-automation", web_automation, nullptr));
@@ -203,26 +232,15 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
     // 130 MiB and its first screen half a second more (WebGL, for the 3D preview, still works).
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
 
+void GtkMainWindow::connect_signals() {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(window_, "size-allocate", G_CALLBACK(on_size_allocate), this);
-
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    gtk_widget_show(GTK_WIDGET(view_));
-
-    std::string url = std::string(page_origin) + "/" + config.url;
-    webkit_web_view_load_uri(view_, url.c_str());
-    // The icon is decoded once the web process is on its way to the first screen, not before.
-    if (icon) {
-        if (GdkPixbuf* pixbuf = pixbuf_from_png(*icon)) {
-            gtk_window_set_icon(window, pixbuf);
-            g_object_unref(pixbuf);
-        }
-    }
 }
 
 // A WebDriver session drives the one web view there is: it gets the main window's view

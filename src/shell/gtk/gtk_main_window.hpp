@@ -52,6 +52,13 @@ public:
     bool on_embedded_page() const;
 
 private:
+    // The constructor's steps, in their order.
+    void make_window(const WindowConfig& config);
+    void make_web_context(bool web_automation);
+    void make_content_manager(std::span<const std::uint8_t> bridge_script);
+    void make_web_view(const WindowConfig& config, bool web_automation);
+    void connect_signals();
+
     CallOrigin origin() const;
     void serve_asset(WebKitURISchemeRequest* request, std::string path);
     void take_raw_call(WebKitURISchemeRequest* request, std::string command);

@@ -10,7 +10,7 @@
 #include "auth/bounded_secret_store.hpp"
 #include "auth/secret_service_store.hpp"
 #include "auth/vault.hpp"
-#include "commands/in_turn.hpp"
+#include "commands/switches_in_save_order.hpp"
 #include "commands/invoke_handler.hpp"
 #include "net/endpoints.hpp"
 #include "platform/sandbox.hpp"
@@ -34,7 +34,7 @@ class LauncherCommands {
   private:
     XdgAutostart autostart_;
     SandboxPackageIdentity identity_;
-    InTurn settings_turns_;
+    SwitchesInSaveOrder settings_turns_;
     Endpoints endpoints_;
     HttpClient http_;
     // The accounts' secrets live in the desktop's Secret Service, nowhere else; each of its

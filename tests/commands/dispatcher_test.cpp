@@ -97,7 +97,7 @@ class Dispatcher : public ::testing::Test {
     Bridge bridge;
     FakeAutostart autostart;
     NoPackageIdentity identity;
-    InTurn turns;
+    SwitchesInSaveOrder turns;
     CommandServices services{
         autostart, identity, nullptr, turns, [] { return std::chrono::system_clock::now(); }, {}};
 };

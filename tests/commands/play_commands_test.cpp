@@ -99,7 +99,7 @@ class PlayCommand : public ::testing::Test {
     Bridge bridge;
     NoAutostart autostart;
     NoPackageIdentity identity;
-    InTurn turns;
+    SwitchesInSaveOrder turns;
     CommandServices services{
         autostart, identity, nullptr, turns, [] { return std::chrono::system_clock::now(); }, {}};
     testing::EventRecorder exits;

@@ -56,7 +56,7 @@ struct CommandContext {
     const CommandCall& call;
 
     // The managed states. The dispatcher has checked those the command's row takes.
-    AppState& state() const { return app.states().app_state_expect(); }
+    LiveStore& state() const { return app.states().live_store_expect(); }
     Console& console() const { return app.states().console_state_expect(); }
     CurrentSession& current() const { return app.states().current(); }
     Presence& presence() const { return app.states().presence(); }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "store/store_file.hpp"
+#include "store/store_file_io.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace daredove;

@@ -4,7 +4,7 @@
 
 #include "app/setup.hpp"
 #include "app/startup.hpp"
-#include "commands/launcher_commands.hpp"
+#include "commands/program_wiring.hpp"
 #include "platform/start_with_system.hpp"
 #include "shell/gtk/embedded.hpp"
 #include "shell/gtk/gtk_shell_app.hpp"
@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     daredove::GtkPlatform platform;
     daredove::EmbeddedData embedded{daredove::page_assets(), daredove::page_script_digests(),
                                     daredove::app_icon_png()};
-    const daredove::LauncherCommands commands(
+    const daredove::ProgramWiring wiring(
         daredove::own_executable_path().value_or(std::filesystem::path(arguments.at(0))));
-    return daredove::run(arguments, platform, embedded, commands.invoke_handler(),
+    return daredove::run(arguments, platform, embedded, wiring.invoke_handler(),
                          daredove::setup_app);
 }

@@ -11,7 +11,7 @@
 #include "game/launch/launch_queue.hpp"
 #include "platform/posix_game_starter.hpp"
 #include "presence/presence.hpp"
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 #include "update/pending_update.hpp"
 
 namespace daredove {
@@ -35,15 +35,15 @@ public:
     GameLaunches& launches() { return launches_; }
 
     // Registered by the setup hook; registering twice is a programming error.
-    AppState& register_app_state(std::unique_ptr<AppState> state) {
-        if (app_state_) registered_twice("state");
-        app_state_ = std::move(state);
-        return *app_state_;
+    LiveStore& register_live_store(std::unique_ptr<LiveStore> state) {
+        if (live_store_) registered_twice("state");
+        live_store_ = std::move(state);
+        return *live_store_;
     }
-    AppState* app_state() { return app_state_.get(); }
-    AppState& app_state_expect() {
-        if (!app_state_) missing("state");
-        return *app_state_;
+    LiveStore* live_store() { return live_store_.get(); }
+    LiveStore& live_store_expect() {
+        if (!live_store_) missing("state");
+        return *live_store_;
     }
 
     void register_console(std::unique_ptr<Console> console) {
@@ -70,7 +70,7 @@ private:
     Presence presence_;
     PendingUpdate pending_;
     GameLaunches launches_;
-    std::unique_ptr<AppState> app_state_;
+    std::unique_ptr<LiveStore> live_store_;
     std::unique_ptr<Console> console_;
 };
 

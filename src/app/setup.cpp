@@ -6,8 +6,8 @@
 #include "game/console/prefill.hpp"
 #include "lib/paths.hpp"
 #include "presence/presence.hpp"
-#include "store/app_state.hpp"
-#include "store/store_file.hpp"
+#include "store/live_store.hpp"
+#include "store/store_file_io.hpp"
 #include "update/installer.hpp"
 
 namespace daredove {
@@ -26,8 +26,8 @@ ShellResult<void> setup_app(const AppHandle& app) {
     auto paths = daredove_paths();
     if (!paths) return shell_fail(paths.error().message());
 
-    auto state = std::make_unique<AppState>(paths->root,
-                                            load_store(paths->root / "daredove.json"));
+    auto state = std::make_unique<LiveStore>(paths->root,
+                                             load_store(paths->root / "daredove.json"));
     if (auto server = read_quick_play_entry(paths->quick_play_file)) {
         auto store = state->lock();
         // A failed save is dropped: the change stays in memory for the next save.
@@ -35,7 +35,7 @@ ShellResult<void> setup_app(const AppHandle& app) {
     }
     const bool discord_presence =
         stored_snapshot(*state).settings.discord_presence;
-    AppState& registered = app.states().register_app_state(std::move(state));
+    LiveStore& registered = app.states().register_live_store(std::move(state));
 
     auto console = std::make_unique<Console>();
     prefill_console(*console, paths->game_output_log);

@@ -4,7 +4,7 @@
 
 #include "auth/login_chain.hpp"
 #include "auth/sign_in.hpp"
-#include "store/store_file.hpp"
+#include "store/store_file_io.hpp"
 
 namespace daredove {
 
@@ -118,7 +118,7 @@ std::expected<std::optional<Session>, std::string> session_for_play(const AuthSe
     return std::move(*renewed);
 }
 
-CommandAnswer restore_session(const AuthServices& services, AppState& state,
+CommandAnswer restore_session(const AuthServices& services, LiveStore& state,
                               CurrentSession& current) {
     std::lock_guard turn(current.account_turn());
     const std::optional<std::string> active = stored_snapshot(state).active_account;
@@ -146,7 +146,7 @@ CommandAnswer restore_session(const AuthServices& services, AppState& state,
     return optional_profile_to_json(std::move(profile));
 }
 
-CommandAnswer use_account(const AuthServices& services, AppState& state, CurrentSession& current,
+CommandAnswer use_account(const AuthServices& services, LiveStore& state, CurrentSession& current,
                           std::string_view uuid) {
     std::lock_guard turn(current.account_turn());
     auto session = ensure_session(services, uuid);
@@ -164,7 +164,7 @@ CommandAnswer use_account(const AuthServices& services, AppState& state, Current
     return profile_to_json(std::move(profile));
 }
 
-CommandAnswer remove_account(const AuthServices& services, AppState& state,
+CommandAnswer remove_account(const AuthServices& services, LiveStore& state,
                              CurrentSession& current, std::string_view uuid) {
     std::lock_guard turn(current.account_turn());
     // Whatever the store lists, the uuid's secrets go.

@@ -15,7 +15,7 @@
 #include "auth/auth_services.hpp"
 #include "auth/current_session.hpp"
 #include "auth/session.hpp"
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 
 namespace daredove {
 
@@ -37,14 +37,14 @@ using CommandAnswer = std::expected<std::string, std::string>;
 std::expected<std::optional<Session>, std::string> session_for_play(const AuthServices& services,
                                                                    CurrentSession& current);
 
-CommandAnswer restore_session(const AuthServices& services, AppState& state,
+CommandAnswer restore_session(const AuthServices& services, LiveStore& state,
                               CurrentSession& current);
 // Any uuid with a usable session or refresh token can be chosen, listed in the store or not;
 // it becomes the active account without being added to the list.
-CommandAnswer use_account(const AuthServices& services, AppState& state, CurrentSession& current,
+CommandAnswer use_account(const AuthServices& services, LiveStore& state, CurrentSession& current,
                           std::string_view uuid);
 // Deletes the uuid's vault entries whether or not the store lists it, then forgets it there.
-CommandAnswer remove_account(const AuthServices& services, AppState& state,
+CommandAnswer remove_account(const AuthServices& services, LiveStore& state,
                              CurrentSession& current, std::string_view uuid);
 
 }  // namespace daredove

@@ -17,7 +17,7 @@
 
 #include "auth/auth_error.hpp"
 #include "json/record.hpp"
-#include "store/stored.hpp"
+#include "store/store_records.hpp"
 
 namespace daredove {
 

@@ -13,7 +13,7 @@
 #include "crypto/digest.hpp"
 #include "lib/form.hpp"
 #include "lib/utf8.hpp"
-#include "store/store_file.hpp"
+#include "store/store_file_io.hpp"
 
 namespace daredove {
 
@@ -199,7 +199,7 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
 namespace {
 
 std::expected<std::string, std::string> sign_in_once(const AuthServices& services, Opener& opener,
-                                                     AppState& state, CurrentSession& current) {
+                                                     LiveStore& state, CurrentSession& current) {
     std::unique_lock turn(current.account_turn(), std::defer_lock);
     auto session = interactive_login(services, opener, turn);
     if (!session) {
@@ -225,7 +225,7 @@ std::expected<std::string, std::string> sign_in_once(const AuthServices& service
 }  // namespace
 
 std::expected<std::string, std::string> login(const AuthServices& services, Opener& opener,
-                                              AppState& state, CurrentSession& current) {
+                                              LiveStore& state, CurrentSession& current) {
     return current.sign_in_flight().run(
         [&] { return sign_in_once(services, opener, state, current); });
 }

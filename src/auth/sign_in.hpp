@@ -16,7 +16,7 @@
 #include "auth/current_session.hpp"
 #include "auth/session.hpp"
 #include "shell/opener.hpp"
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 
 namespace daredove {
 
@@ -41,6 +41,6 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
 // one, in the current session. The answer is the profile's JSON, the error a French text. A
 // `login` while another one waits for the browser answers what that one answers.
 std::expected<std::string, std::string> login(const AuthServices& services, Opener& opener,
-                                              AppState& state, CurrentSession& current);
+                                              LiveStore& state, CurrentSession& current);
 
 }  // namespace daredove

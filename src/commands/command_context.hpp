@@ -11,7 +11,7 @@
 #include "app/app_handle.hpp"
 #include "auth/auth_services.hpp"
 #include "auth/vault.hpp"
-#include "commands/in_turn.hpp"
+#include "commands/switches_in_save_order.hpp"
 #include "lib/error.hpp"
 #include "net/endpoints.hpp"
 #include "net/http_client.hpp"
@@ -28,7 +28,7 @@ struct CommandServices {
     // The packaged app's startup tasks; none on Linux.
     StartupTasks* startup_tasks = nullptr;
     // Orders the application of the settings switches by the order the settings were stored.
-    InTurn& settings_turns;
+    SwitchesInSaveOrder& settings_turns;
     std::function<std::chrono::system_clock::time_point()> now = [] {
         return std::chrono::system_clock::now();
     };
@@ -56,7 +56,7 @@ struct CommandContext {
     const CommandCall& call;
 
     // The managed states. The dispatcher has checked those the command's row takes.
-    AppState& state() const { return app.states().app_state_expect(); }
+    LiveStore& state() const { return app.states().live_store_expect(); }
     Console& console() const { return app.states().console_state_expect(); }
     CurrentSession& current() const { return app.states().current(); }
     Presence& presence() const { return app.states().presence(); }

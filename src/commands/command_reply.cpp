@@ -1,6 +1,6 @@
 #include "commands/command_reply.hpp"
 
-#include "store/store_file.hpp"
+#include "store/store_file_io.hpp"
 
 namespace daredove {
 

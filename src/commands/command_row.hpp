@@ -25,7 +25,7 @@ namespace daredove {
 enum class Runs : std::uint8_t {
     // At once on the main thread, before the dispatcher returns: quick local work only.
     main_thread,
-    // A task on the runtime's local pool: file work and other short waits.
+    // A task on the runtime's blocking pool: file work and other short waits.
     local_task,
     // A task on the runtime's network pool: anything that waits on a service or a process,
     // however long; it never holds up a local task.

@@ -10,7 +10,7 @@ std::string detail::missing_state(const CommandRow& row, const AppHandle& app) {
     for (std::uint8_t i = 0; i < row.take_count; ++i) {
         switch (row.takes[i]) {
             case Takes::state:
-                if (app.states().app_state() == nullptr) {
+                if (app.states().live_store() == nullptr) {
                     return state_missing_text("state", row.name);
                 }
                 break;

@@ -14,7 +14,7 @@
 #include "game/personal/personal_mods.hpp"
 #include "game/personal/personal_update.hpp"
 #include "lib/paths.hpp"
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 
 namespace daredove {
 
@@ -69,7 +69,7 @@ CommandReply remove_personal_mod_command(const CommandContext& context, const Id
         !deleted) {
         return CommandReply::error(deleted.error());
     }
-    AppState::Locked store = context.state().lock();
+    LiveStore::Locked store = context.state().lock();
     std::erase(store->disabled_personal_mods, args.id);
     if (Result<void> saved = store.save(); !saved) return store_save_failed(saved.error());
     return CommandReply::null();
@@ -78,7 +78,7 @@ CommandReply remove_personal_mod_command(const CommandContext& context, const Id
 CommandReply set_personal_mod_enabled_command(const CommandContext& context,
                                               const ModEnabledArgs& args) {
     if (auto refused = refuse_overlong_mod_id(args.id)) return std::move(*refused);
-    AppState::Locked store = context.state().lock();
+    LiveStore::Locked store = context.state().lock();
     std::erase(store->disabled_personal_mods, args.id);
     if (!args.enabled) store->disabled_personal_mods.push_back(args.id);
     if (Result<void> saved = store.save(); !saved) return store_save_failed(saved.error());
@@ -103,7 +103,7 @@ CommandReply update_personal_mod_command(const CommandContext& context, const Id
     auto manifest = load_manifest(context.endpoints());
     if (!manifest) return CommandReply::error(manifest.error());
     const DisabledListEdit edit = [&](const auto& change) {
-        AppState::Locked store = context.state().lock();
+        LiveStore::Locked store = context.state().lock();
         change(store->disabled_personal_mods);
         return store.save();
     };

@@ -70,7 +70,7 @@ void play_command(const CommandContext& context, PlayArgs args, LaterAnswer answ
                                  keep_in_tray = stored.settings.keep_in_tray, answer] {
         LaunchServices launch{services.endpoints,
                               app.states().console_state_expect(),
-                              app.states().app_state_expect(),
+                              app.states().live_store_expect(),
                               [app](std::string_view event, std::string_view payload) {
                                   app.emit(event, payload);
                               },

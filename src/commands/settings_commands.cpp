@@ -5,7 +5,7 @@
 #include "commands/command_reply.hpp"
 #include "json/record.hpp"
 #include "presence/presence.hpp"
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 
 namespace daredove {
 
@@ -15,7 +15,7 @@ void save_settings_command(const CommandContext& context, SettingsArgs args, Lat
     Settings previous;
     std::uint64_t ticket = 0;
     {
-        AppState::Locked store = context.state().lock();
+        LiveStore::Locked store = context.state().lock();
         previous = store->settings;
         store->settings = args.settings;
         if (Result<void> saved = store.save(); !saved) {

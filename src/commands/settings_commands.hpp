@@ -4,7 +4,7 @@
 
 #include "commands/command_context.hpp"
 #include "commands/command_reply.hpp"
-#include "store/stored.hpp"
+#include "store/store_records.hpp"
 
 namespace daredove {
 

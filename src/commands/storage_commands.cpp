@@ -6,7 +6,7 @@
 
 namespace daredove {
 
-// Each walk runs whole on the local pool, inside the command's task.
+// Each walk runs whole on the blocking pool, inside the command's task.
 CommandReply storage_usage_command(const CommandContext& context) {
     return CommandReply::answer(write_storage_usage(
         storage_usage_task(context.state().data_root(), context.services.now())));

@@ -1,7 +1,7 @@
 #include "commands/store_commands.hpp"
 
 #include "json/record.hpp"
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 
 namespace daredove {
 
@@ -10,7 +10,7 @@ CommandReply get_stored_command(const CommandContext& context) {
 }
 
 CommandReply finish_onboarding_command(const CommandContext& context) {
-    AppState::Locked store = context.state().lock();
+    LiveStore::Locked store = context.state().lock();
     store->onboarded = true;
     if (Result<void> saved = store.save(); !saved) return store_save_failed(saved.error());
     return CommandReply::null();

@@ -2,7 +2,7 @@
 
 #include "skins/skin_library.hpp"
 #include "skins/skin_requests.hpp"
-#include "store/store_file.hpp"
+#include "store/store_file_io.hpp"
 
 namespace daredove {
 
@@ -22,12 +22,12 @@ const CapeInfo* active_cape(const Profile& profile) {
 }
 
 // The vault, the store and then the current session take the profile of `document`.
-Answer bring_up_to_date(std::optional<Session>& session, AppState& state, Vault& vault,
+Answer bring_up_to_date(std::optional<Session>& session, LiveStore& state, Vault& vault,
                         const nlohmann::json& document) {
     AuthResult<Session> renewed = refresh_profile_and_session(vault, *session, document);
     if (!renewed) return error_text(SkinError::auth(renewed.error().message()));
     {
-        AppState::Locked stored = state.lock();
+        LiveStore::Locked stored = state.lock();
         upsert_account(*stored, account_ref_of(renewed->profile));
         if (Result<void> saved = stored.save(); !saved) {
             return std::unexpected(store_save_error_text(saved.error()));
@@ -47,7 +47,7 @@ CapeChange cape_change(const Profile& before, const std::optional<std::string>& 
     return CapeChange::Show;
 }
 
-Answer apply_skin(const ApplySkinArgs& args, CurrentSession& current, AppState& state,
+Answer apply_skin(const ApplySkinArgs& args, CurrentSession& current, LiveStore& state,
                   const SkinChangeServices& services) {
     // The account commands wait, so that a removal cannot be undone by this change's write-back.
     std::lock_guard turn(current.account_turn());

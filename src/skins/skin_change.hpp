@@ -16,7 +16,7 @@
 #include "auth/vault.hpp"
 #include "net/endpoints.hpp"
 #include "net/http_client.hpp"
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 
 namespace daredove {
 
@@ -47,7 +47,7 @@ CapeChange cape_change(const Profile& before, const std::optional<std::string>& 
 
 // The new profile, or the answer's error text.
 std::expected<Profile, std::string> apply_skin(const ApplySkinArgs& args, CurrentSession& current,
-                                               AppState& state,
+                                               LiveStore& state,
                                                const SkinChangeServices& services);
 
 }  // namespace daredove

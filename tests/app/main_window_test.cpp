@@ -8,7 +8,7 @@
 #include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
 #include "shell/fake_shell.hpp"
-#include "store/store_file.hpp"
+#include "store/store_file_io.hpp"
 
 namespace daredove {
 namespace {
@@ -126,9 +126,9 @@ protected:
 
 TEST_F(SetupHookTest, RegistersTheStateAndConsoleBuildsTheTrayAndShowsTheWindow) {
     ASSERT_TRUE(setup_app(handle));
-    ASSERT_NE(states.app_state(), nullptr);
-    EXPECT_EQ(states.app_state()->data_root(), root());
-    EXPECT_EQ(states.app_state()->store_file(), root() / "daredove.json");
+    ASSERT_NE(states.live_store(), nullptr);
+    EXPECT_EQ(states.live_store()->data_root(), root());
+    EXPECT_EQ(states.live_store()->store_file(), root() / "daredove.json");
     EXPECT_NE(states.console_state(), nullptr);
     ASSERT_TRUE(shell.tray);
     EXPECT_EQ(shell.tray->menu.size(), 2u);
@@ -136,7 +136,7 @@ TEST_F(SetupHookTest, RegistersTheStateAndConsoleBuildsTheTrayAndShowsTheWindow)
     EXPECT_EQ(shell.main_window->requests, (std::vector<std::string>{"show"}));
     // Without a store file the defaults are used and nothing is written.
     EXPECT_FALSE(std::filesystem::exists(root() / "daredove.json"));
-    EXPECT_TRUE(stored_snapshot(*states.app_state()).settings.keep_in_tray);
+    EXPECT_TRUE(stored_snapshot(*states.live_store()).settings.keep_in_tray);
 }
 
 TEST_F(SetupHookTest, TheCloseHandlerReadsKeepInTrayAtEachClose) {
@@ -144,7 +144,7 @@ TEST_F(SetupHookTest, TheCloseHandlerReadsKeepInTrayAtEachClose) {
     (void)shell.main_window->close();
     EXPECT_FALSE(shell.main_window->closed);
     EXPECT_FALSE(shell.main_window->visible);
-    states.app_state()->lock()->settings.keep_in_tray = false;
+    states.live_store()->lock()->settings.keep_in_tray = false;
     (void)shell.main_window->close();
     EXPECT_TRUE(shell.main_window->closed);
 }
@@ -152,7 +152,7 @@ TEST_F(SetupHookTest, TheCloseHandlerReadsKeepInTrayAtEachClose) {
 TEST_F(SetupHookTest, ABrokenStoreGivesTheDefaultsAndStaysUntouched) {
     write(root() / "daredove.json", "{\"settings\":");
     ASSERT_TRUE(setup_app(handle));
-    EXPECT_EQ(stored_snapshot(*states.app_state()), Stored{});
+    EXPECT_EQ(stored_snapshot(*states.live_store()), Stored{});
     std::ifstream in(root() / "daredove.json");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"settings\":");
 }
@@ -161,7 +161,7 @@ TEST_F(SetupHookTest, AQuickPlayServerGoesFirstAndIsSaved) {
     write(root() / "quick-play.json",
           R"([{"type":"multiplayer","id":"play.brisel.example","name":"Brisel","lastPlayedTime":1}])");
     ASSERT_TRUE(setup_app(handle));
-    Stored stored = stored_snapshot(*states.app_state());
+    Stored stored = stored_snapshot(*states.live_store());
     ASSERT_FALSE(stored.recent_servers.empty());
     EXPECT_EQ(stored.recent_servers.front().address, "play.brisel.example");
     LoadedStore saved = load_store(root() / "daredove.json");

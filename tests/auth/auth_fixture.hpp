@@ -21,7 +21,7 @@
 #include "fakes/fake_browser.hpp"
 #include "fakes/memory_secret_store.hpp"
 #include "fakes/temp_dir.hpp"
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 
 namespace daredove::testing {
 
@@ -82,7 +82,7 @@ class AuthFixture : public ::testing::Test {
     MemorySecretStore secrets;
     Vault vault{secrets};
     TempDir dir;
-    AppState state{dir.path()};
+    LiveStore state{dir.path()};
     CurrentSession current;
     FakeBrowser browser;
     AuthTimings timings = test_auth_timings();

@@ -26,7 +26,7 @@
 #include "game/console/console.hpp"
 #include "shell/bridge.hpp"
 #include "shell/fake_shell.hpp"
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 
 namespace daredove {
 namespace {
@@ -61,7 +61,7 @@ class Dispatcher : public ::testing::Test {
           handle(shell, runtime, states, context, arguments),
           bridge(shell, permissions, {"Brisel Daredove", "0.3.0", "zo.dedidozoded.azoderar"}) {
         setenv("HOME", home.path().c_str(), 1);
-        states.register_app_state(std::make_unique<AppState>(home / ".brisellauncher"));
+        states.register_live_store(std::make_unique<LiveStore>(home / ".brisellauncher"));
         states.register_console(std::make_unique<Console>());
         bridge.set_dispatch(
             [this](CommandCall& call) { return invoke_handler(services, handle, call); });
@@ -84,7 +84,7 @@ class Dispatcher : public ::testing::Test {
         return answer;
     }
 
-    Stored stored() { return stored_snapshot(*states.app_state()); }
+    Stored stored() { return stored_snapshot(*states.live_store()); }
 
     testing::TempDir home;
     FakeShell shell;
@@ -97,7 +97,7 @@ class Dispatcher : public ::testing::Test {
     Bridge bridge;
     FakeAutostart autostart;
     NoPackageIdentity identity;
-    InTurn turns;
+    SwitchesInSaveOrder turns;
     CommandServices services{
         autostart, identity, nullptr, turns, [] { return std::chrono::system_clock::now(); }, {}};
 };

@@ -53,7 +53,7 @@ class NetworkCalls : public ::testing::Test {
         std::expected<void, std::string> disable() override { return {}; }
     } autostart;
     NoPackageIdentity identity;
-    InTurn turns;
+    SwitchesInSaveOrder turns;
     CommandServices services{
         autostart, identity, nullptr, turns, [] { return std::chrono::system_clock::now(); }, {}};
     // Last, so that it joins the calls' tasks before what they reach ends.

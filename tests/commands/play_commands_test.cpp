@@ -44,8 +44,8 @@ class PlayCommand : public ::testing::Test {
         world.publish();
         std::ofstream(world.home / "script.txt") << "exit 0\n";
         services.endpoints = world.endpoints();
-        AppState& state =
-            states.register_app_state(std::make_unique<AppState>(world.paths.root));
+        LiveStore& state =
+            states.register_live_store(std::make_unique<LiveStore>(world.paths.root));
         {
             auto store = state.lock();
             store->recent_servers = {{"mc.joined.example", "Joined"}};
@@ -71,7 +71,7 @@ class PlayCommand : public ::testing::Test {
                                          "tok-SECRET-42", 0});
     }
     void set_on_launch(std::string on_launch, bool keep_in_tray) {
-        auto store = states.app_state_expect().lock();
+        auto store = states.live_store_expect().lock();
         store->settings.on_launch = std::move(on_launch);
         store->settings.keep_in_tray = keep_in_tray;
     }
@@ -99,7 +99,7 @@ class PlayCommand : public ::testing::Test {
     Bridge bridge;
     NoAutostart autostart;
     NoPackageIdentity identity;
-    InTurn turns;
+    SwitchesInSaveOrder turns;
     CommandServices services{
         autostart, identity, nullptr, turns, [] { return std::chrono::system_clock::now(); }, {}};
     testing::EventRecorder exits;

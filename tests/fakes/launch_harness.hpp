@@ -50,7 +50,7 @@ class LaunchHarness {
     TempDir scratch;
     ScopedEnv script_variable;
     Console console;
-    AppState state;
+    LiveStore state;
     EventRecorder events;
     PosixGameStarter starter;
     LaunchPlayer player{"Steve", "0123abcd-4567-89ef-0123-456789abcdef", "tok-SECRET-42"};

@@ -107,7 +107,7 @@ class ApplySkin : public ::testing::Test {
     }
 
     testing::TempDir root;
-    AppState state;
+    LiveStore state;
     testing::MemorySecretStore store;
     Vault vault;
     std::chrono::milliseconds limit = kSkinRequestLimit;

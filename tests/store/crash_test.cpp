@@ -11,7 +11,7 @@
 
 #include "fakes/temp_dir.hpp"
 #include "lib/fs.hpp"
-#include "store/store_file.hpp"
+#include "store/store_file_io.hpp"
 
 namespace daredove {
 namespace {

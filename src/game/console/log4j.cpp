@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "lib/find_byte.hpp"
+#include "lib/short_search.hpp"
 #include "lib/utf8.hpp"
 #include "lib/white_space.hpp"
 

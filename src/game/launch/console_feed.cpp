@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "lib/find_byte.hpp"
+#include "lib/short_search.hpp"
 #include "lib/white_space.hpp"
 #include "lib/within.hpp"
 

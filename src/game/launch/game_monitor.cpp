@@ -10,7 +10,7 @@
 #include <asio/strand.hpp>
 #include <cstdio>
 
-#include "store/store_file.hpp"
+#include "store/store_file_io.hpp"
 
 namespace daredove {
 

@@ -20,7 +20,7 @@
 #include "game/launch/output_pump.hpp"
 #include "platform/game_process.hpp"
 #include "runtime/async_runtime.hpp"
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 
 namespace daredove {
 
@@ -40,7 +40,7 @@ struct GameMonitorInputs {
 // What the monitor reports to; all of it lives as long as the process.
 struct GameMonitorServices {
     Console& console;
-    AppState& state;
+    LiveStore& state;
     EmitEvent emit;
     MonitorTimings timings;
     std::size_t line_bound = default_line_bound;

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "store/stored.hpp"
+#include "store/store_records.hpp"
 
 namespace daredove {
 

@@ -19,7 +19,7 @@
 #include "net/endpoints.hpp"
 #include "platform/game_process.hpp"
 #include "runtime/async_runtime.hpp"
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 
 namespace daredove {
 
@@ -27,7 +27,7 @@ namespace daredove {
 struct LaunchServices {
     const Endpoints& endpoints;
     Console& console;
-    AppState& state;
+    LiveStore& state;
     EmitEvent emit;
     GameStarter& starter;
     AsyncRuntime::Executor monitor_executor;

@@ -8,7 +8,7 @@
 
 #include "app/setup.hpp"
 #include "app/startup.hpp"
-#include "commands/launcher_commands.hpp"
+#include "commands/program_wiring.hpp"
 #include "platform/start_with_system.hpp"
 #include "shell/gtk/embedded.hpp"
 #include "shell/gtk/gtk_shell_app.hpp"
@@ -20,9 +20,9 @@ inline int run_launcher_variant(int argc, char** argv, InvokeHandler take) {
     std::vector<std::string> arguments(argv, argv + argc);
     GtkPlatform platform;
     EmbeddedData embedded{page_assets(), page_script_digests(), app_icon_png()};
-    const LauncherCommands commands(
+    const ProgramWiring wiring(
         own_executable_path().value_or(std::filesystem::path(arguments.at(0))));
-    auto handler = [launcher = commands.invoke_handler(), take = std::move(take)](
+    auto handler = [launcher = wiring.invoke_handler(), take = std::move(take)](
                        const AppHandle& app, CommandCall& call) {
         return take(app, call) || launcher(app, call);
     };

@@ -12,7 +12,7 @@
 
 #include "app/setup.hpp"
 #include "app/startup.hpp"
-#include "commands/launcher_commands.hpp"
+#include "commands/program_wiring.hpp"
 #include "platform/start_with_system.hpp"
 #include "shell/gtk/embedded.hpp"
 #include "shell/gtk/gtk_shell_app.hpp"
@@ -36,12 +36,12 @@ int main(int argc, char** argv) {
     daredove::GtkPlatform platform;
     daredove::EmbeddedData embedded{daredove::page_assets(), daredove::page_script_digests(),
                                     daredove::app_icon_png()};
-    daredove::LauncherCommands commands(
+    daredove::ProgramWiring wiring(
         daredove::own_executable_path().value_or(std::filesystem::path(arguments.at(0))));
-    commands.services().dns.servers = from_environment("DAREDOVE_TEST_NAME_SERVER");
+    wiring.services().dns.servers = from_environment("DAREDOVE_TEST_NAME_SERVER");
     const std::string peer = from_environment("DAREDOVE_TEST_SILENT_PEER");
-    auto handler = [launcher = commands.invoke_handler(), peer](const daredove::AppHandle& app,
-                                                                daredove::CommandCall& call) {
+    auto handler = [launcher = wiring.invoke_handler(), peer](const daredove::AppHandle& app,
+                                                              daredove::CommandCall& call) {
         if (call.name == "flood_hosts") {
             // Said before the answer, which the page waits a moment after: the test counts the
             // threads of the settled window in between.

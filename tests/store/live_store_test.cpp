@@ -1,4 +1,4 @@
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,12 +17,12 @@ void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-TEST(AppState, AnUnreadableStoreIsKeptAsideBeforeTheFirstSave) {
+TEST(LiveStore, AnUnreadableStoreIsKeptAsideBeforeTheFirstSave) {
     testing::TempDir dir;
     const std::string original =
         R"({"accounts":[{"uuid":"u","name":"Alice"}],"settings":{"memoryGb":8.0}})";
     write_bytes(dir / "daredove.json", original);
-    AppState state(dir.path());
+    LiveStore state(dir.path());
     EXPECT_EQ(stored_snapshot(state), Stored{});
     // Nothing is touched until a save.
     EXPECT_EQ(read_file(dir / "daredove.json").value(), original);
@@ -47,12 +47,12 @@ TEST(AppState, AnUnreadableStoreIsKeptAsideBeforeTheFirstSave) {
     EXPECT_FALSE(std::filesystem::exists(dir / "daredove.json.bad.1"));
 }
 
-TEST(AppState, ANamedPipeAtTheStoreIsSetAsideWithoutWaitingOnIt) {
+TEST(LiveStore, ANamedPipeAtTheStoreIsSetAsideWithoutWaitingOnIt) {
     testing::TempDir dir;
     const auto pipe = dir / "daredove.json";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::unique_ptr<AppState> state;
-    EXPECT_TRUE(testing::returns_by_itself([&] { state = std::make_unique<AppState>(dir.path()); },
+    std::unique_ptr<LiveStore> state;
+    EXPECT_TRUE(testing::returns_by_itself([&] { state = std::make_unique<LiveStore>(dir.path()); },
                                            [&] { ::close(::open(pipe.c_str(), O_RDWR)); }));
     ASSERT_TRUE(state);
     EXPECT_EQ(stored_snapshot(*state), Stored{});
@@ -68,11 +68,11 @@ TEST(AppState, ANamedPipeAtTheStoreIsSetAsideWithoutWaitingOnIt) {
     EXPECT_EQ(read_stored(read_file(dir / "daredove.json").value()), Stored{});
 }
 
-TEST(AppState, AnEarlierKeptFileIsNeverReplaced) {
+TEST(LiveStore, AnEarlierKeptFileIsNeverReplaced) {
     testing::TempDir dir;
     write_bytes(dir / "daredove.json.bad", "first");
     write_bytes(dir / "daredove.json", "second");
-    AppState state(dir.path());
+    LiveStore state(dir.path());
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(state.lock().save());
     ::testing::internal::GetCapturedStderr();
@@ -80,9 +80,9 @@ TEST(AppState, AnEarlierKeptFileIsNeverReplaced) {
     EXPECT_EQ(read_file(dir / "daredove.json.bad.1").value(), "second");
 }
 
-TEST(AppState, AMissingStoreSavesWithoutKeepingAnything) {
+TEST(LiveStore, AMissingStoreSavesWithoutKeepingAnything) {
     testing::TempDir dir;
-    AppState state(dir / ".brisellauncher");
+    LiveStore state(dir / ".brisellauncher");
     EXPECT_EQ(state.store_file(), dir / ".brisellauncher" / "daredove.json");
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(state.lock().save());
@@ -92,17 +92,17 @@ TEST(AppState, AMissingStoreSavesWithoutKeepingAnything) {
               1);
 }
 
-TEST(AppState, SnapshotsShareNothingWithTheLiveStore) {
+TEST(LiveStore, SnapshotsShareNothingWithTheLiveStore) {
     testing::TempDir dir;
-    AppState state(dir.path());
+    LiveStore state(dir.path());
     Stored copy = stored_snapshot(state);
     copy.recent_servers.push_back({"a", "A"});
     EXPECT_TRUE(stored_snapshot(state).recent_servers.empty());
 }
 
-TEST(AppState, RememberSavesOnlyAChange) {
+TEST(LiveStore, RememberSavesOnlyAChange) {
     testing::TempDir dir;
-    AppState state(dir.path());
+    LiveStore state(dir.path());
     remember_recent_server(state, {"play.example", "Brisel"});
     const auto file = dir / "daredove.json";
     ASSERT_EQ(read_stored(read_file(file).value())->recent_servers,
@@ -112,10 +112,10 @@ TEST(AppState, RememberSavesOnlyAChange) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-TEST(AppState, AFailedRememberIsReportedAndKeptInMemory) {
+TEST(LiveStore, AFailedRememberIsReportedAndKeptInMemory) {
     testing::TempDir dir;
     write_bytes(dir / "file", "x");
-    AppState state(dir / "file" / "root");
+    LiveStore state(dir / "file" / "root");
     ::testing::internal::CaptureStderr();
     remember_recent_server(state, {"play.example", "Brisel"});
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),

@@ -1,13 +1,13 @@
-#include "commands/in_turn.hpp"
+#include "commands/switches_in_save_order.hpp"
 
 namespace daredove {
 
-std::uint64_t InTurn::take_ticket() {
+std::uint64_t SwitchesInSaveOrder::take_ticket() {
     const std::lock_guard lock(mutex_);
     return next_ticket_++;
 }
 
-void InTurn::when_turn(std::uint64_t ticket, std::function<void()> work) {
+void SwitchesInSaveOrder::when_turn(std::uint64_t ticket, std::function<void()> work) {
     {
         const std::lock_guard lock(mutex_);
         if (ticket != serving_) {
@@ -18,7 +18,7 @@ void InTurn::when_turn(std::uint64_t ticket, std::function<void()> work) {
     work();
 }
 
-void InTurn::done(std::uint64_t ticket) {
+void SwitchesInSaveOrder::done(std::uint64_t ticket) {
     std::function<void()> next;
     {
         const std::lock_guard lock(mutex_);

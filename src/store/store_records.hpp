@@ -1,6 +1,6 @@
-// The persisted store: everything the launcher remembers between runs except secrets, one JSON
-// document "daredove.json" in the data root. Every key may be missing on reading and takes the
-// default given here; every key is always written, in this order.
+// The records of the persisted store: everything the launcher remembers between runs except
+// secrets, one JSON document "daredove.json" in the data root. Every key may be missing on
+// reading and takes the default given here; every key is always written, in this order.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
-// The command surface as the program installs it: the dispatcher with the platform services its
-// bodies use (start with the system as an XDG autostart entry; packaged inside a Flatpak or Snap
-// sandbox), the program's own service addresses and one HTTP client that every network body
-// shares.
+// The program's wiring: the dispatcher with the platform services its bodies use (start with
+// the system as an XDG autostart entry; packaged inside a Flatpak or Snap sandbox), the
+// program's own service addresses and one HTTP client that every network body shares.
 #pragma once
 
 #include <memory>
@@ -10,22 +9,22 @@
 #include "auth/bounded_secret_store.hpp"
 #include "auth/secret_service_store.hpp"
 #include "auth/vault.hpp"
-#include "commands/in_turn.hpp"
 #include "commands/invoke_handler.hpp"
+#include "commands/switches_in_save_order.hpp"
 #include "net/endpoints.hpp"
 #include "platform/sandbox.hpp"
 #include "platform/start_with_system.hpp"
 
 namespace daredove {
 
-class LauncherCommands {
+class ProgramWiring {
   public:
     // `program` is the launcher's own executable, started with "--minimized" at log-in. The
     // shipped program keeps the service addresses it was built with.
-    explicit LauncherCommands(const std::filesystem::path& program,
-                              Endpoints endpoints = production_endpoints());
-    LauncherCommands(const LauncherCommands&) = delete;
-    LauncherCommands& operator=(const LauncherCommands&) = delete;
+    explicit ProgramWiring(const std::filesystem::path& program,
+                           Endpoints endpoints = production_endpoints());
+    ProgramWiring(const ProgramWiring&) = delete;
+    ProgramWiring& operator=(const ProgramWiring&) = delete;
 
     CommandServices& services() { return services_; }
     // Valid as long as this object lives.
@@ -34,7 +33,7 @@ class LauncherCommands {
   private:
     XdgAutostart autostart_;
     SandboxPackageIdentity identity_;
-    InTurn settings_turns_;
+    SwitchesInSaveOrder settings_turns_;
     Endpoints endpoints_;
     HttpClient http_;
     // The accounts' secrets live in the desktop's Secret Service, nowhere else; each of its

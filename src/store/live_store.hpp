@@ -6,18 +6,18 @@
 #include <mutex>
 
 #include "lib/error.hpp"
-#include "store/store_file.hpp"
-#include "store/stored.hpp"
+#include "store/store_file_io.hpp"
+#include "store/store_records.hpp"
 
 namespace daredove {
 
-class AppState {
+class LiveStore {
   public:
     // Loads "daredove.json" from the data root (the defaults when it is missing or unreadable).
-    explicit AppState(std::filesystem::path data_root);
-    AppState(std::filesystem::path data_root, LoadedStore loaded);
-    AppState(const AppState&) = delete;
-    AppState& operator=(const AppState&) = delete;
+    explicit LiveStore(std::filesystem::path data_root);
+    LiveStore(std::filesystem::path data_root, LoadedStore loaded);
+    LiveStore(const LiveStore&) = delete;
+    LiveStore& operator=(const LiveStore&) = delete;
 
     const std::filesystem::path& store_file() const { return store_file_; }
     const std::filesystem::path& data_root() const { return data_root_; }
@@ -34,10 +34,10 @@ class AppState {
         Result<void> save();
 
       private:
-        friend class AppState;
-        explicit Locked(AppState& state) : state_(state), lock_(state.mutex_) {}
+        friend class LiveStore;
+        explicit Locked(LiveStore& state) : state_(state), lock_(state.mutex_) {}
 
-        AppState& state_;
+        LiveStore& state_;
         std::unique_lock<std::mutex> lock_;
     };
 
@@ -55,10 +55,10 @@ class AppState {
     std::optional<std::string> unreadable_;  // guarded by mutex_
 };
 
-inline Stored stored_snapshot(const AppState& state) { return state.snapshot(); }
+inline Stored stored_snapshot(const LiveStore& state) { return state.snapshot(); }
 
 // Records a server joined during a game: pushes it and saves when the list changed; a failed
 // save is reported on standard error and the change stays in memory.
-void remember_recent_server(AppState& state, const RecentServer& server);
+void remember_recent_server(LiveStore& state, const RecentServer& server);
 
 }  // namespace daredove

@@ -1,4 +1,4 @@
-#include "commands/launcher_commands.hpp"
+#include "commands/program_wiring.hpp"
 
 #include <cstdlib>
 
@@ -21,7 +21,7 @@ std::filesystem::path autostart_folder() {
 
 }  // namespace
 
-LauncherCommands::LauncherCommands(const std::filesystem::path& program, Endpoints endpoints)
+ProgramWiring::ProgramWiring(const std::filesystem::path& program, Endpoints endpoints)
     : autostart_(autostart_folder(), "zo.dedidozoded.azoderar", program, {"--minimized"}),
       endpoints_(std::move(endpoints)),
       http_(http_client(endpoints_)),

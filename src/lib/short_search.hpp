@@ -1,6 +1,6 @@
-// Searches for a byte in short texts, as the game's log lines are: the first bytes are looked at
-// here, 16 at a time, before the library's memchr takes over, whose set-up costs more than the
-// search itself over a few dozen bytes.
+// Searches for a byte or a text in short texts, as the game's log lines are: the first bytes
+// are looked at here, 16 at a time, before the library's memchr takes over, whose set-up costs
+// more than the search itself over a few dozen bytes.
 #pragma once
 
 #include <cstddef>

@@ -10,7 +10,7 @@
 
 namespace daredove {
 
-class InTurn {
+class SwitchesInSaveOrder {
   public:
     std::uint64_t take_ticket();
     // Runs `work` now when every earlier ticket is done, else once the last of them is. The

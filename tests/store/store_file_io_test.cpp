@@ -1,4 +1,4 @@
-#include "store/store_file.hpp"
+#include "store/store_file_io.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/in_turn.hpp"
+#include "commands/switches_in_save_order.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 namespace daredove {
 namespace {
 
-TEST(InTurn, LaterTicketsWaitForEarlierOnes) {
-    InTurn turns;
+TEST(SwitchesInSaveOrder, LaterTicketsWaitForEarlierOnes) {
+    SwitchesInSaveOrder turns;
     std::vector<std::string> order;
     const std::uint64_t first = turns.take_ticket();
     const std::uint64_t second = turns.take_ticket();

@@ -1,4 +1,4 @@
-#include "lib/find_byte.hpp"
+#include "lib/short_search.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/stored.hpp"
+#include "store/store_records.hpp"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 
 #include "json/reader.hpp"
 #include "lib/error.hpp"
-#include "store/stored.hpp"
+#include "store/store_records.hpp"
 
 namespace daredove {
 

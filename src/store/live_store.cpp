@@ -1,4 +1,4 @@
-#include "store/app_state.hpp"
+#include "store/live_store.hpp"
 
 #include <fmt/format.h>
 
@@ -7,21 +7,21 @@
 
 namespace daredove {
 
-AppState::AppState(std::filesystem::path data_root)
-    : AppState(data_root, load_store(data_root / "daredove.json")) {}
+LiveStore::LiveStore(std::filesystem::path data_root)
+    : LiveStore(data_root, load_store(data_root / "daredove.json")) {}
 
-AppState::AppState(std::filesystem::path data_root, LoadedStore loaded)
+LiveStore::LiveStore(std::filesystem::path data_root, LoadedStore loaded)
     : data_root_(std::move(data_root)),
       store_file_(data_root_ / "daredove.json"),
       store_(std::move(loaded.stored)),
       unreadable_(std::move(loaded.unreadable)) {}
 
-Stored AppState::snapshot() const {
+Stored LiveStore::snapshot() const {
     std::lock_guard lock(mutex_);
     return store_;
 }
 
-Result<void> AppState::keep_unreadable_file_aside() {
+Result<void> LiveStore::keep_unreadable_file_aside() {
     std::filesystem::path aside = store_file_;
     aside += ".bad";
     std::error_code code;
@@ -41,14 +41,14 @@ Result<void> AppState::keep_unreadable_file_aside() {
     return {};
 }
 
-Result<void> AppState::Locked::save() {
+Result<void> LiveStore::Locked::save() {
     if (state_.unreadable_) {
         if (auto kept = state_.keep_unreadable_file_aside(); !kept) return kept;
     }
     return save_store(state_.store_, state_.store_file_);
 }
 
-void remember_recent_server(AppState& state, const RecentServer& server) {
+void remember_recent_server(LiveStore& state, const RecentServer& server) {
     auto store = state.lock();
     if (!push_recent_server(*store, server)) return;
     if (auto saved = store.save(); !saved) {

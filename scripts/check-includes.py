@@ -5,8 +5,9 @@ Every `#include "a/b.hpp"` of a file under src/ must lead to the file's own comp
 component of a lower layer; components of one layer never include each other. No file may be
 part of an include circle, and no component of one either (counting the allowed exceptions).
 
-A component is the folder a file lives in, relative to src/ ("game/install", "shell",
-"shell/gtk"); the program entry `app/main.cpp` is a component of its own, on top of everything.
+A component is the folder a file lives in, relative to src/ ("game/install", "shell", "gtk");
+the files directly under src/ (the program entry, main.cpp) are the component "", on top of
+everything, and the faults call it "src".
 
 Usage: check-includes.py [SRC_DIR]   (default: the src/ folder beside this script's folder)
 Exits 0 when the tree keeps to the layers, 1 with one line per fault otherwise.
@@ -19,7 +20,7 @@ from pathlib import Path
 # From the bottom up. A component may include from the layers below its own only.
 LAYERS = [
     # Errors, files, paths, UTF-8, ZIP; the build's own tools, which include nothing of ours.
-    ["lib", "shell/gtk/tools"],
+    ["lib", "gtk/tools"],
     # Formats and transport: the JSON records, digests and codecs, the HTTP client, endpoints;
     # the asynchronous runtime's thread pools.
     ["json", "crypto", "net", "runtime"],
@@ -39,9 +40,9 @@ LAYERS = [
     ["app"],
     # The command surface.
     ["commands"],
-    # The GTK shell, then the program entry that wires everything.
-    ["shell/gtk"],
-    ["app/main.cpp"],
+    # The GTK shell, then the program entry that wires everything (src/main.cpp).
+    ["gtk"],
+    [""],
 ]
 
 # Includes that break the layers today and are still to be moved: (file, included), each with
@@ -95,17 +96,18 @@ def check(src, layers=LAYERS, exceptions=KNOWN_EXCEPTIONS):
     rank = {name: index for index, layer in enumerate(layers) for name in layer}
 
     def component_of(relative):
-        if relative in rank:
-            return relative
         return relative.rsplit("/", 1)[0] if "/" in relative else ""
+
+    def shown(component):
+        return component or "src"
 
     faults = []
     includes = read_includes(src)
     present = {component_of(f) for f in includes}
     for name in sorted(present - rank.keys()):
-        faults.append(f"{name}/: a component without a layer (add it to LAYERS)")
+        faults.append(f"{shown(name)}/: a component without a layer (add it to LAYERS)")
     for name in sorted(rank.keys() - present):
-        faults.append(f"{name}: a layer names a component that has no file")
+        faults.append(f"{shown(name)}: a layer names a component that has no file")
 
     file_graph = {}
     component_graph = {}
@@ -129,7 +131,8 @@ def check(src, layers=LAYERS, exceptions=KNOWN_EXCEPTIONS):
                 exceptions_used.add((relative, target))
                 continue
             where = "the same layer as" if rank[there] == rank[here] else "a higher layer than"
-            faults.append(f"{relative}: includes {target}: {there} is in {where} {here}")
+            faults.append(f"{relative}: includes {target}: {shown(there)} is in {where} "
+                          f"{shown(here)}")
 
     for entry, reason in sorted(exceptions.items()):
         if entry not in exceptions_used:

@@ -15,8 +15,8 @@ top=$(cd "$here/../.." && pwd)
 build=${1:-$top/build}
 rounds=${2:-5}
 idle=${3:-10}
-placeholder="$build/src/shell/gtk/brisel-daredove-placeholder"
-launcher="$build/src/shell/gtk/brisel-daredove"
+placeholder="$build/src/gtk/brisel-daredove-placeholder"
+launcher="$build/src/gtk/brisel-daredove"
 page_test="$build/frontend/page-test-dist"
 for exe in "$placeholder" "$launcher"; do
     [[ -x "$exe" ]] || { echo "construis d'abord le launcher (make build)"; exit 1; }

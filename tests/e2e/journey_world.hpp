@@ -19,7 +19,7 @@
 #include "fakes/launch_world.hpp"
 #include "fakes/self_signed.hpp"
 #include "lib/paths.hpp"
-#include "shell/gtk/desktop_session.hpp"
+#include "gtk/desktop_session.hpp"
 
 namespace daredove::testing {
 

@@ -1,14 +1,14 @@
 # The end-to-end test: the test variant of the real program (same sources and GTK shell; its
 # service addresses come from a file named at start, and its web view may be driven by
 # WebDriver), played through WebKitWebDriver against a loopback world.
-if(NOT TARGET daredove_shell_gtk OR NOT TARGET daredove_page)
+if(NOT TARGET daredove_gtk OR NOT TARGET daredove_page)
     return()
 endif()
 
 add_executable(brisel-daredove-e2e ${CMAKE_CURRENT_LIST_DIR}/variant_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/endpoints_file.cpp)
 target_include_directories(brisel-daredove-e2e PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(brisel-daredove-e2e PRIVATE daredove_shell_gtk daredove_page_table)
+target_link_libraries(brisel-daredove-e2e PRIVATE daredove_gtk daredove_page_table)
 target_compile_options(brisel-daredove-e2e PRIVATE ${DAREDOVE_WARNINGS})
 
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)

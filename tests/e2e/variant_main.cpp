@@ -11,8 +11,8 @@
 #include "commands/program_wiring.hpp"
 #include "e2e/endpoints_file.hpp"
 #include "platform/start_with_system.hpp"
-#include "shell/gtk/embedded.hpp"
-#include "shell/gtk/gtk_shell_app.hpp"
+#include "gtk/embedded.hpp"
+#include "gtk/gtk_shell_app.hpp"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);

@@ -10,7 +10,7 @@ spec = importlib.util.spec_from_file_location("check_includes", SCRIPT)
 check_includes = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(check_includes)
 
-LAYERS = [["lib"], ["json", "net"], ["game/install"], ["app"], ["app/main.cpp"]]
+LAYERS = [["lib"], ["json", "net"], ["game/install"], ["app"], [""]]
 
 # A tree that keeps to LAYERS: {path under src/: the files it includes}.
 CLEAN = {
@@ -20,7 +20,7 @@ CLEAN = {
     "net/http.hpp": ["lib/error.hpp"],
     "game/install/rules.hpp": ["json/reader.hpp", "net/http.hpp"],
     "app/app.hpp": ["game/install/rules.hpp"],
-    "app/main.cpp": ["app/app.hpp", "game/install/rules.hpp"],
+    "main.cpp": ["app/app.hpp", "game/install/rules.hpp"],
 }
 
 
@@ -47,8 +47,8 @@ class CheckIncludes(unittest.TestCase):
              "lib/error.hpp: includes json/reader.hpp: json is in a higher layer than lib"),
             ({"json/reader.hpp": ["net/http.hpp"]},
              "json/reader.hpp: includes net/http.hpp: net is in the same layer as json"),
-            ({"app/app.hpp": ["app/main.cpp"]},
-             "app/app.hpp: includes app/main.cpp: app/main.cpp is in a higher layer than app"),
+            ({"app/app.hpp": ["main.cpp"]},
+             "app/app.hpp: includes main.cpp: src is in a higher layer than app"),
             ({"lib/error.hpp": ["lib/more.hpp"], "lib/more.hpp": ["lib/error.hpp"]},
              "an include circle of files: lib/error.hpp -> lib/more.hpp -> lib/error.hpp"),
             ({"site/feed.hpp": []}, "site/: a component without a layer (add it to LAYERS)"),

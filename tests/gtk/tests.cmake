@@ -1,14 +1,14 @@
 # The window tests start the real program, so they need it built and know where it is.
-if(TARGET test_shell_gtk AND TARGET brisel-daredove)
+if(TARGET test_gtk AND TARGET brisel-daredove)
     set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
-    # A variant of the program for the window tests: gtk/<folder>/main.cpp with the page of
-    # gtk/<folder>/page.
+    # A variant of the program for the window tests: <folder>/main.cpp with the page of
+    # <folder>/page.
     function(daredove_window_variant name folder)
         set(table daredove_${folder}_table)
-        daredove_embed_page(${table} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gtk/${folder}/page)
-        add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gtk/${folder}/main.cpp)
-        target_link_libraries(${name} PRIVATE daredove_shell_gtk ${table})
-        target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gtk)
+        daredove_embed_page(${table} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${folder}/page)
+        add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${folder}/main.cpp)
+        target_link_libraries(${name} PRIVATE daredove_gtk ${table})
+        target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
         target_compile_options(${name} PRIVATE ${DAREDOVE_WARNINGS})
     endfunction()
     pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
@@ -21,23 +21,23 @@ if(TARGET test_shell_gtk AND TARGET brisel-daredove)
 
     # The long session lasts minutes, most of them idle: a test of its own, started first so
     # that the others run beside it.
-    add_executable(test_shell_long_session ${CMAKE_CURRENT_LIST_DIR}/gtk/long_session/soak.cpp)
-    target_link_libraries(test_shell_long_session PRIVATE daredove_fakes GTest::gtest
+    add_executable(test_gtk_long_session ${CMAKE_CURRENT_LIST_DIR}/long_session/soak.cpp)
+    target_link_libraries(test_gtk_long_session PRIVATE daredove_fakes GTest::gtest
         GTest::gtest_main PkgConfig::X11)
-    target_include_directories(test_shell_long_session PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gtk)
-    target_compile_options(test_shell_long_session PRIVATE ${DAREDOVE_TEST_CODE_OPTIONS})
-    add_dependencies(test_shell_long_session brisel-daredove-long-session)
-    target_compile_definitions(test_shell_long_session PRIVATE
+    target_include_directories(test_gtk_long_session PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+    target_compile_options(test_gtk_long_session PRIVATE ${DAREDOVE_TEST_CODE_OPTIONS})
+    add_dependencies(test_gtk_long_session brisel-daredove-long-session)
+    target_compile_definitions(test_gtk_long_session PRIVATE
         DAREDOVE_LONG_SESSION_EXE="$<TARGET_FILE:brisel-daredove-long-session>")
-    add_test(NAME window_long_session COMMAND test_shell_long_session)
+    add_test(NAME window_long_session COMMAND test_gtk_long_session)
     set_tests_properties(window_long_session PROPERTIES LABELS window COST 1000 TIMEOUT 900)
     # A variant whose page calls the server status 1,500 times at once on a silent route.
     daredove_window_variant(brisel-daredove-status-flood status_flood)
 
-    target_link_libraries(test_shell_gtk PRIVATE PkgConfig::X11)
-    add_dependencies(test_shell_gtk brisel-daredove brisel-daredove-placeholder
+    target_link_libraries(test_gtk PRIVATE PkgConfig::X11)
+    add_dependencies(test_gtk brisel-daredove brisel-daredove-placeholder
         brisel-daredove-late-answers brisel-daredove-raw-upload brisel-daredove-status-flood)
-    target_compile_definitions(test_shell_gtk PRIVATE
+    target_compile_definitions(test_gtk PRIVATE
         DAREDOVE_EXE="$<TARGET_FILE:brisel-daredove>"
         DAREDOVE_PLACEHOLDER_EXE="$<TARGET_FILE:brisel-daredove-placeholder>"
         DAREDOVE_LATE_ANSWERS_EXE="$<TARGET_FILE:brisel-daredove-late-answers>"

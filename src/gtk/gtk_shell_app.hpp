@@ -6,9 +6,9 @@
 
 #include "app/startup.hpp"
 #include "shell/bridge.hpp"
-#include "shell/gtk/gtk_main_window.hpp"
-#include "shell/gtk/gtk_opener.hpp"
-#include "shell/gtk/gtk_tray.hpp"
+#include "gtk/gtk_main_window.hpp"
+#include "gtk/gtk_opener.hpp"
+#include "gtk/gtk_tray.hpp"
 
 namespace daredove {
 

@@ -1,9 +1,9 @@
-#include "shell/gtk/gtk_shell_app.hpp"
+#include "gtk/gtk_shell_app.hpp"
 
 #include <gtk/gtk.h>
 
-#include "shell/gtk/embedded.hpp"
-#include "shell/gtk/main_thread.hpp"
+#include "gtk/embedded.hpp"
+#include "gtk/main_thread.hpp"
 #include "shell/single_instance.hpp"
 
 namespace daredove {

@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_tray.hpp"
+#include "gtk/gtk_tray.hpp"
 
 #include <dlfcn.h>
 #include <libayatana-appindicator/app-indicator.h>

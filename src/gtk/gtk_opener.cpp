@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_opener.hpp"
+#include "gtk/gtk_opener.hpp"
 
 #include <gio/gio.h>
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "shell/gtk/main_thread.hpp"
+#include "gtk/main_thread.hpp"
 
 namespace daredove {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_main_window.hpp"
+#include "gtk/gtk_main_window.hpp"
 
 #include <libsoup/soup.h>
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/gtk/main_thread.hpp"
+#include "gtk/main_thread.hpp"
 #include "shell/json_text.hpp"
 
 namespace daredove {

@@ -10,8 +10,8 @@
 #include "app/startup.hpp"
 #include "commands/program_wiring.hpp"
 #include "platform/start_with_system.hpp"
-#include "shell/gtk/embedded.hpp"
-#include "shell/gtk/gtk_shell_app.hpp"
+#include "gtk/embedded.hpp"
+#include "gtk/gtk_shell_app.hpp"
 
 namespace daredove::testing {
 

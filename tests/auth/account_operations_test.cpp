@@ -161,7 +161,7 @@ TEST_F(Accounts, AnAnswerOfOneMebibyteIsTakenAndOneByteMoreIsNot) {
     fakes.minecraft.profile_reply.set(padded_profile(kMebibyte + 1));
     auto refused = restore_session(services(), state, current);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "Erreur réseau : Maximum file size exceeded");
+    EXPECT_EQ(refused.error(), "Erreur réseau : réponse trop longue");
 
     fakes.minecraft.profile_reply.set(padded_profile(kMebibyte));
     auto taken = restore_session(services(), state, current);

@@ -395,9 +395,11 @@ describe('mod page', () => {
     await body.getByText("page d'aide").click({ button: 'middle' });
     await page.getByRole('button', { name: 'Page Modrinth' }).click();
     await page.getByRole('button', { name: 'Code source' }).click();
-    await waitForCall(page, 'plugin:opener|open_url', 3);
+    // A relative link leads to the Modrinth site, never to the page's own address.
+    await waitForCall(page, 'plugin:opener|open_url', 4);
     assert.deepEqual(await openedLinks(page), [
       'https://journeymap.example/wiki',
+      'https://modrinth.com/relative/page',
       'https://modrinth.com/mod/journeymap',
       'https://source.example/journeymap',
     ]);

@@ -33,7 +33,7 @@ TEST(LongSession, TheWindowLivesThroughCallsInARowBigAnswersAndBurstsAfterIdleSp
     DesktopSession session;
     ASSERT_TRUE(session.ready()) << "no private display or bus";
     const pid_t app = session.launch(DAREDOVE_LONG_SESSION_EXE);
-    // About four minutes of idle spells, and the calls in a row on a loaded machine.
+    // About seven minutes of idle spells, and the calls in a row on a loaded machine.
     const auto printed = session.wait_for_report(app, "long session:", 12min);
     ASSERT_TRUE(printed);
     EXPECT_NE(printed->find("long session: in a row 50000/50000; big exact,exact,exact;"

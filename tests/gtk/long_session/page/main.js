@@ -1,6 +1,6 @@
 // A long session through the bridge: 50,000 calls of the store in a row, three answers of
 // 10 MiB compared word for word (two results and one refusal), then 20 bursts of 50 calls with
-// 11 to 13 seconds of idle time between them. Marks the window process's holdings before and
+// 11 to 30 seconds of idle time between them. Marks the window process's holdings before and
 // after, and reports what came back as sent.
 const bridge = window.__DAREDOVE_BRIDGE__;
 const callsInARow = 50000;
@@ -64,8 +64,10 @@ async function bigAnswers(expected) {
 async function burstsBetweenIdleSpells(expected) {
   let good = 0;
   for (let round = 0; round < rounds; round++) {
-    // Idle long enough for WebKit to drop its script context of the last calls.
-    await new Promise((resolve) => setTimeout(resolve, 11000 + (round % 3) * 1000));
+    // Idle long enough for WebKit to drop its script context of the last calls: from 11 s,
+    // one second more each round, to 30 s.
+    const idle = 11000 + Math.round((round * 19000) / (rounds - 1));
+    await new Promise((resolve) => setTimeout(resolve, idle));
     const answers = await Promise.all(Array.from({ length: perRound }, () =>
       bridge.invoke("get_stored").catch((error) => ({ error }))));
     if (answers.every((answer) => JSON.stringify(answer) === expected)) good++;

@@ -43,8 +43,10 @@ TEST(LongSession, TheWindowLivesThroughCallsInARowBigAnswersAndBurstsAfterIdleSp
     EXPECT_FALSE(session.exit_code(app, 0ms)) << "the window process ended";
 
     const Holdings start = holdings_at(*printed, "start");
+    const Holdings big = holdings_at(*printed, "after big answers");
     const Holdings end = holdings_at(*printed, "end");
     ASSERT_GT(start.rss_kib, 0) << *printed;
+    ASSERT_GT(big.rss_kib, 0) << *printed;
     ASSERT_GT(end.rss_kib, 0) << *printed;
     std::cout << "start: " << start.rss_kib << " KiB, " << start.threads << " threads, "
               << start.fds << " descriptors; end: " << end.rss_kib << " KiB, " << end.threads
@@ -53,7 +55,12 @@ TEST(LongSession, TheWindowLivesThroughCallsInARowBigAnswersAndBurstsAfterIdleSp
     // burst, would pass these bounds.
     EXPECT_LT(end.rss_kib, start.rss_kib + 64 * 1024) << *printed;
     EXPECT_LE(end.threads, start.threads + 4) << *printed;
-    EXPECT_LE(end.fds, start.fds + 4) << *printed;
+    // WebKit's memory monitor opens its files (/proc/self/statm, meminfo, zoneinfo, the cgroup's
+    // memory figures: about eight) once, when it first looks, in the first seconds or at the
+    // first big answer, whichever comes first on a loaded machine: room for them against the
+    // start, and none against the holdings before the idle spells.
+    EXPECT_LE(end.fds, start.fds + 12) << *printed;
+    EXPECT_LE(end.fds, big.fds + 2) << *printed;
 }
 
 }  // namespace

@@ -184,9 +184,14 @@ def main():
         ours_cpu = summary["ours_cold"]["cpu_s"]
         peer_cpu = summary["curl"]["cpu_s"] + summary["sha1sum_8"]["cpu_s"]
         print("2 cores: taskset -c %s; load %.1f %.1f %.1f at the end" % ((pinned,) + os.getloadavg()))
-        print("ratios: ours/curl wall = %.2f (goal <= 0.6), on 2 cores = %.2f (goal <= 1)" % (
-            cold / summary["curl"]["wall_s"],
-            summary["ours_2_cores"]["wall_s"] / summary["curl_2_cores"]["wall_s"]))
+        flush = summary["curl_sync"]["wall_s"]
+        two = summary["ours_2_cores"]["wall_s"]
+        print("ratios: ours/curl wall = %.2f (goal <= 0.6), on 2 cores = %.2f (goal <= 1); "
+              "curl's files left unflushed" % (cold / summary["curl"]["wall_s"],
+                                               two / summary["curl_2_cores"]["wall_s"]))
+        print("        ours/(curl, then sync -f) wall = %.2f, on 2 cores = %.2f; both on disk" % (
+            cold / (summary["curl"]["wall_s"] + flush),
+            two / (summary["curl_2_cores"]["wall_s"] + flush)))
         print("        ours/(curl + sha1sum) cpu = %.2f (goal <= 0.6; %.3f s against %.3f + %.3f s)"
               % (ours_cpu / peer_cpu, ours_cpu, summary["curl"]["cpu_s"],
                  summary["sha1sum_8"]["cpu_s"]))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installation benchmark (not part of `make test`): builds the driver, installs the peer tools
 # and the web server when missing, then runs bench/install/run.py.
-# Usage: run.sh [repeats] [two cores, a taskset list; default: the last two]
+# Usage: run.sh [repeats] [two cores, a taskset list; default: the last two] [other driver]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 missing=()
@@ -18,4 +18,4 @@ if ((${#missing[@]})); then
 fi
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$top/build" --target bench_install
-python3 "$top/bench/install/run.py" "$top/build/bench/install/bench_install" "${1:-3}" ${2:+"$2"}
+python3 "$top/bench/install/run.py" "$top/build/bench/install/bench_install" "${1:-3}" "${2:-}" ${3:+"$3"}

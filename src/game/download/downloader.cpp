@@ -179,20 +179,29 @@ Result<Placed> download(const BodyFetch& fetch, const DownloadItem& item, const 
     }
 }
 
-// A single download, on disk for good when it answers success.
-Result<void> download_durably(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop) {
+// A single download, its file system noted in `written` when it put a file in place.
+Result<void> download_noted(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop,
+                            FileSystemSync& written) {
     auto placed = download(fetch, item, stop);
     if (!placed) return fail(std::move(placed.error()));
-    if (!*placed) return {};
-    FileSystemSync sync;
-    sync.add(**placed, item.dest.parent_path());
-    return sync.sync();
+    if (*placed) written.add(**placed, item.dest.parent_path());
+    return {};
 }
+
+// A single download, on disk for good when it answers success.
+Result<void> download_durably(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop) {
+    FileSystemSync written;
+    if (auto done = download_noted(fetch, item, stop, written); !done) return done;
+    return written.sync();
+}
+
+// Who flushes a batch's files: the batch, before it reports its last success, or its caller.
+enum class Flush { BeforeLastReport, ByCaller };
 
 // What a batch's threads share: the items, the next one to take, and the completions handed to
 // the calling thread.
 struct Batch {
-    explicit Batch(const std::vector<DownloadItem>& all) : items(all) {}
+    Batch(const std::vector<DownloadItem>& all, FileSystemSync& noted) : items(all), written(noted) {}
 
     const std::vector<DownloadItem>& items;
     std::atomic<bool> cancelled{false};
@@ -200,7 +209,7 @@ struct Batch {
     std::mutex mutex;
     std::condition_variable finished;
     std::deque<Result<Placed>> completions;
-    FileSystemSync sync;  // under the mutex
+    FileSystemSync& written;  // under the mutex
 
     // The next item to download; none once all are taken or the batch has stopped.
     std::optional<std::size_t> take() {
@@ -221,7 +230,7 @@ struct Batch {
         bool last = false;
         {
             const std::lock_guard lock(mutex);
-            if (result && *result) sync.add(**result, items[index].dest.parent_path());
+            if (result && *result) written.add(**result, items[index].dest.parent_path());
             completions.push_back(std::move(result));
             last = ++completed == items.size();
         }
@@ -337,18 +346,26 @@ Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item) {
 }
 
 Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
+                          FileSystemSync& written) {
+    const std::atomic<bool> never{false};
+    return download_noted(fetch, item, Stop{never, std::nullopt}, written);
+}
+
+Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
                           std::chrono::steady_clock::time_point deadline) {
     const std::atomic<bool> never{false};
     return download_durably(fetch, item, Stop{never, deadline});
 }
 
-Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetch,
-                          const DownloadProgress& progress) {
+namespace {
+
+Result<void> run_batch(const std::vector<DownloadItem>& items, const BodyFetch& fetch,
+                       const DownloadProgress& progress, FileSystemSync& written, Flush flush) {
     const std::uint64_t total = items.size();
     progress(0, total);
     if (items.empty()) return {};
 
-    Batch batch(items);
+    Batch batch(items, written);
     std::vector<std::thread> workers;
     if (fetch.groups && !has_repeated_destination(items)) {
         const std::size_t count = std::min<std::size_t>(group_threads, items.size());
@@ -385,8 +402,8 @@ Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetc
             }
             // The last file is on disk for good before the batch reports it: every completion
             // has been handed over, so no worker touches the noted file systems any more.
-            if (done + 1 == total) {
-                if (auto synced = batch.sync.sync(); !synced) {
+            if (done + 1 == total && flush == Flush::BeforeLastReport) {
+                if (auto synced = batch.written.sync(); !synced) {
                     outcome = std::move(synced);
                     break;
                 }
@@ -396,6 +413,19 @@ Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetc
     }
     for (auto& thread : workers) thread.join();
     return outcome;
+}
+
+}  // namespace
+
+Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetch,
+                          const DownloadProgress& progress) {
+    FileSystemSync written;
+    return run_batch(items, fetch, progress, written, Flush::BeforeLastReport);
+}
+
+Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetch,
+                          const DownloadProgress& progress, FileSystemSync& written) {
+    return run_batch(items, fetch, progress, written, Flush::ByCaller);
 }
 
 }  // namespace daredove

@@ -2,7 +2,8 @@
 // destination, is checked against its published size and digest while it arrives, and is put
 // in place by a rename only when both match. Three attempts per file; batches run at most
 // sixteen downloads at once. A success is answered only once the files it put in place are
-// flushed to disk: a file trusted by its size later must hold its data after a power cut.
+// flushed to disk (or, in the forms given a `FileSystemSync`, by the caller once its whole work
+// ends): a file trusted by its size later must hold its data after a power cut.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "game/download/download_item.hpp"
+#include "game/download/file_system_sync.hpp"
 
 namespace daredove {
 
@@ -36,10 +38,20 @@ Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
 Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
                           std::chrono::steady_clock::time_point deadline);
 
+// Same, the file system noted in `written` instead of flushed: an installation of many parts
+// flushes once, as it ends, while the later parts arrive; its caller flushes `written` before
+// it reports any outcome.
+Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
+                          FileSystemSync& written);
+
 // Downloads every item, at most sixteen at a time. Progress goes (0, n) first, then (k, n)
 // after the k-th success in order of completion, always from the calling thread. The first
 // failure ends the batch: the downloads in flight are abandoned, the rest never start.
 Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetch,
                           const DownloadProgress& progress);
+
+// Same, the file systems noted in `written` instead of flushed, as above.
+Result<void> download_all(std::vector<DownloadItem> items, const BodyFetch& fetch,
+                          const DownloadProgress& progress, FileSystemSync& written);
 
 }  // namespace daredove

@@ -13,6 +13,10 @@ namespace daredove {
 
 namespace {
 
+// A large file's data starts on its way to the disk every this many bytes, while the rest of it
+// arrives.
+constexpr off_t writeback_step = off_t{4} << 20;
+
 DaredoveError last_io_error() { return DaredoveError::io(IoFailure::from_errno(errno)); }
 
 }  // namespace
@@ -70,7 +74,11 @@ Result<PartialFile> PartialFile::open(std::filesystem::path path) {
 }
 
 PartialFile::PartialFile(PartialFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), device_(other.device_) {
+    : path_(std::move(other.path_)),
+      fd_(other.fd_),
+      device_(other.device_),
+      written_(other.written_),
+      written_back_(other.written_back_) {
     other.fd_ = -1;
 }
 
@@ -82,7 +90,17 @@ Result<void> PartialFile::write(std::string_view bytes) {
     if (const std::error_code code = write_all(fd_, bytes)) {
         return fail(DaredoveError::io(IoFailure::from_error_code(code)));
     }
+    written_ += static_cast<off_t>(bytes.size());
+    start_writeback(writeback_step);
     return {};
+}
+
+void PartialFile::start_writeback(off_t at_least) {
+    const off_t pending = written_ - written_back_;
+    if (pending == 0 || pending < at_least) return;
+    // A failure only leaves the work to the flush that ends the install.
+    ::sync_file_range(fd_, written_back_, pending, SYNC_FILE_RANGE_WRITE);
+    written_back_ = written_;
 }
 
 Result<void> PartialFile::make_executable() {
@@ -94,7 +112,7 @@ Result<void> PartialFile::rename_onto(const std::filesystem::path& dest) {
     // The file's data starts on its way to the disk now, while the rest of the batch arrives,
     // rather than all at once in the flush that ends the batch. A failure here only leaves the
     // work to that flush.
-    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    start_writeback(0);
     if (::rename(path_.c_str(), dest.c_str()) != 0) return fail(last_io_error());
     return {};
 }

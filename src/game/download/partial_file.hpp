@@ -36,10 +36,14 @@ class PartialFile {
   private:
     PartialFile(std::filesystem::path path, int fd, dev_t device)
         : path_(std::move(path)), fd_(fd), device_(device) {}
+    // Starts the writeback of what was written since the last start, once it is large enough.
+    void start_writeback(off_t at_least);
 
     std::filesystem::path path_;
     int fd_ = -1;
     dev_t device_ = 0;
+    off_t written_ = 0;       // bytes written so far
+    off_t written_back_ = 0;  // bytes whose writeback has been started
 };
 
 }  // namespace daredove

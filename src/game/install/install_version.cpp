@@ -35,7 +35,8 @@ Result<std::filesystem::path> version_file(const std::filesystem::path& versions
 
 Result<std::filesystem::path> vanilla_file(const std::filesystem::path& path,
                                            const BodyFetch& fetch, const std::string& minecraft,
-                                           const InstallSources& sources) {
+                                           const InstallSources& sources,
+                                           FileSystemSync& written) {
     if (path_exists(path)) return path;
     auto body =
         fetch_body(fetch, sources.version_manifest_base + std::string(version_manifest_path));
@@ -51,7 +52,8 @@ Result<std::filesystem::path> vanilla_file(const std::filesystem::path& path,
     }
     auto downloaded = download_one(
         fetch,
-        DownloadItem{std::nullopt, ExpectedHash::sha1(entry->sha1), entry->url, path, false});
+        DownloadItem{std::nullopt, ExpectedHash::sha1(entry->sha1), entry->url, path, false},
+        written);
     if (!downloaded) return fail(std::move(downloaded.error()));
     return path;
 }
@@ -74,10 +76,11 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 // "minecraftArguments" text instead of the argument lists: the game could not be started from
 // them, so such a file is refused before anything more is downloaded for it.
 Result<VersionJson> vanilla_version(const InstallFolders& folders, const BodyFetch& fetch,
-                                    const std::string& minecraft, const InstallSources& sources) {
+                                    const std::string& minecraft, const InstallSources& sources,
+                                    FileSystemSync& written) {
     auto path = version_file(folders.versions, minecraft, ".json");
     if (!path) return fail(std::move(path.error()));
-    if (auto placed = vanilla_file(*path, fetch, minecraft, sources); !placed) {
+    if (auto placed = vanilla_file(*path, fetch, minecraft, sources, written); !placed) {
         return fail(std::move(placed.error()));
     }
     auto vanilla = read_version_json(*path);
@@ -95,7 +98,7 @@ Result<VersionJson> vanilla_version(const InstallFolders& folders, const BodyFet
 // game version.
 Result<VersionJson> fabric_version(const InstallFolders& folders, const BodyFetch& fetch,
                                    const std::string& minecraft, const std::string& loader,
-                                   const InstallSources& sources) {
+                                   const InstallSources& sources, FileSystemSync& written) {
     const std::string fabric_id = "fabric-loader-" + loader + "-" + minecraft;
     auto path = version_file(folders.versions, fabric_id, ".json");
     if (!path) return fail(std::move(path.error()));
@@ -103,8 +106,8 @@ Result<VersionJson> fabric_version(const InstallFolders& folders, const BodyFetc
         const std::string url = sources.fabric_meta + "/v2/versions/loader/" +
                                 percent_encode_segment(minecraft) + "/" +
                                 percent_encode_segment(loader) + "/profile/json";
-        auto downloaded =
-            download_one(fetch, DownloadItem{std::nullopt, std::nullopt, url, *path, false});
+        auto downloaded = download_one(
+            fetch, DownloadItem{std::nullopt, std::nullopt, url, *path, false}, written);
         if (!downloaded) return fail(std::move(downloaded.error()));
     }
     return read_version_json(*path);
@@ -114,11 +117,12 @@ Result<VersionJson> fabric_version(const InstallFolders& folders, const BodyFetc
 Result<std::filesystem::path> java_runtime(const InstallFolders& folders, const BodyFetch& fetch,
                                            const VersionJson& version,
                                            const InstallReporter& progress,
-                                           const InstallSources& sources) {
+                                           const InstallSources& sources,
+                                           FileSystemSync& written) {
     const std::string component = version.java_version ? version.java_version->component
                                                        : std::string(default_java_component);
     return ensure_java(folders.runtimes, component, fetch, progress,
-                       JavaSource{sources.launcher_meta, sources.platform});
+                       JavaSource{sources.launcher_meta, sources.platform}, written);
 }
 
 // What the game is started from besides the runtime and the assets: the libraries, the client
@@ -159,14 +163,15 @@ Result<GameFiles> game_files(const InstallFolders& folders, const BodyFetch& fet
 
 // The asset index, fetched when needed and read again from disk.
 Result<AssetIndex> asset_index(const InstallFolders& folders, const BodyFetch& fetch,
-                               const VersionJson& version) {
+                               const VersionJson& version, FileSystemSync& written) {
     if (!version.asset_index) return fail(DaredoveError::invalid_version("index d'assets absent"));
     const AssetIndexRef& reference = *version.asset_index;
     auto path = child_named(folders.assets / "indexes", reference.id + ".json");
     if (!path) return fail(std::move(path.error()));
     if (auto fetched =
             download_one(fetch, DownloadItem{reference.size, ExpectedHash::sha1(reference.sha1),
-                                             reference.url, *path, false});
+                                             reference.url, *path, false},
+                         written);
         !fetched) {
         return fail(std::move(fetched.error()));
     }
@@ -178,10 +183,38 @@ Result<AssetIndex> asset_index(const InstallFolders& folders, const BodyFetch& f
 // The index's objects, one download per distinct hash.
 Result<void> download_assets(const InstallFolders& folders, const BodyFetch& fetch,
                              const AssetIndex& index, const InstallReporter& progress,
-                             const InstallSources& sources) {
+                             const InstallSources& sources, FileSystemSync& written) {
     auto objects = asset_download_items(index, folders.assets / "objects", sources.asset_base);
     if (!objects) return fail(std::move(objects.error()));
-    return download_all(std::move(*objects), fetch, phase(progress, "assets"));
+    return download_all(std::move(*objects), fetch, phase(progress, "assets"), written);
+}
+
+// Every part of the installation, its files' file systems noted in `written`.
+Result<InstalledVersion> install_parts(const InstallFolders& folders, const BodyFetch& fetch,
+                                       const std::string& minecraft, const std::string& loader,
+                                       const InstallReporter& progress,
+                                       const InstallSources& sources, FileSystemSync& written) {
+    auto vanilla = vanilla_version(folders, fetch, minecraft, sources, written);
+    if (!vanilla) return fail(std::move(vanilla.error()));
+    auto fabric = fabric_version(folders, fetch, minecraft, loader, sources, written);
+    if (!fabric) return fail(std::move(fabric.error()));
+    auto java = java_runtime(folders, fetch, *vanilla, progress, sources, written);
+    if (!java) return fail(std::move(java.error()));
+    auto files = game_files(folders, fetch, *vanilla, *fabric, sources.platform);
+    if (!files) return fail(std::move(files.error()));
+    if (auto done = download_all(std::move(files->items), fetch, phase(progress, "libraries"),
+                                 written);
+        !done) {
+        return fail(std::move(done.error()));
+    }
+    auto index = asset_index(folders, fetch, *vanilla, written);
+    if (!index) return fail(std::move(index.error()));
+    if (auto done = download_assets(folders, fetch, *index, progress, sources, written); !done) {
+        return fail(std::move(done.error()));
+    }
+    return InstalledVersion{std::move(*java), std::move(*vanilla), std::move(*fabric),
+                            std::move(files->classpath_entries),
+                            std::move(files->logging_argument)};
 }
 
 }  // namespace
@@ -196,26 +229,14 @@ Result<InstalledVersion> install_game_version(const InstallFolders& folders, con
                                               const std::string& loader,
                                               const InstallReporter& progress,
                                               const InstallSources& sources) {
-    auto vanilla = vanilla_version(folders, fetch, minecraft, sources);
-    if (!vanilla) return fail(std::move(vanilla.error()));
-    auto fabric = fabric_version(folders, fetch, minecraft, loader, sources);
-    if (!fabric) return fail(std::move(fabric.error()));
-    auto java = java_runtime(folders, fetch, *vanilla, progress, sources);
-    if (!java) return fail(std::move(java.error()));
-    auto files = game_files(folders, fetch, *vanilla, *fabric, sources.platform);
-    if (!files) return fail(std::move(files.error()));
-    if (auto done = download_all(std::move(files->items), fetch, phase(progress, "libraries"));
-        !done) {
-        return fail(std::move(done.error()));
-    }
-    auto index = asset_index(folders, fetch, *vanilla);
-    if (!index) return fail(std::move(index.error()));
-    if (auto done = download_assets(folders, fetch, *index, progress, sources); !done) {
-        return fail(std::move(done.error()));
-    }
-    return InstalledVersion{std::move(*java), std::move(*vanilla), std::move(*fabric),
-                            std::move(files->classpath_entries),
-                            std::move(files->logging_argument)};
+    // One flush for the whole installation, after its last part, whatever the outcome: the
+    // files put in place are trusted by their size on the next start, and each part's files
+    // reach the disk while the next part arrives.
+    FileSystemSync written;
+    auto installed = install_parts(folders, fetch, minecraft, loader, progress, sources, written);
+    auto flushed = written.sync();
+    if (installed && !flushed) return fail(std::move(flushed.error()));
+    return installed;
 }
 
 Result<InstalledVersion> install_version(const Paths& paths, const HttpClient& client,

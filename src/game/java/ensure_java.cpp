@@ -36,7 +36,7 @@ bool matches_reference(const std::string& body, const RuntimeManifestRef& refere
 Result<std::filesystem::path> ensure_java(const std::filesystem::path& runtimes_folder,
                                           const std::string& component, const BodyFetch& fetch,
                                           const InstallReporter& progress,
-                                          const JavaSource& source) {
+                                          const JavaSource& source, FileSystemSync& written) {
     auto index_body = fetch_body(fetch, source.launcher_meta + std::string(runtime_index_path));
     if (!index_body) return fail(std::move(index_body.error()));
     auto index = parse_runtime_index(*index_body);
@@ -89,7 +89,7 @@ Result<std::filesystem::path> ensure_java(const std::filesystem::path& runtimes_
     auto downloaded =
         download_all(std::move(items), fetch, [&](std::uint64_t done, std::uint64_t total) {
             progress(InstallProgress{"java", done, total});
-        });
+        }, written);
     if (!downloaded) return fail(std::move(downloaded.error()));
 
     for (const auto& [relative, file] : manifest->files) {

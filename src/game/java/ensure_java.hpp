@@ -8,6 +8,7 @@
 #include "game/common/install_progress.hpp"
 #include "game/common/target_platform.hpp"
 #include "game/download/download_item.hpp"
+#include "game/download/file_system_sync.hpp"
 
 namespace daredove {
 
@@ -20,9 +21,10 @@ struct JavaSource {
     TargetPlatform platform;
 };
 
+// The file systems its files were written to are noted in `written`, for the caller to flush.
 Result<std::filesystem::path> ensure_java(const std::filesystem::path& runtimes_folder,
                                           const std::string& component, const BodyFetch& fetch,
                                           const InstallReporter& progress,
-                                          const JavaSource& source);
+                                          const JavaSource& source, FileSystemSync& written);
 
 }  // namespace daredove

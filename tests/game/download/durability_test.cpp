@@ -11,8 +11,11 @@
 #include <mutex>
 #include <vector>
 
+#include "fakes/fake_mojang.hpp"
 #include "fakes/temp_dir.hpp"
 #include "game/download/downloader.hpp"
+#include "game/download/http_fetch.hpp"
+#include "game/install/install_version.hpp"
 
 namespace {
 
@@ -29,6 +32,8 @@ struct FlushLog {
     std::mutex mutex;
     bool watching = false;
     std::vector<std::filesystem::path> watched;
+    // A folder whose every file and link counts as watched, whatever stands there at a flush.
+    std::filesystem::path watched_tree;
     std::vector<Flush> flushes;
 };
 
@@ -47,6 +52,13 @@ void note_flush(int fd, bool whole_file_system) {
     for (const auto& path : log.watched) {
         struct stat named {};
         if (::stat(path.c_str(), &named) == 0) flush.in_place.push_back(path);
+    }
+    std::error_code error;
+    if (!log.watched_tree.empty()) {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(log.watched_tree, error)) {
+            if (!entry.is_directory(error)) flush.in_place.push_back(entry.path());
+        }
     }
     log.flushes.push_back(std::move(flush));
 }
@@ -86,6 +98,7 @@ struct DurabilityTest : ::testing::Test {
         const std::lock_guard lock(flush_log().mutex);
         flush_log().watching = true;
         flush_log().watched.clear();
+        flush_log().watched_tree.clear();
         flush_log().flushes.clear();
     }
     ~DurabilityTest() override {
@@ -163,6 +176,54 @@ TEST_F(DurabilityTest, FilesAlreadyInPlaceAskForNoFlush) {
     ASSERT_TRUE(download_all({kept}, answering("hello"), [](std::uint64_t, std::uint64_t) {}));
     ASSERT_TRUE(download_one(answering("hello"), kept));
     EXPECT_TRUE(flushes().empty());
+}
+
+// Every file and link below `root`.
+std::vector<std::filesystem::path> files_below(const std::filesystem::path& root) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_directory()) found.push_back(entry.path());
+    }
+    return found;
+}
+
+// An installation is several batches and single downloads (version files, runtime, libraries,
+// asset index, assets): it flushes once, after the last, rather than after each; and a failed
+// one flushes what it put in place, which the next start trusts by its size.
+TEST_F(DurabilityTest, AnInstallationFlushesOnceAfterItsLastFileWhateverItsOutcome) {
+    for (const bool an_asset_is_missing : {false, true}) {
+        SCOPED_TRACE(an_asset_is_missing ? "failed install" : "whole install");
+        testing::FakeServer server;
+        testing::FakeMojang mojang{server};
+        if (an_asset_is_missing) {
+            mojang.asset_index["objects"]["minecraft/missing.ogg"] = {
+                {"hash", std::string(40, '0')}, {"size", 3}};
+        }
+        mojang.publish();
+        const auto root = dir / (an_asset_is_missing ? "failed" : "whole");
+        {
+            const std::lock_guard lock(flush_log().mutex);
+            flush_log().watched_tree = root;
+            flush_log().flushes.clear();
+        }
+        const HttpClient client;
+        auto installed = install_game_version(
+            {root / "versions", root / "libraries", root / "assets", root / "runtimes"},
+            body_fetch(client), mojang.minecraft, mojang.loader, [](const InstallProgress&) {},
+            install_sources(mojang.endpoints()));
+        EXPECT_EQ(static_cast<bool>(installed), !an_asset_is_missing);
+
+        const auto all = flushes();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_TRUE(all.front().whole_file_system);
+        const auto placed = files_below(root);
+        // The failed one stops in the assets, after the runtime and the libraries.
+        EXPECT_TRUE(std::filesystem::exists(root / "versions/1.21.1/1.21.1.jar"));
+        for (const auto& path : placed) {
+            EXPECT_NE(std::ranges::find(all.front().in_place, path), all.front().in_place.end())
+                << path;
+        }
+    }
 }
 
 }  // namespace

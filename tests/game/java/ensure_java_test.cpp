@@ -74,12 +74,13 @@ struct EnsureJavaTest : ::testing::Test {
     FakeMojang mojang{server};
     HttpClient client;
     std::vector<InstallProgress> reports;
+    FileSystemSync written;
 
     Result<std::filesystem::path> run(const TargetPlatform& platform = host_platform()) {
         return ensure_java(
             dir / "runtimes", mojang.component, body_fetch(client),
             [&](const InstallProgress& p) { reports.push_back(p); },
-            JavaSource{server.base_url(), platform});
+            JavaSource{server.base_url(), platform}, written);
     }
 };
 
@@ -117,9 +118,11 @@ TEST_F(EnsureJavaTest, InstallsIntoOneFolderAtOnceAllSucceed) {
     for (int n = 0; n < kInstalls; ++n) {
         installs.emplace_back([&, n] {
             start.arrive_and_wait();
+            FileSystemSync noted;
             auto java = ensure_java(
                 dir / "runtimes", mojang.component, body_fetch(client),
-                [](const InstallProgress&) {}, JavaSource{server.base_url(), host_platform()});
+                [](const InstallProgress&) {}, JavaSource{server.base_url(), host_platform()},
+                noted);
             if (!java) errors[n] = java.error().message();
         });
     }
@@ -175,7 +178,7 @@ TEST_F(EnsureJavaTest, OnlyTheUsedEntryMustGiveItsDigestAndSizeInTheirTypes) {
         const HttpClient fresh_client;
         auto refused = ensure_java(dir / "other-runtimes", fresh.component,
                                    body_fetch(fresh_client), [](const InstallProgress&) {},
-                                   JavaSource{fresh_server.base_url(), host_platform()});
+                                   JavaSource{fresh_server.base_url(), host_platform()}, written);
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().kind(), DaredoveError::Kind::Network);
         EXPECT_THAT(refused.error().message(), ::testing::HasSubstr("error decoding response body"));
@@ -204,7 +207,8 @@ TEST_F(EnsureJavaTest, NamesLeavingTheRuntimeFolderAreRefusedAndNothingIsWritten
         const HttpClient fresh_client;  // closed before its server stops
         auto java = ensure_java(
             dir / "runtimes", fresh.component, body_fetch(fresh_client),
-            [](const InstallProgress&) {}, JavaSource{fresh_server.base_url(), host_platform()});
+            [](const InstallProgress&) {}, JavaSource{fresh_server.base_url(), host_platform()},
+            written);
         ASSERT_FALSE(java);
         EXPECT_EQ(java.error().kind(), DaredoveError::Kind::InvalidVersion);
         EXPECT_FALSE(std::filesystem::exists(dir / "escape"));

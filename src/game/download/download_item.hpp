@@ -47,22 +47,30 @@ class FetchGroup {
 };
 
 // One GET of `url`, its body handed to the sink as it arrives. Network for an address that
-// cannot be used, a failed exchange or a status from 400 to 599. Called from several threads
-// at once by a batch. A fetch that can also make groups lets a batch's threads serve several
-// transfers each.
+// cannot be used, a failed exchange or a status from 400 to 599; Corrupted for a body longer
+// than `max_body_bytes`, when one is given, none of it past the bound reaching the sink.
+// Called from several threads at once by a batch. A fetch that can also make groups lets a
+// batch's threads serve several transfers each.
 struct BodyFetch {
-    using One = std::function<FetchResult(const std::string& url, const PieceSink& sink)>;
+    using One = std::function<FetchResult(const std::string& url, const PieceSink& sink,
+                                          std::optional<std::uint64_t> max_body_bytes)>;
     using Groups = std::function<std::unique_ptr<FetchGroup>()>;
 
+    // A plain fetch of bodies that never come near a bound, which it leaves unused.
     template <typename Function>
         requires(!std::is_same_v<std::remove_cvref_t<Function>, BodyFetch> &&
                  std::is_invocable_r_v<FetchResult, Function&, const std::string&,
                                        const PieceSink&>)
-    BodyFetch(Function function) : one(std::move(function)) {}  // NOLINT: a plain fetch
+    BodyFetch(Function function)  // NOLINT: converts
+        : one([function = std::move(function)](const std::string& url, const PieceSink& sink,
+                                               std::optional<std::uint64_t>) mutable {
+              return function(url, sink);
+          }) {}
     BodyFetch(One plain, Groups grouped) : one(std::move(plain)), groups(std::move(grouped)) {}
 
-    FetchResult operator()(const std::string& url, const PieceSink& sink) const {
-        return one(url, sink);
+    FetchResult operator()(const std::string& url, const PieceSink& sink,
+                           std::optional<std::uint64_t> max_body_bytes = std::nullopt) const {
+        return one(url, sink, max_body_bytes);
     }
 
     One one;

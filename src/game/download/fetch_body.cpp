@@ -4,16 +4,13 @@ namespace daredove {
 
 Result<std::string> fetch_body(const BodyFetch& fetch, const std::string& url) {
     std::string body;
-    bool too_large = false;
-    auto fetched = fetch(url, [&](std::string_view piece) {
-        if (body.size() + piece.size() > max_document_bytes) {
-            too_large = true;
-            return false;
-        }
-        body.append(piece);
-        return true;
-    });
-    if (too_large) return fail(DaredoveError::corrupted(url));
+    auto fetched = fetch(
+        url,
+        [&body](std::string_view piece) {
+            body.append(piece);
+            return true;
+        },
+        max_document_bytes);
     if (!fetched) return fail(std::move(fetched.error()));
     return body;
 }

@@ -9,7 +9,8 @@
 namespace daredove {
 
 // Far above any real document (an asset index is about 500 KiB); a longer body is abandoned as
-// soon as it passes this and counts as corrupted.
+// soon as it passes this, or before it starts when its announced length does, and counts as
+// corrupted.
 inline constexpr std::size_t max_document_bytes = 64u << 20;
 
 Result<std::string> fetch_body(const BodyFetch& fetch, const std::string& url);

@@ -427,12 +427,40 @@ TEST_F(DownloaderTest, ABodyLongerThanItsSizeIsCutAtOnce) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), DaredoveError::Kind::Corrupted);
     EXPECT_EQ(delivered, 0u);  // not one piece past the published size, in any attempt
+}
 
-    delivered = 0;
-    const auto document = fetch_body(fetch, "http://fake/huge");
-    ASSERT_FALSE(document);
-    EXPECT_EQ(document.error().kind(), DaredoveError::Kind::Corrupted);
-    EXPECT_LE(delivered, max_document_bytes);
+// A document is bounded by the HTTP client itself: a body past the bound, announced or found
+// out by reading, is abandoned and counts as corrupted.
+TEST(DownloaderOverHttp, ADocumentPastItsBoundIsCorruptedWhetherAnnouncedOrNot) {
+    testing::FakeServer http;
+    std::atomic<std::size_t> sent{0};
+    http.on_get(testing::FakeServer::exact("/chunked"),
+                [&sent](const httplib::Request&, httplib::Response& response) {
+                    response.set_chunked_content_provider(
+                        "application/json", [&sent](std::size_t offset, httplib::DataSink& sink) {
+                            if (offset > 2 * max_document_bytes) {
+                                sink.done();
+                                return true;
+                            }
+                            const std::string piece(1 << 20, ' ');
+                            sent += piece.size();
+                            return sink.write(piece.data(), piece.size());
+                        });
+                });
+    http.serve_short("/announced", "{}", max_document_bytes + 1);
+    http.serve("/fitting", std::string(max_document_bytes, ' '));
+    const HttpClient client;
+    for (const char* path : {"/chunked", "/announced"}) {
+        SCOPED_TRACE(path);
+        const auto document = fetch_body(body_fetch(client), http.url(path));
+        ASSERT_FALSE(document);
+        EXPECT_EQ(document.error().kind(), DaredoveError::Kind::Corrupted);
+        EXPECT_EQ(document.error().payload(), http.url(path));
+    }
+    EXPECT_LT(sent.load(), 2 * max_document_bytes);
+    const auto fitting = fetch_body(body_fetch(client), http.url("/fitting"));
+    ASSERT_TRUE(fitting) << fitting.error().message();
+    EXPECT_EQ(fitting->size(), max_document_bytes);
 }
 
 TEST_F(DownloaderTest, TheDeadlineBoundsAllAttemptsTogether) {

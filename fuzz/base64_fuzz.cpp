@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "crypto/base64.hpp"
-#include "game/manifest/verify.hpp"
+#include "lib/white_space.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (auto bytes = daredove::base64_decode_strict(text)) {
         if (daredove::base64_encode(*bytes) != text) std::abort();
     }
-    std::string_view trimmed = daredove::trim_unicode_white_space(text);
+    std::string_view trimmed = daredove::trim_unicode(text);
     if (trimmed.size() > text.size() || text.find(trimmed) == std::string_view::npos) std::abort();
     return 0;
 }

@@ -1,6 +1,6 @@
-// Unicode white space (the White_Space property) in valid UTF-8 text: trimming at the ends and
-// splitting into words. The console's lines, the settings' Java options and the mods' version
-// constraints are all valid UTF-8 by the time they get here.
+// Unicode white space (the White_Space property) in UTF-8 text: trimming at the ends and
+// splitting into words. Only a well-formed character is ever white space, so bytes that are not
+// UTF-8 (a signature file's, say) stay as they are.
 #pragma once
 
 #include <string_view>

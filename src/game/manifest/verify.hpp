@@ -16,7 +16,4 @@ namespace daredove {
 Result<Manifest> verify_manifest(std::string_view document, std::string_view signature_text,
                                  std::string_view public_key);
 
-// The text without the Unicode white space (White_Space property) at either end.
-std::string_view trim_unicode_white_space(std::string_view text);
-
 }  // namespace daredove

@@ -104,6 +104,11 @@ TEST_F(VerifyManifest, SignatureTable) {
         {"spaces before", [](const std::string& s) { return "   " + s; }, true},
         {"no-break space before", [](const std::string& s) { return "\xc2\xa0" + s; }, true},
         {"ideographic space after", [](const std::string& s) { return s + "\xe3\x80\x80"; }, true},
+        // Only a well-formed character is white space: not the overlong form of a space, nor
+        // a no-break space's second byte alone.
+        {"overlong space before", [](const std::string& s) { return "\xc0\xa0" + s; }, false},
+        {"stray continuation byte after", [](const std::string& s) { return s + "\xa0"; },
+         false},
         {"broken over two lines",
          [](const std::string& s) { return s.substr(0, 44) + "\n" + s.substr(44); }, false},
         {"without its pads", [](const std::string& s) { return s.substr(0, 86); }, false},

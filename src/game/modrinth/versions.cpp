@@ -4,6 +4,21 @@
 
 namespace daredove::modrinth {
 
+namespace {
+
+// A lookup body by the files' SHA-512 digests, its object left open for more keys.
+json::Writer hash_query(const std::vector<std::string>& hashes) {
+    json::Writer body(json::Style::Compact);
+    body.begin_object();
+    body.key("hashes");
+    write_text_array(body, hashes);
+    body.key("algorithm");
+    body.string("sha512");
+    return body;
+}
+
+}  // namespace
+
 Result<std::vector<Version>> list_project_versions(const Client& client,
                                                    std::string_view project_id,
                                                    std::string_view game_version) {
@@ -24,12 +39,7 @@ Result<Version> get_version(const Client& client, std::string_view version_id) {
 
 Result<VersionsByHash> lookup_versions_by_hash(const Client& client,
                                                const std::vector<std::string>& hashes) {
-    json::Writer body(json::Style::Compact);
-    body.begin_object();
-    body.key("hashes");
-    write_text_array(body, hashes);
-    body.key("algorithm");
-    body.string("sha512");
+    json::Writer body = hash_query(hashes);
     body.end_object();
     return post_record<VersionsByHash>(client, "version_files", body.take());
 }
@@ -37,12 +47,7 @@ Result<VersionsByHash> lookup_versions_by_hash(const Client& client,
 Result<VersionsByHash> lookup_updates_by_hash(const Client& client,
                                               const std::vector<std::string>& hashes,
                                               std::string_view game_version) {
-    json::Writer body(json::Style::Compact);
-    body.begin_object();
-    body.key("hashes");
-    write_text_array(body, hashes);
-    body.key("algorithm");
-    body.string("sha512");
+    json::Writer body = hash_query(hashes);
     body.key("loaders");
     write_text_array(body, {"fabric"});
     body.key("game_versions");

@@ -15,19 +15,6 @@
 namespace daredove {
 namespace {
 
-GdkPixbuf* pixbuf_from_png(const IconImage& icon) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    if (!loader) return nullptr;
-    GdkPixbuf* pixbuf = nullptr;
-    if (gdk_pixbuf_loader_write(loader, icon.png.data(), icon.png.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-        if (pixbuf) g_object_ref(pixbuf);
-    }
-    g_object_unref(loader);
-    return pixbuf;
-}
-
 // Answers a scheme request with a body, a status and the page's headers.
 void finish(WebKitURISchemeRequest* request, guint status, std::string_view content_type,
             GBytes* body) {
@@ -163,12 +150,7 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
     std::string url = std::string(page_origin) + "/" + config.url;
     webkit_web_view_load_uri(view_, url.c_str());
     // The icon is decoded once the web process is on its way to the first screen, not before.
-    if (icon) {
-        if (GdkPixbuf* pixbuf = pixbuf_from_png(*icon)) {
-            gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
-            g_object_unref(pixbuf);
-        }
-    }
+    if (icon) icon_ = std::make_unique<WindowIcon>(window_, *icon);
 }
 
 // The frameless top-level window, with the page's sizes and behaviour.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/app_context.hpp"
+#include "gtk/window_icon.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 #include "shell/window.hpp"
@@ -89,6 +90,7 @@ private:
     GdkWindowState state_ = GdkWindowState(0);
     int last_width_ = 0;
     int last_height_ = 0;
+    std::unique_ptr<WindowIcon> icon_;
 };
 
 }  // namespace daredove

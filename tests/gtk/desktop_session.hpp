@@ -3,6 +3,7 @@
 // what each launched program printed and how it ended, and shows both when the test failed.
 #pragma once
 
+#include <algorithm>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -246,6 +247,30 @@ public:
         }
         if (data) XFree(data);
         return result;
+    }
+
+    // The largest side of the icons the window gives the window manager (0: none).
+    unsigned long icon_size(::Window window) {
+        Atom icon = XInternAtom(display_, "_NET_WM_ICON", True);
+        if (icon == None) return 0;
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        unsigned long largest = 0;
+        if (XGetWindowProperty(display_, window, icon, 0, 1 << 22, False, AnyPropertyType, &type,
+                               &format, &items, &after, &data) == Success &&
+            data && format == 32) {
+            // Width, height, then width × height pixels, for each size in turn.
+            auto* values = reinterpret_cast<unsigned long*>(data);
+            for (unsigned long at = 0; at + 2 <= items;) {
+                const unsigned long width = values[at], height = values[at + 1];
+                largest = std::max({largest, width, height});
+                at += 2 + width * height;
+            }
+        }
+        if (data) XFree(data);
+        return largest;
     }
 
     // Asks the window to close, as a window manager's close button does.

@@ -56,6 +56,8 @@ TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
     EXPECT_EQ(window->x, (1920 - 1100) / 2);
     EXPECT_EQ(window->y, (1080 - 680) / 2);
     EXPECT_TRUE(session.undecorated(window->id));
+    // The program's icon, whole, reaches the window manager once the window is up.
+    EXPECT_TRUE(wait_until([&] { return session.icon_size(window->id) == 256; }, kPatience));
 
     DesktopSession::PixelCount pixels;
     bool answered = wait_until(

@@ -24,13 +24,6 @@ namespace {
     std::abort();
 }
 
-// libcurl's process-wide set-up, done once on first use; the function-local static makes the
-// first call thread-safe and keeps the set-up alive until exit.
-void ensure_curl_initialised() {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialised) client_unavailable();
-}
-
 // `location` read against `base` as libcurl reads it when it follows: absolute, scheme lower-case.
 std::optional<std::string> resolve_location(const char* base, const std::string& location) {
     UrlHandle url(curl_url());
@@ -257,10 +250,9 @@ struct HttpClient::Shared {
     }
 };
 
+// Nothing of libcurl is touched before the first exchange: the library is opened then.
 HttpClient::HttpClient(HttpClientOptions options) : shared_(std::make_unique<Shared>()) {
-    ensure_curl_initialised();
     shared_->options = std::move(options);
-    shared_->give_back(shared_->borrow());  // fail now, not on the first exchange
 }
 
 HttpClient::~HttpClient() = default;

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "desktop_session.hpp"
@@ -69,6 +70,13 @@ TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
     session.screenshot(std::filesystem::path(DAREDOVE_ARTIFACTS) / "placeholder.png");
     EXPECT_TRUE(answered) << "the page never showed the bridge's answer";
     EXPECT_GT(pixels.distinct, 20) << "blank page";
+    // Nothing has been exchanged with a service: the network library is not loaded yet, so it
+    // took nothing from the way to the first screen.
+    std::ifstream maps("/proc/" + std::to_string(app) + "/maps");
+    ASSERT_TRUE(maps) << "the launcher's memory map cannot be read";
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
+    EXPECT_NE(mapped.find("libgtk-3"), std::string::npos) << "no libraries in the memory map";
+    EXPECT_EQ(mapped.find("libcurl"), std::string::npos) << "libcurl was loaded at the start";
 
     // keepInTray is on by default: closing only hides the window; a second launch brings it
     // back and ends with 0.

@@ -10,6 +10,9 @@
 //     handler receives {event, id, payload}.
 //   windowLabel, webviewLabel: the labels of this page's window and web view ("main").
 //   resizeEvent: the name of the window's resize event ("window-resized"; payload {width, height}).
+// The launcher's page waits for the store and the session before its first screen: both are
+// asked for as the document starts, while the page's own code still loads, and the page's first
+// call of each without arguments gets that answer.
 (() => {
     "use strict";
     if (window.__DAREDOVE_BRIDGE__) return;
@@ -60,10 +63,28 @@
         throw value;
     }
 
+    const askedAtStart = new Map();
+
+    function askAtStart(command) {
+        const answer = post(command, {});
+        answer.catch(() => {});  // the page's own call sees a refusal, if any
+        askedAtStart.set(command, answer);
+    }
+
+    // A call whose message is the one sent at the start.
+    function withoutArguments(args) {
+        return args === undefined || JSON.stringify(args) === "{}";
+    }
+
     function invoke(command, args, options) {
         if (args instanceof ArrayBuffer) args = new Uint8Array(args);
         if (args instanceof Uint8Array) {
             return postRaw(command, args, options && options.headers);
+        }
+        const early = askedAtStart.get(command);
+        if (early && withoutArguments(args)) {
+            askedAtStart.delete(command);
+            return early;
         }
         return post(command, args === undefined ? {} : args);
     }
@@ -108,6 +129,11 @@
         event.preventDefault();
         invoke("plugin:opener|open_url", { url: url.href }).catch(() => {});
     }, true);
+
+    if (window.location.href.startsWith(origin + "/")) {
+        askAtStart("get_stored");
+        askAtStart("restore_session");
+    }
 
     Object.defineProperty(window, "__DAREDOVE_BRIDGE__", {
         value: Object.freeze({

@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <charconv>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,9 @@
 
 namespace daredove {
 namespace {
+
+// How long the work that waits for the page's first load waits at most, should it never finish.
+constexpr std::chrono::milliseconds page_load_patience{3000};
 
 // Answers a scheme request with a body, a status and the page's headers.
 void finish(WebKitURISchemeRequest* request, guint status, std::string_view content_type,
@@ -138,7 +142,8 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
       assets_(assets),
       bridge_(bridge),
       events_(events),
-      on_destroyed_(std::move(on_destroyed)) {
+      on_destroyed_(std::move(on_destroyed)),
+      after_first_load_(page_load_patience) {
     make_window(config);
     make_web_context(web_automation);
     make_content_manager(bridge_script);
@@ -150,7 +155,10 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
     std::string url = std::string(page_origin) + "/" + config.url;
     webkit_web_view_load_uri(view_, url.c_str());
     // The icon is decoded once the web process is on its way to the first screen, not before.
-    if (icon) icon_ = std::make_unique<WindowIcon>(window_, *icon);
+    if (icon) {
+        icon_ = std::make_unique<WindowIcon>(window_, *icon);
+        after_first_load([this] { icon_->hand_over(); });
+    }
 }
 
 // The frameless top-level window, with the page's sizes and behaviour.
@@ -223,6 +231,15 @@ void GtkMainWindow::connect_signals() {
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(window_, "size-allocate", G_CALLBACK(on_size_allocate), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+}
+
+void GtkMainWindow::after_first_load(std::function<void()> task) {
+    after_first_load_.add(std::move(task));
+}
+
+void GtkMainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkMainWindow*>(data)->after_first_load_.page_loaded();
 }
 
 // A WebDriver session drives the one web view there is: it gets the main window's view

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/app_context.hpp"
+#include "gtk/after_first_load.hpp"
 #include "gtk/window_icon.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
@@ -51,6 +52,8 @@ public:
     void run_script(const std::string& script);
     // Whether the web view shows the embedded page.
     bool on_embedded_page() const;
+    // Runs `task` on the main thread once the page's first screen is on its way (AfterFirstLoad).
+    void after_first_load(std::function<void()> task);
 
 private:
     // The constructor's steps, in their order.
@@ -74,6 +77,7 @@ private:
     static void on_destroy(GtkWidget* widget, gpointer self);
     static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
     static void on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
                                       gpointer self);
 
@@ -91,6 +95,7 @@ private:
     int last_width_ = 0;
     int last_height_ = 0;
     std::unique_ptr<WindowIcon> icon_;
+    AfterFirstLoad after_first_load_;
 };
 
 }  // namespace daredove

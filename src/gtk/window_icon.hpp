@@ -1,6 +1,6 @@
-// The main window's icon, handed to the window system once the loop is idle after the window
-// first shows: its sizes (half a megabyte of pixels for the 256-pixel icon) take about 20 ms to
-// send, which the first screen need not wait for.
+// The main window's icon, decoded when the window is made and handed to the window system later
+// (`hand_over`): its sizes (half a megabyte of pixels for the 256-pixel icon) take about 20 ms
+// of the main thread to send, which the first screen need not wait for.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -17,14 +17,12 @@ class WindowIcon {
     WindowIcon(const WindowIcon&) = delete;
     WindowIcon& operator=(const WindowIcon&) = delete;
 
-  private:
-    static void on_map(GtkWidget* window, gpointer self);
-    static gboolean on_idle(gpointer self);
+    // Gives the window its icon, once; nothing when the window is gone.
+    void hand_over();
 
+  private:
     GtkWidget* window_ = nullptr;  // null once the window is destroyed
     GdkPixbuf* pixbuf_ = nullptr;  // until it is handed over
-    gulong map_handler_ = 0;
-    guint idle_ = 0;
 };
 
 }  // namespace daredove

@@ -1,0 +1,50 @@
+#include "gtk/after_first_load.hpp"
+
+#include <utility>
+
+namespace daredove {
+
+AfterFirstLoad::AfterFirstLoad(std::chrono::milliseconds fallback)
+    : fallback_(g_timeout_add(static_cast<guint>(fallback.count()), on_fallback, this)) {}
+
+AfterFirstLoad::~AfterFirstLoad() {
+    if (fallback_ != 0) g_source_remove(fallback_);
+    if (idle_ != 0) g_source_remove(idle_);
+}
+
+void AfterFirstLoad::add(std::function<void()> task) {
+    tasks_.push_back(std::move(task));
+    if (due_ && idle_ == 0) idle_ = g_idle_add_full(G_PRIORITY_LOW, on_idle, this, nullptr);
+}
+
+void AfterFirstLoad::page_loaded() {
+    if (!due_) come_due();
+}
+
+void AfterFirstLoad::come_due() {
+    due_ = true;
+    if (fallback_ != 0) {
+        g_source_remove(fallback_);
+        fallback_ = 0;
+    }
+    if (!tasks_.empty() && idle_ == 0) idle_ = g_idle_add_full(G_PRIORITY_LOW, on_idle, this, nullptr);
+}
+
+gboolean AfterFirstLoad::on_fallback(gpointer data) {
+    auto* self = static_cast<AfterFirstLoad*>(data);
+    self->fallback_ = 0;
+    self->come_due();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean AfterFirstLoad::on_idle(gpointer data) {
+    auto* self = static_cast<AfterFirstLoad*>(data);
+    self->idle_ = 0;
+    // A task may queue another: that one waits for the next idle.
+    std::vector<std::function<void()>> tasks = std::move(self->tasks_);
+    self->tasks_.clear();
+    for (auto& task : tasks) task();
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace daredove

@@ -37,13 +37,15 @@ gboolean AfterFirstLoad::on_fallback(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// One task an idle, so that what reached the loop meanwhile (the page's calls, its files) is
+// handled between two of them.
 gboolean AfterFirstLoad::on_idle(gpointer data) {
     auto* self = static_cast<AfterFirstLoad*>(data);
+    std::function<void()> task = std::move(self->tasks_.front());
+    self->tasks_.erase(self->tasks_.begin());
+    task();  // may queue another task
+    if (!self->tasks_.empty()) return G_SOURCE_CONTINUE;
     self->idle_ = 0;
-    // A task may queue another: that one waits for the next idle.
-    std::vector<std::function<void()>> tasks = std::move(self->tasks_);
-    self->tasks_.clear();
-    for (auto& task : tasks) task();
     return G_SOURCE_REMOVE;
 }
 

@@ -1,7 +1,8 @@
 // Work of the main thread that the first screen need not wait for (the window's icon, the tray):
-// run when the loop is next idle once the page's first load has finished, while the web process
-// runs the page's scripts, or after a fallback delay if that load never finishes. Until then the
-// main loop stays free for the web process's start, which waits on it at several steps.
+// run at the loop's idles, one task an idle, once the page's first load has finished, while the
+// web process runs the page's scripts, or after a fallback delay if that load never finishes.
+// Until then the main loop stays free for the web process's start, which waits on it at several
+// steps.
 #pragma once
 
 #include <glib.h>

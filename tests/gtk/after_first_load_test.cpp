@@ -1,5 +1,5 @@
 // Work that waits for the page's first load: held until the load finishes or the fallback delay
-// passes, then run at the main loop's next idle, in the order it came.
+// passes, then run at the main loop's idles, one an idle, in the order it came.
 #include <gtest/gtest.h>
 #include <glib.h>
 
@@ -27,7 +27,7 @@ void run_until(Done done, std::chrono::milliseconds limit) {
     while (!done() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
 }
 
-TEST(AfterFirstLoad, TasksWaitForThePagesFirstLoadThenRunInTheirOrderAtTheNextIdle) {
+TEST(AfterFirstLoad, TasksWaitForThePagesFirstLoadThenRunInTheirOrderOneAnIdle) {
     std::string ran;
     AfterFirstLoad after(60s);
     after.add([&] { ran += "icon "; });
@@ -37,6 +37,9 @@ TEST(AfterFirstLoad, TasksWaitForThePagesFirstLoadThenRunInTheirOrderAtTheNextId
 
     after.page_loaded();
     EXPECT_EQ(ran, "") << "ran inside the load's own handler";
+    // One task an idle: the loop handles what came meanwhile between two of them.
+    g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(ran, "icon ");
     run_pending();
     EXPECT_EQ(ran, "icon tray ");
 

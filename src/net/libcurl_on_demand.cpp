@@ -1,16 +1,12 @@
 // libcurl is opened, and set up for the process, at the first call of one of its functions
 // rather than at the program's start: with the thirty libraries it brings (TLS, LDAP, Kerberos,
 // SSH…) it cost about 15 ms before the window's first screen, where nothing is exchanged yet.
-// Each libcurl function the launcher calls is defined here under its own name and hands the
-// call over to the library's; the program is not linked to libcurl.
-//
-// Compiled on its own (not in its folder's unity unit): libcurl's header must not turn
-// `curl_easy_setopt` and `curl_easy_getinfo` into its type-checking macros here.
-#define CURL_DISABLE_TYPECHECK
+// Each libcurl function the launcher calls is defined here (the two with a variable argument
+// list in libcurl_variadic.c) under its own name and hands the call over to the library's; the
+// program is not linked to libcurl.
 #include <curl/curl.h>
 #include <dlfcn.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -95,36 +91,20 @@ DAREDOVE_LIBCURL(CURLMsg*, curl_multi_info_read, (CURLM* multi, int* left), (mul
 
 #undef DAREDOVE_LIBCURL
 
-// An option's number tells the type of its value, as libcurl itself reads it: the value is
-// taken as that type and passed on as it came.
-extern "C" CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
-    using SetOption = CURLcode(CURL*, CURLoption, ...);
-    static auto* const set_option = libcurl_function<SetOption>("curl_easy_setopt");
-    va_list values;
-    va_start(values, option);
-    CURLcode code;
-    if (option < CURLOPTTYPE_OBJECTPOINT) {
-        code = set_option(handle, option, va_arg(values, long));
-    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
-        code = set_option(handle, option, va_arg(values, void*));
-    } else if (option < CURLOPTTYPE_OFF_T) {
-        code = set_option(handle, option, va_arg(values, void (*)()));
-    } else if (option < CURLOPTTYPE_BLOB) {
-        code = set_option(handle, option, va_arg(values, curl_off_t));
-    } else {
-        code = set_option(handle, option, va_arg(values, void*));
-    }
-    va_end(values);
-    return code;
+// The two functions that take a variable argument list are defined in C, as libcurl's own are
+// (libcurl_variadic.c): their last named parameter is an enumeration, after which a variable
+// argument list is well defined in C only. They find the library's through these.
+using SetOption = CURLcode (*)(CURL*, CURLoption, ...);
+using GetInfo = CURLcode (*)(CURL*, CURLINFO, ...);
+
+extern "C" SetOption daredove_libcurl_setopt() {
+    static const SetOption function =
+        libcurl_function<CURLcode(CURL*, CURLoption, ...)>("curl_easy_setopt");
+    return function;
 }
 
-// Every piece of information is written through the pointer given.
-extern "C" CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
-    using GetInfo = CURLcode(CURL*, CURLINFO, ...);
-    static auto* const get_info = libcurl_function<GetInfo>("curl_easy_getinfo");
-    va_list values;
-    va_start(values, info);
-    void* destination = va_arg(values, void*);
-    va_end(values);
-    return get_info(handle, info, destination);
+extern "C" GetInfo daredove_libcurl_getinfo() {
+    static const GetInfo function =
+        libcurl_function<CURLcode(CURL*, CURLINFO, ...)>("curl_easy_getinfo");
+    return function;
 }

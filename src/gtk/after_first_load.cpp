@@ -4,12 +4,14 @@
 
 namespace daredove {
 
-AfterFirstLoad::AfterFirstLoad(std::chrono::milliseconds fallback)
-    : fallback_(g_timeout_add(static_cast<guint>(fallback.count()), on_fallback, this)) {}
+AfterFirstLoad::AfterFirstLoad(std::chrono::milliseconds settle, std::chrono::milliseconds fallback)
+    : settle_(settle),
+      fallback_(g_timeout_add(static_cast<guint>(fallback.count()), on_fallback, this)) {}
 
 AfterFirstLoad::~AfterFirstLoad() {
-    if (fallback_ != 0) g_source_remove(fallback_);
-    if (idle_ != 0) g_source_remove(idle_);
+    for (guint source : {fallback_, settled_, idle_}) {
+        if (source != 0) g_source_remove(source);
+    }
 }
 
 void AfterFirstLoad::add(std::function<void()> task) {
@@ -18,14 +20,15 @@ void AfterFirstLoad::add(std::function<void()> task) {
 }
 
 void AfterFirstLoad::page_loaded() {
-    if (!due_) come_due();
+    if (due_ || settled_ != 0) return;
+    settled_ = g_timeout_add(static_cast<guint>(settle_.count()), on_settled, this);
 }
 
 void AfterFirstLoad::come_due() {
     due_ = true;
-    if (fallback_ != 0) {
-        g_source_remove(fallback_);
-        fallback_ = 0;
+    for (guint* timer : {&fallback_, &settled_}) {
+        if (*timer != 0) g_source_remove(*timer);
+        *timer = 0;
     }
     if (!tasks_.empty() && idle_ == 0) idle_ = g_idle_add_full(G_PRIORITY_LOW, on_idle, this, nullptr);
 }
@@ -33,6 +36,13 @@ void AfterFirstLoad::come_due() {
 gboolean AfterFirstLoad::on_fallback(gpointer data) {
     auto* self = static_cast<AfterFirstLoad*>(data);
     self->fallback_ = 0;
+    self->come_due();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean AfterFirstLoad::on_settled(gpointer data) {
+    auto* self = static_cast<AfterFirstLoad*>(data);
+    self->settled_ = 0;
     self->come_due();
     return G_SOURCE_REMOVE;
 }

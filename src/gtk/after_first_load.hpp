@@ -1,8 +1,8 @@
 // Work of the main thread that the first screen need not wait for (the window's icon, the tray):
-// run at the loop's idles, one task an idle, once the page's first load has finished, while the
-// web process runs the page's scripts, or after a fallback delay if that load never finishes.
-// Until then the main loop stays free for the web process's start, which waits on it at several
-// steps.
+// run at the loop's idles, one task an idle, a while after the page's first load has finished
+// (its first screen is drawn in that while), or after a fallback delay if that load never
+// finishes. Until then the main loop stays free for the web process's start, which waits on it
+// at several steps, and for the page's first calls and files.
 #pragma once
 
 #include <glib.h>
@@ -15,8 +15,9 @@ namespace daredove {
 
 class AfterFirstLoad {
   public:
-    // The fallback delay counts from now.
-    explicit AfterFirstLoad(std::chrono::milliseconds fallback);
+    // `settle`: how long after the first load the work waits; `fallback`: how long it waits at
+    // most, counted from now.
+    AfterFirstLoad(std::chrono::milliseconds settle, std::chrono::milliseconds fallback);
     ~AfterFirstLoad();
     AfterFirstLoad(const AfterFirstLoad&) = delete;
     AfterFirstLoad& operator=(const AfterFirstLoad&) = delete;
@@ -29,11 +30,14 @@ class AfterFirstLoad {
   private:
     void come_due();
     static gboolean on_fallback(gpointer self);
+    static gboolean on_settled(gpointer self);
     static gboolean on_idle(gpointer self);
 
+    std::chrono::milliseconds settle_;
     std::vector<std::function<void()>> tasks_;
     bool due_ = false;
     guint fallback_ = 0;
+    guint settled_ = 0;
     guint idle_ = 0;
 };
 

@@ -16,7 +16,9 @@
 namespace daredove {
 namespace {
 
-// How long the work that waits for the page's first load waits at most, should it never finish.
+// The work that waits for the page's first load (AfterFirstLoad) waits this long after it, while
+// the first screen is drawn, and this long at most, should the load never finish.
+constexpr std::chrono::milliseconds first_screen_settle{1000};
 constexpr std::chrono::milliseconds page_load_patience{3000};
 
 // Answers a scheme request with a body, a status and the page's headers.
@@ -143,7 +145,7 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
       bridge_(bridge),
       events_(events),
       on_destroyed_(std::move(on_destroyed)),
-      after_first_load_(page_load_patience) {
+      after_first_load_(first_screen_settle, page_load_patience) {
     make_window(config);
     make_web_context(web_automation);
     make_content_manager(bridge_script);

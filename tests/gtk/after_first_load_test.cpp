@@ -1,5 +1,5 @@
-// Work that waits for the page's first load: held until the load finishes or the fallback delay
-// passes, then run at the main loop's idles, one an idle, in the order it came.
+// Work that waits for the page's first load: held until a while after the load finishes, or until
+// the fallback delay passes, then run at the main loop's idles, one an idle, in the order it came.
 #include <gtest/gtest.h>
 #include <glib.h>
 
@@ -29,7 +29,7 @@ void run_until(Done done, std::chrono::milliseconds limit) {
 
 TEST(AfterFirstLoad, TasksWaitForThePagesFirstLoadThenRunInTheirOrderOneAnIdle) {
     std::string ran;
-    AfterFirstLoad after(60s);
+    AfterFirstLoad after(2s, 60s);
     after.add([&] { ran += "icon "; });
     after.add([&] { ran += "tray "; });
     run_pending();
@@ -37,8 +37,10 @@ TEST(AfterFirstLoad, TasksWaitForThePagesFirstLoadThenRunInTheirOrderOneAnIdle) 
 
     after.page_loaded();
     EXPECT_EQ(ran, "") << "ran inside the load's own handler";
+    run_pending();
+    EXPECT_EQ(ran, "") << "ran before the first screen's while";
     // One task an idle: the loop handles what came meanwhile between two of them.
-    g_main_context_iteration(nullptr, FALSE);
+    run_until([&] { return !ran.empty(); }, 5s);
     EXPECT_EQ(ran, "icon ");
     run_pending();
     EXPECT_EQ(ran, "icon tray ");
@@ -56,7 +58,7 @@ TEST(AfterFirstLoad, TasksWaitForThePagesFirstLoadThenRunInTheirOrderOneAnIdle) 
 
 TEST(AfterFirstLoad, APageThatNeverFinishesLoadingHoldsTheTasksOnlyUntilTheFallback) {
     bool ran = false;
-    AfterFirstLoad after(50ms);
+    AfterFirstLoad after(60s, 50ms);
     after.add([&] { ran = true; });
     run_pending();
     EXPECT_FALSE(ran);
@@ -66,7 +68,7 @@ TEST(AfterFirstLoad, APageThatNeverFinishesLoadingHoldsTheTasksOnlyUntilTheFallb
 
 TEST(AfterFirstLoad, TasksOfAWindowGoneBeforeTheirTimeNeverRun) {
     bool ran = false;
-    auto after = std::make_unique<AfterFirstLoad>(20ms);
+    auto after = std::make_unique<AfterFirstLoad>(0ms, 20ms);
     after->add([&] { ran = true; });
     after->page_loaded();
     after.reset();

@@ -1,4 +1,4 @@
-// Work of the main thread that the first screen need not wait for (the window's icon, the tray):
+// Work of the main thread that the first screen need not wait for (the window's icon):
 // run at the loop's idles, one task an idle, a while after the page's first load has finished
 // (its first screen is drawn in that while), or after a fallback delay if that load never
 // finishes. Until then the main loop stays free for the web process's start, which waits on it

@@ -2,8 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
-
 #include "gtk/embedded.hpp"
 #include "gtk/main_thread.hpp"
 #include "shell/single_instance.hpp"
@@ -52,22 +50,7 @@ Window* GtkShellApp::window(std::string_view label) {
     return nullptr;
 }
 
-// The tray's library and its registration with the panel take several milliseconds of the main
-// thread: with a main window they wait until its first screen is on its way. A tray that cannot
-// be made then ends the launcher, as it would have before the window.
 ShellResult<void> GtkShellApp::create_tray(TraySpec spec) {
-    if (!main_window_open_) return make_tray(std::move(spec));
-    main_window_->after_first_load([this, spec = std::move(spec)] {
-        if (auto made = make_tray(spec); !made) {
-            std::fprintf(stderr, "[shell] échec de la préparation du launcher : %s\n",
-                         made.error().c_str());
-            request_exit(1);
-        }
-    });
-    return {};
-}
-
-ShellResult<void> GtkShellApp::make_tray(TraySpec spec) {
     auto folder = single_instance_folder();
     std::filesystem::path icons =
         folder ? *folder / (context_.identifier + "-icons") : std::filesystem::path();

@@ -37,8 +37,6 @@ public:
     EventBus& events() override { return events_; }
 
 private:
-    ShellResult<void> make_tray(TraySpec spec);
-
     const AppContext& context_;
     GtkShellOptions options_;
     EventBus events_;

@@ -4,6 +4,8 @@
 // hold at the end about what it held at the start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <iostream>
 #include <regex>
 
@@ -56,11 +58,12 @@ TEST(LongSession, TheWindowLivesThroughCallsInARowBigAnswersAndBurstsAfterIdleSp
     EXPECT_LT(end.rss_kib, start.rss_kib + 64 * 1024) << *printed;
     EXPECT_LE(end.threads, start.threads + 4) << *printed;
     // WebKit's memory monitor opens its files (/proc/self/statm, meminfo, zoneinfo, the cgroup's
-    // memory figures: about eight) once, when it first looks, in the first seconds or at the
-    // first big answer, whichever comes first on a loaded machine: room for them against the
-    // start, and none against the holdings before the idle spells.
+    // memory figures: about eight) once, when it first looks: in the first seconds, at the first
+    // big answer, or on a quiet machine during the idle spells. Room for them once, whenever
+    // they open, and for nothing more.
+    constexpr long monitor_files = 8;
     EXPECT_LE(end.fds, start.fds + 12) << *printed;
-    EXPECT_LE(end.fds, big.fds + 2) << *printed;
+    EXPECT_LE(end.fds, std::max(big.fds, start.fds + monitor_files) + 2) << *printed;
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ private:
     void make_web_view(const WindowConfig& config, bool web_automation);
     void connect_signals();
 
+    void make_message_context();
     CallOrigin origin() const;
     void serve_asset(WebKitURISchemeRequest* request, std::string path);
     void take_raw_call(WebKitURISchemeRequest* request, std::string command);
@@ -96,6 +97,7 @@ private:
     int last_height_ = 0;
     std::unique_ptr<WindowIcon> icon_;
     AfterFirstLoad after_first_load_;
+    bool message_context_made_ = false;
 };
 
 }  // namespace daredove

@@ -16,7 +16,7 @@ AfterFirstLoad::~AfterFirstLoad() {
 
 void AfterFirstLoad::add(std::function<void()> task) {
     tasks_.push_back(std::move(task));
-    if (due_ && idle_ == 0) idle_ = g_idle_add_full(G_PRIORITY_LOW, on_idle, this, nullptr);
+    if (due_) run_at_idles();
 }
 
 void AfterFirstLoad::page_loaded() {
@@ -30,6 +30,10 @@ void AfterFirstLoad::come_due() {
         if (*timer != 0) g_source_remove(*timer);
         *timer = 0;
     }
+    run_at_idles();
+}
+
+void AfterFirstLoad::run_at_idles() {
     if (!tasks_.empty() && idle_ == 0) idle_ = g_idle_add_full(G_PRIORITY_LOW, on_idle, this, nullptr);
 }
 

@@ -29,6 +29,8 @@ class AfterFirstLoad {
 
   private:
     void come_due();
+    // Starts running the queued tasks at the loop's idles, unless they already are.
+    void run_at_idles();
     static gboolean on_fallback(gpointer self);
     static gboolean on_settled(gpointer self);
     static gboolean on_idle(gpointer self);

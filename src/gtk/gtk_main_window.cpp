@@ -247,13 +247,11 @@ void GtkMainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoin
 }
 
 // WebKit turns each of the page's messages into a value of a JavaScript context that it makes,
-// in this process, when the first message arrives: about 10 ms during which the main loop serves
-// none of the page's files. It is made as the first document starts instead, while the web
-// process runs the bridge script. The call is deprecated without a replacement; it is still
-// the way to that context, which WebKit keeps while it is in use.
+// in this process, when a message finds none: about 10 ms during which the main loop serves
+// none of the page's files. It is made (or found, which costs nothing) as each document starts
+// instead, while the web process runs the bridge script. The call is deprecated without a
+// replacement; it is still the way to that context.
 void GtkMainWindow::make_message_context() {
-    if (message_context_made_) return;
-    message_context_made_ = true;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     webkit_web_view_get_javascript_global_context(view_);
     G_GNUC_END_IGNORE_DEPRECATIONS

@@ -97,7 +97,6 @@ private:
     int last_height_ = 0;
     std::unique_ptr<WindowIcon> icon_;
     AfterFirstLoad after_first_load_;
-    bool message_context_made_ = false;
 };
 
 }  // namespace daredove

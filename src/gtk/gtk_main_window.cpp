@@ -21,9 +21,13 @@ namespace {
 constexpr std::chrono::milliseconds first_screen_settle{1000};
 constexpr std::chrono::milliseconds page_load_patience{3000};
 
-// Answers a scheme request with a body, a status and the page's headers.
+// The file served for the page's root.
+constexpr std::string_view page_document = "/index.html";
+
+// Answers a scheme request with a body, a status and the page's headers, and a "Link" header
+// when one is given.
 void finish(WebKitURISchemeRequest* request, guint status, std::string_view content_type,
-            GBytes* body) {
+            GBytes* body, const std::string& links = {}) {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
@@ -37,6 +41,7 @@ void finish(WebKitURISchemeRequest* request, guint status, std::string_view cont
                                 std::string(page_content_security_policy()).c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (!links.empty()) soup_message_headers_append(headers, "Link", links.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -129,6 +134,13 @@ void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
     read_next(read);
 }
 
+std::string document_links(const AssetTable& assets) {
+    const auto document = assets.lookup(page_document);
+    if (!document) return {};
+    return page_preload_links(
+        std::string_view(reinterpret_cast<const char*>(document->data()), document->size()));
+}
+
 void read_next(RawRead* read) {
     g_input_stream_read_bytes_async(read->stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, on_chunk,
                                     read);
@@ -142,6 +154,7 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
                              std::function<void()> on_destroyed)
     : label_(config.label),
       assets_(assets),
+      document_links_(document_links(assets)),
       bridge_(bridge),
       events_(events),
       on_destroyed_(std::move(on_destroyed)),
@@ -371,7 +384,7 @@ void GtkMainWindow::run_script(const std::string& script) {
 }
 
 void GtkMainWindow::serve_asset(WebKitURISchemeRequest* request, std::string path) {
-    if (path.empty() || path == "/") path = "/index.html";
+    if (path.empty() || path == "/") path = page_document;
     auto bytes = assets_.lookup(path);
     if (!bytes) {
         finish_text(request, 404, "text/plain; charset=utf-8", "Introuvable");
@@ -381,7 +394,10 @@ void GtkMainWindow::serve_asset(WebKitURISchemeRequest* request, std::string pat
     GBytes* body = g_bytes_new_with_free_func(
         owned->data(), owned->size(),
         [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
-    finish(request, 200, asset_content_type(path), body);
+    // The page's scripts are asked for as its document arrives, not once the bridge script,
+    // which runs before the document is read, has run.
+    finish(request, 200, asset_content_type(path), body,
+           path == page_document ? document_links_ : std::string());
     g_bytes_unref(body);
 }
 

@@ -84,6 +84,8 @@ private:
 
     std::string label_;
     const AssetTable& assets_;
+    // The "Link" header of the page's document: its scripts and stylesheets asked for at once.
+    std::string document_links_;
     Bridge& bridge_;
     EventBus& events_;
     std::function<void()> on_destroyed_;

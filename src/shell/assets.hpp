@@ -46,4 +46,12 @@ std::string_view asset_content_type(std::string_view path);
 // The page's content-security policy: its own files, pictures from outside addresses.
 std::string_view page_content_security_policy();
 
+// The value of a "Link" header for a page's document that has its module scripts and
+// stylesheets asked for as the document arrives ("</assets/a.js>; rel=modulepreload,
+// </assets/a.css>; rel=preload; as=style"), each with "crossorigin" when its tag has it; empty
+// when the document names none. Only the page's own files, by a path from its root, are named.
+// The bridge script runs at the document's start, before the parser reaches those tags: without
+// the header their requests would wait for it.
+std::string page_preload_links(std::string_view html);
+
 }  // namespace daredove

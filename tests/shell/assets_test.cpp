@@ -90,5 +90,50 @@ TEST(PagePolicy, AllowsOutsidePicturesButNoOutsideScriptsOrFrames) {
     EXPECT_NE(policy.find("connect-src 'self';"), std::string::npos);
 }
 
+TEST(PagePreloadLinks, NameTheDocumentsModuleScriptsAndStylesheets) {
+    // The page's own document as the build writes it.
+    const std::string built =
+        "<!doctype html>\n<html lang=\"fr\">\n  <head>\n    <meta charset=\"UTF-8\" />\n"
+        "    <script type=\"module\" crossorigin src=\"/assets/index-CH2s5E88.js\"></script>\n"
+        "    <link rel=\"stylesheet\" crossorigin href=\"/assets/index-HwKMRRv8.css\">\n"
+        "  </head>\n  <body><div id=\"root\"></div></body>\n</html>\n";
+    EXPECT_EQ(page_preload_links(built),
+              "</assets/index-CH2s5E88.js>; rel=modulepreload; crossorigin, "
+              "</assets/index-HwKMRRv8.css>; rel=preload; as=style; crossorigin");
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"<body></body>", ""},
+        // Upper case, single quotes, unquoted values, a rel list, no crossorigin.
+        {"<SCRIPT TYPE='Module' SRC=/a.js></SCRIPT><LINK REL='preload stylesheet' HREF=/b.css>",
+         "</a.js>; rel=modulepreload, </b.css>; rel=preload; as=style"},
+        // Classic scripts, other links and tags without the file's address name nothing.
+        {"<script src=\"/c.js\"></script><link rel=\"icon\" href=\"/i.png\">"
+         "<script type=\"module\">import \"/d.js\"</script><link rel=stylesheet>",
+         ""},
+        // Another site's files, addresses of no path and ones a header cannot carry as they are.
+        {"<script type=module src=\"https://cdn.example/e.js\"></script>"
+         "<script type=module src=\"//cdn.example/f.js\"></script>"
+         "<script type=module src=\"g.js\"></script>"
+         "<link rel=stylesheet href=\"/h.css>; rel=preload, </x\">"
+         "<link rel=stylesheet href=\"/i j.css\">",
+         ""},
+        // Markup inside a comment or a script's text is not read.
+        {"<!-- <link rel=stylesheet href=/old.css> -->"
+         "<script>var s = '<link rel=stylesheet href=/k.css>';</script>"
+         "<link rel=stylesheet href=/l.css>",
+         "</l.css>; rel=preload; as=style"},
+        // Cut short: what was read whole is kept, and nothing is read past the end.
+        {"<link rel=stylesheet href=/m.css><script type=module src=/n.js",
+         "</m.css>; rel=preload; as=style"},
+        {"<link rel=stylesheet href=/m.css><!-- <link", "</m.css>; rel=preload; as=style"},
+        {"<link rel=stylesheet href=\"/o.css", ""},
+        {"<", ""},
+        {"<link rel=stylesheet = href=/p.css \"stray>", "</p.css>; rel=preload; as=style"},
+    };
+    for (const auto& [html, links] : cases) {
+        EXPECT_EQ(page_preload_links(html), links) << html;
+    }
+}
+
 }  // namespace
 }  // namespace daredove

@@ -1,7 +1,8 @@
 // A test variant of the launcher whose page keeps the bridge busy as a long session would:
 // tens of thousands of calls in a row, answers of 10 MiB, and bursts of calls between idle
 // spells. It says on standard error what the window process holds at each of the page's marks
-// ("mark NAME: rss_kib=R threads=T fds=F") and what the page saw at the end ("long session: ...").
+// ("mark NAME: rss_kib=R threads=T collectors=C fds=F") and what the page saw at the end
+// ("long session: ...").
 #include <dirent.h>
 
 #include <cstdio>
@@ -42,6 +43,27 @@ long open_descriptors() {
     return count - 1;  // the folder's own descriptor
 }
 
+// JavaScriptCore's garbage collector threads: one helper per core but one, and the collector.
+// WebKit turns the page's messages into values of a script context of this process, drops it
+// in an idle spell and makes it anew at the next message; after a collection its threads stay
+// alive a while, so their number at a mark is set by the machine's cores, not by the session.
+long collector_threads() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    long count = 0;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        // The kernel keeps 15 bytes of a name, and WebKit the end of a longer one: the
+        // "JSC Heap Collector Thread" is "ollector Thread".
+        if (name == "HeapHelper" || name.ends_with("ollector Thread")) ++count;
+    }
+    closedir(tasks);
+    return count;
+}
+
 // The page builds the same text to compare what reached it: every width of UTF-8 ("é" above
 // all), the characters JSON escapes, and a digit that tells each piece from its neighbours.
 std::string big_text(std::size_t bytes) {
@@ -60,9 +82,9 @@ int main(int argc, char** argv) {
     return daredove::testing::run_launcher_variant(
         argc, argv, [](const daredove::AppHandle&, daredove::CommandCall& call) {
             if (call.name == "soak_mark") {
-                std::fprintf(stderr, "mark %s: rss_kib=%ld threads=%ld fds=%ld\n",
+                std::fprintf(stderr, "mark %s: rss_kib=%ld threads=%ld collectors=%ld fds=%ld\n",
                              text_argument(call, "name").c_str(), status_field("VmRSS"),
-                             status_field("Threads"), open_descriptors());
+                             status_field("Threads"), collector_threads(), open_descriptors());
                 std::fflush(stderr);
                 call.answerer.resolve("null");
                 return true;

@@ -8,6 +8,7 @@
 
 #include <iostream>
 #include <regex>
+#include <thread>
 
 #include "desktop_session.hpp"
 
@@ -20,15 +21,17 @@ using testing::DesktopSession;
 struct Holdings {
     long rss_kib = -1;
     long threads = -1;
+    long collectors = -1;  // of the threads, the script engine's garbage collector's
     long fds = -1;
 };
 
-// The figures of the variant's line "mark NAME: rss_kib=R threads=T fds=F".
+// The figures of the variant's line "mark NAME: rss_kib=R threads=T collectors=C fds=F".
 Holdings holdings_at(const std::string& printed, const std::string& name) {
-    const std::regex line("mark " + name + ": rss_kib=(\\d+) threads=(\\d+) fds=(\\d+)");
+    const std::regex line("mark " + name +
+                          ": rss_kib=(\\d+) threads=(\\d+) collectors=(\\d+) fds=(\\d+)");
     std::smatch match;
     if (!std::regex_search(printed, match, line)) return {};
-    return {std::stol(match[1]), std::stol(match[2]), std::stol(match[3])};
+    return {std::stol(match[1]), std::stol(match[2]), std::stol(match[3]), std::stol(match[4])};
 }
 
 TEST(LongSession, TheWindowLivesThroughCallsInARowBigAnswersAndBurstsAfterIdleSpells) {
@@ -50,13 +53,18 @@ TEST(LongSession, TheWindowLivesThroughCallsInARowBigAnswersAndBurstsAfterIdleSp
     ASSERT_GT(start.rss_kib, 0) << *printed;
     ASSERT_GT(big.rss_kib, 0) << *printed;
     ASSERT_GT(end.rss_kib, 0) << *printed;
-    std::cout << "start: " << start.rss_kib << " KiB, " << start.threads << " threads, "
-              << start.fds << " descriptors; end: " << end.rss_kib << " KiB, " << end.threads
-              << " threads, " << end.fds << " descriptors\n";
+    std::cout << "start: " << start.rss_kib << " KiB, " << start.threads << " threads ("
+              << start.collectors << " collecting), " << start.fds << " descriptors; end: "
+              << end.rss_kib << " KiB, " << end.threads << " threads (" << end.collectors
+              << " collecting), " << end.fds << " descriptors\n";
     // Back near the start: a leak of a few bytes per answer, or a thread or descriptor per
-    // burst, would pass these bounds.
+    // burst, would break these bounds.
     EXPECT_LT(end.rss_kib, start.rss_kib + 64 * 1024) << *printed;
-    EXPECT_LE(end.threads, start.threads + 4) << *printed;
+    // The garbage collector's threads are alive at a mark if a collection has just run, one
+    // per core at most whatever the session did; they are counted apart.
+    const long cores = std::max(1u, std::thread::hardware_concurrency());
+    EXPECT_LE(end.collectors, cores) << *printed;
+    EXPECT_LE(end.threads - end.collectors, start.threads - start.collectors + 4) << *printed;
     // WebKit's memory monitor opens its files (/proc/self/statm, meminfo, zoneinfo, the cgroup's
     // memory figures: about eight) once, when it first looks: in the first seconds, at the first
     // big answer, or on a quiet machine during the idle spells. Room for them once, whenever

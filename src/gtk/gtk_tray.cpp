@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <libayatana-appindicator/app-indicator.h>
 
-#include <fstream>
+#include <string_view>
+
+#include "lib/fs.hpp"
 
 namespace daredove {
 namespace {
@@ -55,10 +57,13 @@ ShellResult<std::unique_ptr<GtkTray>> GtkTray::create(TraySpec spec,
     if (tray->spec_.icon) {
         std::error_code error;
         std::filesystem::create_directories(icon_folder, error);
-        std::ofstream out(icon_folder / (icon_name + ".png"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(tray->spec_.icon->png.data()),
-                  static_cast<std::streamsize>(tray->spec_.icon->png.size()));
-        if (out) theme_path = icon_folder.string();
+        // The tray's host reads the file by name whenever it likes, one left by an earlier
+        // start too: it is replaced whole, never written in place.
+        const auto& png = tray->spec_.icon->png;
+        const auto written = write_file_atomically(
+            icon_folder / (icon_name + ".png"),
+            std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+        if (written) theme_path = icon_folder.string();
     }
     tray->indicator_ = indicator->new_with_path(
         "brisel-daredove", theme_path.empty() ? "" : icon_name.c_str(),

@@ -125,6 +125,8 @@ public:
     }
 
     const std::filesystem::path& home() const { return temp_.path(); }
+    // The programs' XDG_RUNTIME_DIR.
+    const std::filesystem::path& runtime() const { return runtime_; }
     const std::string& bus_address() const { return bus_address_; }
     Display* display() const { return display_; }
     bool ready() const { return display_ != nullptr && !bus_address_.empty(); }

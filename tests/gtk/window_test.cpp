@@ -277,5 +277,25 @@ TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
     EXPECT_EQ(session.exit_code(app, kPatience), 0);
 }
 
+TEST_F(WindowTest, TheTrayIconReplacesWhatLiesAtItsNameWithoutWritingThroughIt) {
+    // The folder the tray's host reads the icon from, named after the application's identifier.
+    const auto icons = session.runtime() / "zo.dedidozoded.azoderar-icons";
+    std::filesystem::create_directories(icons);
+    const auto elsewhere = session.home() / "elsewhere.txt";
+    std::ofstream(elsewhere) << "not an icon";
+    const auto icon = icons / "brisel-daredove.png";
+    std::filesystem::create_symlink(elsewhere, icon);
+
+    session.launch(DAREDOVE_EXE, {"--minimized"});
+    EXPECT_TRUE(wait_until(
+        [&] { return !std::filesystem::is_symlink(icon) && std::filesystem::exists(icon); },
+        kPatience));
+    std::ifstream written(icon, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(written), {}};
+    EXPECT_TRUE(bytes.starts_with("\x89PNG\r\n\x1a\n")) << bytes.size() << " bytes";
+    std::ifstream left(elsewhere);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), "not an icon");
+}
+
 }  // namespace
 }  // namespace daredove

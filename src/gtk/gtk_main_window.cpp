@@ -55,6 +55,14 @@ void finish_text(WebKitURISchemeRequest* request, guint status, std::string_view
     g_bytes_unref(body);
 }
 
+// The "Link" header of the page's document, read from the document once.
+std::string document_links(const AssetTable& assets) {
+    const auto document = assets.lookup(page_document);
+    if (!document) return {};
+    return page_preload_links(
+        std::string_view(reinterpret_cast<const char*>(document->data()), document->size()));
+}
+
 // One raw-body call being read from the request's body stream.
 struct RawRead {
     GtkMainWindow* window;
@@ -132,13 +140,6 @@ void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
     read->body.insert(read->body.end(), bytes, bytes + size);
     g_bytes_unref(chunk);
     read_next(read);
-}
-
-std::string document_links(const AssetTable& assets) {
-    const auto document = assets.lookup(page_document);
-    if (!document) return {};
-    return page_preload_links(
-        std::string_view(reinterpret_cast<const char*>(document->data()), document->size()));
 }
 
 void read_next(RawRead* read) {
@@ -396,8 +397,11 @@ void GtkMainWindow::serve_asset(WebKitURISchemeRequest* request, std::string pat
         [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
     // The page's scripts are asked for as its document arrives, not once the bridge script,
     // which runs before the document is read, has run.
-    finish(request, 200, asset_content_type(path), body,
-           path == page_document ? document_links_ : std::string());
+    if (path == page_document) {
+        finish(request, 200, asset_content_type(path), body, document_links_);
+    } else {
+        finish(request, 200, asset_content_type(path), body);
+    }
     g_bytes_unref(body);
 }
 

@@ -94,16 +94,35 @@ bool has_token(std::string_view list, std::string_view lower_case_token) {
     return false;
 }
 
-// A path of the page's own files, from its root, that a Link header can carry as it is.
-bool is_own_file_path(std::string_view path) {
-    if (path.size() < 2 || path[0] != '/' || path[1] == '/') return false;
-    for (char c : path) {
+// A reference to one of the page's own files that a Link header can carry as it is: a path from
+// the page's root, or, when the document sets no other base, one relative to the document,
+// which the engine resolves against the document's address as it resolves the tag's. No scheme,
+// host, query or "..", only characters a header carries as they are.
+bool is_own_file_reference(std::string_view reference, bool relative_allowed) {
+    if (reference.empty() || reference.starts_with("//")) return false;
+    if (reference[0] != '/' && !relative_allowed) return false;
+    if (reference.find("..") != std::string_view::npos) return false;
+    for (char c : reference) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                            (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' ||
                            c == '.' || c == '~' || c == '%';
         if (!plain) return false;
     }
-    return true;
+    return reference != "/";
+}
+
+// Whether the document may set a base address of its own (a "<base" anywhere, a comment's
+// or a script's text too): its relative references are then left out.
+bool may_set_base(std::string_view html) {
+    for (std::size_t at = find_ignoring_case(html, "<base", 0); at != std::string_view::npos;
+         at = find_ignoring_case(html, "<base", at + 1)) {
+        const std::size_t next = at + 5;
+        if (next == html.size() || is_html_space(html[next]) || html[next] == '>' ||
+            html[next] == '/') {
+            return true;
+        }
+    }
+    return false;
 }
 
 void append_link(std::string& links, std::string_view path, std::string_view kind,
@@ -173,6 +192,7 @@ std::string_view page_content_security_policy() {
 
 std::string page_preload_links(std::string_view html) {
     std::string links;
+    const bool relative_allowed = !may_set_base(html);
     std::vector<TagAttribute> attributes;
     std::size_t at = 0;
     while ((at = html.find('<', at)) != std::string_view::npos) {
@@ -198,7 +218,7 @@ std::string page_preload_links(std::string_view html) {
             const TagAttribute* type = find_attribute(attributes, "type");
             const TagAttribute* source = find_attribute(attributes, "src");
             if (type && equals_ignoring_case(type->value, "module") && source &&
-                is_own_file_path(source->value)) {
+                is_own_file_reference(source->value, relative_allowed)) {
                 append_link(links, source->value, "rel=modulepreload", crossorigin);
             }
             // A script's text is not markup.
@@ -209,7 +229,7 @@ std::string page_preload_links(std::string_view html) {
             const TagAttribute* rel = find_attribute(attributes, "rel");
             const TagAttribute* target = find_attribute(attributes, "href");
             if (rel && has_token(rel->value, "stylesheet") && target &&
-                is_own_file_path(target->value)) {
+                is_own_file_reference(target->value, relative_allowed)) {
                 append_link(links, target->value, "rel=preload; as=style", crossorigin);
             }
         }

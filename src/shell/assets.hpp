@@ -49,7 +49,8 @@ std::string_view page_content_security_policy();
 // The value of a "Link" header for a page's document that has its module scripts and
 // stylesheets asked for as the document arrives ("</assets/a.js>; rel=modulepreload,
 // </assets/a.css>; rel=preload; as=style"), each with "crossorigin" when its tag has it; empty
-// when the document names none. Only the page's own files, by a path from its root, are named.
+// when the document names none. Only the page's own files are named: by a path from its root,
+// or relative to the document when it sets no base address of its own.
 // The bridge script runs at the document's start, before the parser reaches those tags: without
 // the header their requests would wait for it.
 std::string page_preload_links(std::string_view html);

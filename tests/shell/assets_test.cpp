@@ -110,13 +110,22 @@ TEST(PagePreloadLinks, NameTheDocumentsModuleScriptsAndStylesheets) {
         {"<script src=\"/c.js\"></script><link rel=\"icon\" href=\"/i.png\">"
          "<script type=\"module\">import \"/d.js\"</script><link rel=stylesheet>",
          ""},
-        // Another site's files, addresses of no path and ones a header cannot carry as they are.
+        // Another site's files, queries, "..", and what a header cannot carry as it is.
         {"<script type=module src=\"https://cdn.example/e.js\"></script>"
          "<script type=module src=\"//cdn.example/f.js\"></script>"
-         "<script type=module src=\"g.js\"></script>"
+         "<script type=module src=\"/g.js?v=2\"></script>"
+         "<script type=module src=\"../up.js\"></script>"
          "<link rel=stylesheet href=\"/h.css>; rel=preload, </x\">"
-         "<link rel=stylesheet href=\"/i j.css\">",
+         "<link rel=stylesheet href=\"/i j.css\">"
+         "<link rel=stylesheet href=\"/\"><link rel=stylesheet href=\"\">",
          ""},
+        // References relative to the document go as they are, the engine resolving them against
+        // the document's address as it resolves the tags'; not when the document sets a base.
+        {"<link rel=stylesheet href=style.css><script type=module src=\"js/main.js\"></script>",
+         "<style.css>; rel=preload; as=style, <js/main.js>; rel=modulepreload"},
+        {"<base href=\"https://cdn.example/\"><link rel=stylesheet href=style.css>"
+         "<link rel=stylesheet href=/own.css>",
+         "</own.css>; rel=preload; as=style"},
         // Markup inside a comment or a script's text is not read.
         {"<!-- <link rel=stylesheet href=/old.css> -->"
          "<script>var s = '<link rel=stylesheet href=/k.css>';</script>"

@@ -88,12 +88,15 @@ class HangingKeyring : public testing::AuthFixture {
 
     testing::MemorySecretStore answers;
     HangingStore* hanging = nullptr;
+    // Once the keyring answers again, a vault write of some ten calls must fit in the bound: on
+    // a loaded machine each call's hand-over to the store's thread and back can take
+    // milliseconds (84 ms for the whole write, seen under load).
     BoundedSecretStore bounded{[this] {
                                    auto store = std::make_unique<HangingStore>(answers);
                                    hanging = store.get();
                                    return store;
                                }(),
-                               std::chrono::milliseconds(100)};
+                               std::chrono::seconds(1)};
     Vault hanging_vault{bounded};
 };
 
@@ -117,8 +120,11 @@ TEST_F(HangingKeyring, EveryAccountCommandAnswersTheVaultErrorAndTheLockIsLetGo)
 
     // Once the keyring answers again, so does the vault.
     hanging->release();
-    EXPECT_TRUE(hanging_vault.write_vault_secret("n", "secret"));
-    EXPECT_EQ(hanging_vault.read_vault_secret("n").value(), "secret");
+    const auto written = hanging_vault.write_vault_secret("n", "secret");
+    ASSERT_TRUE(written) << written.error().text;
+    const auto read = hanging_vault.read_vault_secret("n");
+    ASSERT_TRUE(read) << read.error().text;
+    EXPECT_EQ(*read, "secret");
 }
 
 // Every call of a slow keyring is well within the bound, but a write of many pieces is not: the

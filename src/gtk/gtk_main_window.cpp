@@ -27,7 +27,7 @@ constexpr std::string_view page_document = "/index.html";
 // Answers a scheme request with a body, a status and the page's headers, and a "Link" header
 // when one is given.
 void finish(WebKitURISchemeRequest* request, guint status, std::string_view content_type,
-            GBytes* body, const std::string& links = {}) {
+            GBytes* body, std::string_view links = {}) {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
@@ -41,7 +41,7 @@ void finish(WebKitURISchemeRequest* request, guint status, std::string_view cont
                                 std::string(page_content_security_policy()).c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     soup_message_headers_append(headers, "Cache-Control", "no-store");
-    if (!links.empty()) soup_message_headers_append(headers, "Link", links.c_str());
+    if (!links.empty()) soup_message_headers_append(headers, "Link", std::string(links).c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -397,11 +397,8 @@ void GtkMainWindow::serve_asset(WebKitURISchemeRequest* request, std::string pat
         [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
     // The page's scripts are asked for as its document arrives, not once the bridge script,
     // which runs before the document is read, has run.
-    if (path == page_document) {
-        finish(request, 200, asset_content_type(path), body, document_links_);
-    } else {
-        finish(request, 200, asset_content_type(path), body);
-    }
+    finish(request, 200, asset_content_type(path), body,
+           path == page_document ? std::string_view(document_links_) : std::string_view());
     g_bytes_unref(body);
 }
 

@@ -1,97 +1,35 @@
 #include "shell/assets.hpp"
 
 #include <brotli/decode.h>
+#include <gumbo.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "lib/white_space.hpp"
+
 namespace daredove {
 namespace {
 
-struct TagAttribute {
-    std::string_view name;
-    std::string_view value;
-};
-
-bool is_html_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool equals_ignoring_case(std::string_view text, std::string_view lower_case) {
-    if (text.size() != lower_case.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (ascii_lower(text[i]) != lower_case[i]) return false;
-    }
-    return true;
+    return std::ranges::equal(text, lower_case, [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
 }
 
-std::size_t find_ignoring_case(std::string_view text, std::string_view lower_case,
-                               std::size_t from) {
-    for (std::size_t at = from; at + lower_case.size() <= text.size(); ++at) {
-        if (equals_ignoring_case(text.substr(at, lower_case.size()), lower_case)) return at;
-    }
-    return std::string_view::npos;
-}
-
-// The attributes of the tag whose name ends at `at`, split as an HTML parser splits them, and
-// the position just past the tag's '>', or npos for a tag the text ends in.
-std::size_t read_attributes(std::string_view html, std::size_t at,
-                            std::vector<TagAttribute>& attributes) {
-    auto skip_spaces = [&] {
-        while (at < html.size() && (is_html_space(html[at]) || html[at] == '/')) ++at;
-    };
-    for (skip_spaces(); at < html.size() && html[at] != '>'; skip_spaces()) {
-        const std::size_t name_start = at;
-        if (html[at] == '=') ++at;  // a name may start with one, as the parser reads it
-        while (at < html.size() && !is_html_space(html[at]) && html[at] != '=' &&
-               html[at] != '>' && html[at] != '/') {
-            ++at;
-        }
-        TagAttribute attribute{html.substr(name_start, at - name_start), {}};
-        while (at < html.size() && is_html_space(html[at])) ++at;
-        if (at < html.size() && html[at] == '=') {
-            ++at;
-            while (at < html.size() && is_html_space(html[at])) ++at;
-            if (at < html.size() && (html[at] == '"' || html[at] == '\'')) {
-                const std::size_t end = html.find(html[at], at + 1);
-                const std::size_t stop = end == std::string_view::npos ? html.size() : end;
-                attribute.value = html.substr(at + 1, stop - at - 1);
-                at = stop == html.size() ? stop : stop + 1;
-            } else {
-                const std::size_t value_start = at;
-                while (at < html.size() && !is_html_space(html[at]) && html[at] != '>') ++at;
-                attribute.value = html.substr(value_start, at - value_start);
-            }
-        }
-        attributes.push_back(attribute);
-    }
-    return at < html.size() ? at + 1 : std::string_view::npos;
-}
-
-const TagAttribute* find_attribute(const std::vector<TagAttribute>& attributes,
-                                   std::string_view lower_case_name) {
-    for (const TagAttribute& attribute : attributes) {
-        if (equals_ignoring_case(attribute.name, lower_case_name)) return &attribute;
-    }
-    return nullptr;
+std::string_view attribute(const GumboElement& element, const char* name) {
+    const GumboAttribute* found = gumbo_get_attribute(&element.attributes, name);
+    return found ? std::string_view(found->value) : std::string_view();
 }
 
 bool has_token(std::string_view list, std::string_view lower_case_token) {
-    std::size_t at = 0;
-    while (at < list.size()) {
-        while (at < list.size() && is_html_space(list[at])) ++at;
-        const std::size_t start = at;
-        while (at < list.size() && !is_html_space(list[at])) ++at;
-        if (at > start && equals_ignoring_case(list.substr(start, at - start), lower_case_token)) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(split_unicode_words(list), [&](std::string_view token) {
+        return equals_ignoring_case(token, lower_case_token);
+    });
 }
 
 // A reference to one of the page's own files that a Link header can carry as it is: a path from
@@ -111,20 +49,6 @@ bool is_own_file_reference(std::string_view reference, bool relative_allowed) {
     return reference != "/";
 }
 
-// Whether the document may set a base address of its own (a "<base" anywhere, a comment's
-// or a script's text too): its relative references are then left out.
-bool may_set_base(std::string_view html) {
-    for (std::size_t at = find_ignoring_case(html, "<base", 0); at != std::string_view::npos;
-         at = find_ignoring_case(html, "<base", at + 1)) {
-        const std::size_t next = at + 5;
-        if (next == html.size() || is_html_space(html[next]) || html[next] == '>' ||
-            html[next] == '/') {
-            return true;
-        }
-    }
-    return false;
-}
-
 void append_link(std::string& links, std::string_view path, std::string_view kind,
                  bool crossorigin) {
     if (!links.empty()) links += ", ";
@@ -133,6 +57,23 @@ void append_link(std::string& links, std::string_view path, std::string_view kin
     links += ">; ";
     links += kind;
     if (crossorigin) links += "; crossorigin";
+}
+
+// The document's elements in their order, as the HTML parser builds them.
+std::vector<const GumboElement*> elements_of(const GumboOutput& parsed) {
+    std::vector<const GumboElement*> elements;
+    std::vector<const GumboNode*> pending{parsed.root};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT) continue;
+        elements.push_back(&node->v.element);
+        const GumboVector& children = node->v.element.children;
+        for (unsigned i = children.length; i-- > 0;) {
+            pending.push_back(static_cast<const GumboNode*>(children.data[i]));
+        }
+    }
+    return elements;
 }
 
 }  // namespace
@@ -191,49 +132,29 @@ std::string_view page_content_security_policy() {
 }
 
 std::string page_preload_links(std::string_view html) {
+    GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    const std::vector<const GumboElement*> elements = elements_of(*parsed);
+    const bool relative_allowed = std::ranges::none_of(elements, [](const GumboElement* element) {
+        return element->tag == GUMBO_TAG_BASE;
+    });
     std::string links;
-    const bool relative_allowed = !may_set_base(html);
-    std::vector<TagAttribute> attributes;
-    std::size_t at = 0;
-    while ((at = html.find('<', at)) != std::string_view::npos) {
-        if (html.substr(at).starts_with("<!--")) {
-            const std::size_t end = html.find("-->", at + 4);
-            if (end == std::string_view::npos) break;
-            at = end + 3;
-            continue;
-        }
-        const std::size_t name_start = ++at;
-        while (at < html.size() && ((html[at] >= 'a' && html[at] <= 'z') ||
-                                    (html[at] >= 'A' && html[at] <= 'Z') ||
-                                    (html[at] >= '0' && html[at] <= '9'))) {
-            ++at;
-        }
-        const std::string_view name = html.substr(name_start, at - name_start);
-        if (name.empty()) continue;
-        attributes.clear();
-        at = read_attributes(html, at, attributes);
-        if (at == std::string_view::npos) break;
-        const bool crossorigin = find_attribute(attributes, "crossorigin") != nullptr;
-        if (equals_ignoring_case(name, "script")) {
-            const TagAttribute* type = find_attribute(attributes, "type");
-            const TagAttribute* source = find_attribute(attributes, "src");
-            if (type && equals_ignoring_case(type->value, "module") && source &&
-                is_own_file_reference(source->value, relative_allowed)) {
-                append_link(links, source->value, "rel=modulepreload", crossorigin);
+    for (const GumboElement* element : elements) {
+        const bool crossorigin = gumbo_get_attribute(&element->attributes, "crossorigin");
+        if (element->tag == GUMBO_TAG_SCRIPT) {
+            const std::string_view source = attribute(*element, "src");
+            if (equals_ignoring_case(attribute(*element, "type"), "module") &&
+                is_own_file_reference(source, relative_allowed)) {
+                append_link(links, source, "rel=modulepreload", crossorigin);
             }
-            // A script's text is not markup.
-            const std::size_t end = find_ignoring_case(html, "</script", at);
-            if (end == std::string_view::npos) break;
-            at = end + 1;
-        } else if (equals_ignoring_case(name, "link")) {
-            const TagAttribute* rel = find_attribute(attributes, "rel");
-            const TagAttribute* target = find_attribute(attributes, "href");
-            if (rel && has_token(rel->value, "stylesheet") && target &&
-                is_own_file_reference(target->value, relative_allowed)) {
-                append_link(links, target->value, "rel=preload; as=style", crossorigin);
+        } else if (element->tag == GUMBO_TAG_LINK) {
+            const std::string_view target = attribute(*element, "href");
+            if (has_token(attribute(*element, "rel"), "stylesheet") &&
+                is_own_file_reference(target, relative_allowed)) {
+                append_link(links, target, "rel=preload; as=style", crossorigin);
             }
         }
     }
+    gumbo_destroy_output(&kGumboDefaultOptions, parsed);
     return links;
 }
 

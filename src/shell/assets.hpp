@@ -50,7 +50,8 @@ std::string_view page_content_security_policy();
 // stylesheets asked for as the document arrives ("</assets/a.js>; rel=modulepreload,
 // </assets/a.css>; rel=preload; as=style"), each with "crossorigin" when its tag has it; empty
 // when the document names none. Only the page's own files are named: by a path from its root,
-// or relative to the document when it sets no base address of its own.
+// or relative to the document when it has no base element. The document is read as an HTML
+// parser reads it (gumbo): what lies in comments and scripts' text is not markup.
 // The bridge script runs at the document's start, before the parser reaches those tags: without
 // the header their requests would wait for it.
 std::string page_preload_links(std::string_view html);

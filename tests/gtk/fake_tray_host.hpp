@@ -63,6 +63,13 @@ public:
         }
     }
 
+    // Refuses the next `count` registrations with an error, as a host busy with its own start
+    // may.
+    void refuse_registrations(int count) { refusals_ = count; }
+
+    // The registrations refused so far.
+    int refused() const { return refused_; }
+
     // The bus name and object path of the first registered item.
     std::optional<std::pair<std::string, std::string>> item() const { return item_; }
 
@@ -132,6 +139,13 @@ private:
                         const char* method, GVariant* parameters,
                         GDBusMethodInvocation* invocation, gpointer data) {
         auto* self = static_cast<FakeTrayHost*>(data);
+        if (std::string(method) == "RegisterStatusNotifierItem" && self->refusals_ > 0) {
+            --self->refusals_;
+            ++self->refused_;
+            g_dbus_method_invocation_return_dbus_error(
+                invocation, "org.freedesktop.DBus.Error.Failed", "not ready");
+            return;
+        }
         if (std::string(method) == "RegisterStatusNotifierItem") {
             const char* service = nullptr;
             g_variant_get(parameters, "(&s)", &service);
@@ -160,6 +174,8 @@ private:
     GDBusConnection* connection_ = nullptr;
     GDBusNodeInfo* info_ = nullptr;
     std::optional<std::pair<std::string, std::string>> item_;
+    int refusals_ = 0;
+    int refused_ = 0;
 };
 
 }  // namespace daredove::testing

@@ -45,6 +45,39 @@ protected:
         return session.wait_for_report(session.launch(variant), report, limit);
     }
 
+    // The menu path and entries of the item registered with `host`, once it has published its
+    // title and both entries.
+    struct TrayMenu {
+        std::string path;
+        std::vector<testing::TrayMenuEntry> entries;
+    };
+    std::optional<TrayMenu> registered_menu(testing::FakeTrayHost& host) {
+        const bool registered = wait_until(
+            [&] {
+                host.pump();
+                return host.item().has_value();
+            },
+            kPatience);
+        if (!registered) return std::nullopt;
+        // The item registers before it has published everything: wait for its title and menu.
+        std::optional<std::string> path;
+        wait_until(
+            [&] {
+                path = host.item_property("Menu");
+                return path && host.item_property("Title") == "Brisel Daredove";
+            },
+            kPatience);
+        if (!path) return std::nullopt;
+        TrayMenu menu{*path, {}};
+        wait_until(
+            [&] {
+                menu.entries = host.menu_entries(menu.path);
+                return menu.entries.size() >= 2;
+            },
+            kPatience);
+        return menu;
+    }
+
     DesktopSession session;
 };
 
@@ -232,49 +265,39 @@ TEST_F(WindowTest, WithKeepInTrayOffClosingEndsTheLauncher) {
 TEST_F(WindowTest, TheTrayOffersTwoEntriesAndQuitEndsTheLauncher) {
     testing::FakeTrayHost host(session.bus_address());
     ASSERT_TRUE(host.ready());
-    // The indicator sometimes misses a watcher that appeared just before it; a second start
-    // then registers.
-    pid_t app = -1;
-    for (int attempt = 0; attempt < 3 && !host.item(); ++attempt) {
-        if (app > 0) {
-            kill(app, SIGKILL);
-            session.exit_code(app, kPatience);
-        }
-        app = session.launch(DAREDOVE_EXE, {"--minimized"});
-        wait_until(
-            [&] {
-                host.pump();
-                return host.item().has_value();
-            },
-            kPatience / 2);
-    }
-    ASSERT_TRUE(host.item());
-    // The item registers before it has published everything: wait for its title and menu.
-    std::optional<std::string> menu;
-    EXPECT_TRUE(wait_until(
-        [&] {
-            menu = host.item_property("Menu");
-            return menu && host.item_property("Title") == "Brisel Daredove";
-        },
-        kPatience));
+    const pid_t app = session.launch(DAREDOVE_EXE, {"--minimized"});
+    const auto menu = registered_menu(host);
     ASSERT_TRUE(menu);
-    std::vector<testing::TrayMenuEntry> entries;
-    wait_until(
-        [&] {
-            entries = host.menu_entries(*menu);
-            return entries.size() >= 2;
-        },
-        kPatience);
-    ASSERT_EQ(entries.size(), 2u) << "menu at " << *menu;
-    EXPECT_EQ(entries[0].label, "Ouvrir le Brisel Daredove");
-    EXPECT_EQ(entries[1].label, "Quitter");
+    ASSERT_EQ(menu->entries.size(), 2u) << "menu at " << menu->path;
+    EXPECT_EQ(menu->entries[0].label, "Ouvrir le Brisel Daredove");
+    EXPECT_EQ(menu->entries[1].label, "Quitter");
 
-    EXPECT_TRUE(host.click(*menu, entries[0].id));
+    EXPECT_TRUE(host.click(menu->path, menu->entries[0].id));
     EXPECT_TRUE(wait_for_window(true));
 
     // The launcher may end before it answers the click.
-    host.click(*menu, entries[1].id);
+    host.click(menu->path, menu->entries[1].id);
     EXPECT_EQ(session.exit_code(app, kPatience), 0);
+}
+
+TEST_F(WindowTest, TheTrayIconIsMadeAnewWhenItsHostDidNotTakeIt) {
+    // A host busy with its own start refuses the first two items; the third is taken, with its
+    // menu, and the launcher goes on.
+    testing::FakeTrayHost host(session.bus_address());
+    ASSERT_TRUE(host.ready());
+    host.refuse_registrations(2);
+    const pid_t app = session.launch(DAREDOVE_EXE, {"--minimized"});
+    const auto menu = registered_menu(host);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(host.refused(), 2);
+    ASSERT_EQ(menu->entries.size(), 2u) << "menu at " << menu->path;
+    EXPECT_TRUE(host.click(menu->path, menu->entries[0].id));
+    EXPECT_TRUE(wait_for_window(true));
+    EXPECT_EQ(session.exit_code(app, 0ms), std::nullopt);
+    // Nothing is left exported by an item that was let go, nor let go twice.
+    const std::string printed = session.printed(app);
+    EXPECT_EQ(printed.find("already exported"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
 }
 
 TEST_F(WindowTest, TheTrayIconReplacesWhatLiesAtItsNameWithoutWritingThroughIt) {

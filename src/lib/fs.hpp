@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -66,6 +67,11 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
 
 // The same with the temporary files named after the target: "<target>.tmp.<unique>".
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// As write_file_atomically, with the new content written by `fill` to the temporary file's
+// descriptor; when `fill` fails, its error is the result and the target is untouched.
+Result<void> write_file_atomically_from(const std::filesystem::path& target,
+                                        const std::function<Result<void>(int fd)>& fill);
 
 // As write_file_atomically, with a copy of the file at `source` as the new content.
 Result<void> copy_file_atomically(const std::filesystem::path& source,

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "lib/fs.hpp"
 #include "lib/utf8.hpp"
 #include "net/curl_handles.hpp"
 #include "net/failure_text.hpp"
@@ -463,21 +464,21 @@ void HttpExchanges::run() {
 Result<HttpHead> HttpClient::get_to_file(std::string_view url,
                                          const std::filesystem::path& destination,
                                          const ProgressCallback& progress) const {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(destination.c_str(), "wb"),
-                                                         &std::fclose);
-    if (!file) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
-    BodySink sink = [&file](std::string_view piece) -> Result<void> {
-        if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
-            return fail(DaredoveError::io(IoFailure::from_errno(errno)));
-        }
+    std::optional<HttpHead> head;
+    auto written = write_file_atomically_from(destination, [&](int fd) -> Result<void> {
+        const BodySink sink = [fd](std::string_view piece) -> Result<void> {
+            if (const std::error_code code = write_all(fd, piece)) {
+                return fail(DaredoveError::io(IoFailure::from_error_code(code)));
+            }
+            return {};
+        };
+        auto answered = get_streamed(url, sink, progress);
+        if (!answered) return fail(answered.error());
+        head = std::move(*answered);
         return {};
-    };
-    auto head = get_streamed(url, sink, progress);
-    if (!head) return head;
-    if (std::fflush(file.get()) != 0) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
-    std::FILE* raw = file.release();
-    if (std::fclose(raw) != 0) return fail(DaredoveError::io(IoFailure::from_errno(errno)));
-    return head;
+    });
+    if (!written) return fail(written.error());
+    return std::move(*head);
 }
 
 std::string launcher_user_agent(const Endpoints& endpoints) {

@@ -124,7 +124,8 @@ class HttpClient {
     Result<HttpHead> send_streamed(const HttpRequest& request, const BodySink& sink,
                                    const ProgressCallback& progress = {}) const;
 
-    // Streams the body into `destination`, created or truncated (`Io` when it cannot be written).
+    // Streams the body into a fresh file that then replaces `destination` whole; on any failure
+    // (`Io` when it cannot be written) `destination` is left as it was.
     Result<HttpHead> get_to_file(std::string_view url, const std::filesystem::path& destination,
                                  const ProgressCallback& progress = {}) const;
 

@@ -369,14 +369,29 @@ TEST_F(HttpClientTest, SinkFailureStopsTheExchangeAndIsReturned) {
     EXPECT_EQ(pieces, 1);
 }
 
-TEST_F(HttpClientTest, WritesTheBodyToAFile) {
+TEST_F(HttpClientTest, WritesTheBodyToAFileThatReplacesTheOldOneWholeOrNotAtAll) {
     testing::TempDir temp;
+    const auto out = temp / "out";
+    const auto contents = [&] {
+        std::stringstream text;
+        text << std::ifstream(out).rdbuf();
+        return text.str();
+    };
+    std::ofstream(out) << "earlier body";
+    server_.respond_status("/missing", 404, "not found page");
+    auto missing = client_.get_to_file(server_.url("/missing"), out);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(contents(), "earlier body");
+
     server_.serve("/file", "file body");
-    auto head = client_.get_to_file(server_.url("/file"), temp / "out");
-    ASSERT_TRUE(head.has_value());
-    std::stringstream contents;
-    contents << std::ifstream(temp / "out").rdbuf();
-    EXPECT_EQ(contents.str(), "file body");
+    auto head = client_.get_to_file(server_.url("/file"), out);
+    ASSERT_TRUE(head.has_value()) << head.error().message();
+    EXPECT_EQ(contents(), "file body");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"out"});
 
     auto unwritable = client_.get_to_file(server_.url("/file"), temp / "missing" / "out");
     ASSERT_FALSE(unwritable.has_value());

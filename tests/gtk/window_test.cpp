@@ -300,6 +300,27 @@ TEST_F(WindowTest, TheTrayIconIsMadeAnewWhenItsHostDidNotTakeIt) {
     EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
 }
 
+TEST_F(WindowTest, TheTrayIconGoesToAHostThatStartsAgain) {
+    // The panel restarts while the launcher runs: its item registers with the new host, and
+    // its menu still works.
+    std::optional<testing::FakeTrayHost> host(std::in_place, session.bus_address());
+    ASSERT_TRUE(host->ready());
+    const pid_t app = session.launch(DAREDOVE_EXE, {"--minimized"});
+    ASSERT_TRUE(registered_menu(*host));
+    host.reset();
+    testing::FakeTrayHost again(session.bus_address());
+    ASSERT_TRUE(again.ready());
+    const auto menu = registered_menu(again);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->entries.size(), 2u);
+    EXPECT_TRUE(again.click(menu->path, menu->entries[0].id));
+    EXPECT_TRUE(wait_for_window(true));
+    EXPECT_EQ(session.exit_code(app, 0ms), std::nullopt);
+    const std::string printed = session.printed(app);
+    EXPECT_EQ(printed.find("already exported"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
+}
+
 TEST_F(WindowTest, TheTrayIconReplacesWhatLiesAtItsNameWithoutWritingThroughIt) {
     // The folder the tray's host reads the icon from, named after the application's identifier.
     const auto icons = session.runtime() / "zo.dedidozoded.azoderar-icons";

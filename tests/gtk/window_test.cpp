@@ -78,6 +78,19 @@ protected:
         return menu;
     }
 
+    // The menu's first entry shows the running launcher's window, and the launcher left no
+    // item of an earlier indicator exported, nor let one go twice.
+    void expect_the_menu_brings_the_window_back(testing::FakeTrayHost& host, const TrayMenu& menu,
+                                                pid_t app) {
+        ASSERT_EQ(menu.entries.size(), 2u) << "menu at " << menu.path;
+        EXPECT_TRUE(host.click(menu.path, menu.entries[0].id));
+        EXPECT_TRUE(wait_for_window(true));
+        EXPECT_EQ(session.exit_code(app, 0ms), std::nullopt);
+        const std::string printed = session.printed(app);
+        EXPECT_EQ(printed.find("already exported"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
+    }
+
     DesktopSession session;
 };
 
@@ -290,14 +303,7 @@ TEST_F(WindowTest, TheTrayIconIsMadeAnewWhenItsHostDidNotTakeIt) {
     const auto menu = registered_menu(host);
     ASSERT_TRUE(menu);
     EXPECT_EQ(host.refused(), 2);
-    ASSERT_EQ(menu->entries.size(), 2u) << "menu at " << menu->path;
-    EXPECT_TRUE(host.click(menu->path, menu->entries[0].id));
-    EXPECT_TRUE(wait_for_window(true));
-    EXPECT_EQ(session.exit_code(app, 0ms), std::nullopt);
-    // Nothing is left exported by an item that was let go, nor let go twice.
-    const std::string printed = session.printed(app);
-    EXPECT_EQ(printed.find("already exported"), std::string::npos) << printed;
-    EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
+    expect_the_menu_brings_the_window_back(host, *menu, app);
 }
 
 TEST_F(WindowTest, TheTrayIconGoesToAHostThatStartsAgain) {
@@ -312,13 +318,7 @@ TEST_F(WindowTest, TheTrayIconGoesToAHostThatStartsAgain) {
     ASSERT_TRUE(again.ready());
     const auto menu = registered_menu(again);
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->entries.size(), 2u);
-    EXPECT_TRUE(again.click(menu->path, menu->entries[0].id));
-    EXPECT_TRUE(wait_for_window(true));
-    EXPECT_EQ(session.exit_code(app, 0ms), std::nullopt);
-    const std::string printed = session.printed(app);
-    EXPECT_EQ(printed.find("already exported"), std::string::npos) << printed;
-    EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
+    expect_the_menu_brings_the_window_back(again, *menu, app);
 }
 
 TEST_F(WindowTest, TheTrayIconReplacesWhatLiesAtItsNameWithoutWritingThroughIt) {

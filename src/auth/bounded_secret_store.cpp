@@ -32,6 +32,13 @@ struct BoundedSecretStore::Shared {
 
     void serve() {
         std::unique_lock lock(mutex);
+        // The store readies itself first, while the program starts; a call made meanwhile
+        // waits for it within its bound.
+        busy = true;
+        lock.unlock();
+        inner->prepare();
+        lock.lock();
+        busy = false;
         for (;;) {
             changed.wait(lock, [&] { return stopping || !jobs.empty(); });
             if (stopping) return;

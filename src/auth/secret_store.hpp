@@ -27,6 +27,10 @@ class SecretStore {
     virtual std::expected<std::string, VaultFailure> get_password(std::string_view name) = 0;
     virtual std::expected<void, VaultFailure> delete_entry(std::string_view name) = 0;
 
+    // Readies the store for its first call, such as a connection to the keyring made ahead;
+    // what fails here is left for that call to meet.
+    virtual void prepare() {}
+
     // The calls between these two make one vault operation (the vault takes them one
     // operation at a time), so that a store can bound the operation as a whole.
     virtual void begin_operation() {}

@@ -158,5 +158,71 @@ TEST(SlowKeyring, TheBoundHoldsForAWholeVaultOperation) {
     EXPECT_EQ(vault.read_vault_secret("n").value(), new_secret);
 }
 
+// A keyring whose connection, made ahead, waits until the test lets it through; its calls
+// answer from `answers`.
+class SlowToPrepareStore final : public DelayedStore {
+  public:
+    using DelayedStore::DelayedStore;
+
+    void prepare() override {
+        std::unique_lock lock(mutex_);
+        prepared_on_ = std::this_thread::get_id();
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+        prepared_ = true;
+    }
+
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+    // The thread the preparation runs on, once it has begun.
+    std::thread::id preparing_thread() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return prepared_on_ != std::thread::id(); });
+        return prepared_on_;
+    }
+
+  private:
+    // A call comes only once the preparation is over.
+    void wait() override {
+        std::lock_guard lock(mutex_);
+        EXPECT_TRUE(prepared_);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    bool prepared_ = false;
+    std::thread::id prepared_on_;
+};
+
+TEST(PreparedKeyring, TheStoreReadiesItselfOnItsThreadAndACallMeanwhileKeepsItsBound) {
+    testing::MemorySecretStore answers;
+    ASSERT_TRUE(answers.set_secret("n", "secret"));
+    SlowToPrepareStore* store = nullptr;
+    // Made while the preparation waits: the program's start is not held up by it.
+    BoundedSecretStore bounded(
+        [&] {
+            auto made = std::make_unique<SlowToPrepareStore>(answers);
+            store = made.get();
+            return made;
+        }(),
+        std::chrono::milliseconds(200));
+
+    EXPECT_NE(store->preparing_thread(), std::this_thread::get_id());
+
+    const auto early = bounded.get_secret("n");
+    ASSERT_FALSE(early);
+    EXPECT_EQ(early.error().text, "le trousseau n'a pas répondu en 1 s");
+
+    store->release();
+    const auto read = bounded.get_secret("n");
+    ASSERT_TRUE(read) << read.error().text;
+    EXPECT_EQ(*read, "secret");
+}
+
 }  // namespace
 }  // namespace daredove

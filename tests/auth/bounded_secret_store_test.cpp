@@ -82,6 +82,15 @@ class SlowStore final : public DelayedStore {
     }
 };
 
+// A store of type `Store` over `answers`, handed to the bounded store while the test keeps its
+// address in `watched`.
+template <typename Store>
+std::unique_ptr<SecretStore> watched_store(SecretStore& answers, Store*& watched) {
+    auto store = std::make_unique<Store>(answers);
+    watched = store.get();
+    return store;
+}
+
 class HangingKeyring : public testing::AuthFixture {
   protected:
     ~HangingKeyring() override { hanging->release(); }
@@ -91,12 +100,7 @@ class HangingKeyring : public testing::AuthFixture {
     // Once the keyring answers again, a vault write of some ten calls must fit in the bound: on
     // a loaded machine each call's hand-over to the store's thread and back can take
     // milliseconds (84 ms for the whole write, seen under load).
-    BoundedSecretStore bounded{[this] {
-                                   auto store = std::make_unique<HangingStore>(answers);
-                                   hanging = store.get();
-                                   return store;
-                               }(),
-                               std::chrono::seconds(1)};
+    BoundedSecretStore bounded{watched_store(answers, hanging), std::chrono::seconds(1)};
     Vault hanging_vault{bounded};
 };
 
@@ -132,13 +136,7 @@ TEST_F(HangingKeyring, EveryAccountCommandAnswersTheVaultErrorAndTheLockIsLetGo)
 TEST(SlowKeyring, TheBoundHoldsForAWholeVaultOperation) {
     testing::MemorySecretStore answers;
     SlowStore* slow = nullptr;
-    BoundedSecretStore bounded(
-        [&] {
-            auto store = std::make_unique<SlowStore>(answers);
-            slow = store.get();
-            return store;
-        }(),
-        std::chrono::seconds(1));
+    BoundedSecretStore bounded(watched_store(answers, slow), std::chrono::seconds(1));
     Vault vault(bounded);
     const std::string old_secret = "old";
     const std::string new_secret(5 * kVaultPieceSize, 'n');
@@ -204,13 +202,7 @@ TEST(PreparedKeyring, TheStoreReadiesItselfOnItsThreadAndACallMeanwhileKeepsItsB
     ASSERT_TRUE(answers.set_secret("n", "secret"));
     SlowToPrepareStore* store = nullptr;
     // Made while the preparation waits: the program's start is not held up by it.
-    BoundedSecretStore bounded(
-        [&] {
-            auto made = std::make_unique<SlowToPrepareStore>(answers);
-            store = made.get();
-            return made;
-        }(),
-        std::chrono::milliseconds(200));
+    BoundedSecretStore bounded(watched_store(answers, store), std::chrono::milliseconds(200));
 
     EXPECT_NE(store->preparing_thread(), std::this_thread::get_id());
 

@@ -2,7 +2,7 @@
 // picker and the hero headline whole, controls that keep their size, and text drawn at once.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { catalogueWith, launch, openPage, profileOf, screenshot, storedWith } from './harness.mjs';
+import { animationsDone, catalogueWith, launch, openPage, profileOf, screenshot, storedWith } from './harness.mjs';
 
 let chromium;
 before(async () => {
@@ -148,6 +148,7 @@ describe('controls that keep their size', () => {
     await page.getByRole('button', { name: 'Rechercher un mod' }).click();
     const more = page.getByRole('dialog').getByRole('button', { name: 'Voir plus' });
     await more.waitFor();
+    await animationsDone(page); // the dialog opens scaled from 0.95
     assert.equal(await more.evaluate((button) => button.getBoundingClientRect().height), 36);
     await page.context().close();
   });

@@ -46,12 +46,8 @@ void SecretServiceStore::prepare() {
     // A search for an entry that no name gives: it finds nothing, so it neither unlocks nor
     // prompts, but it has the bus start the keyring when it was not running and makes
     // libsecret's connection, which the first real call would otherwise wait for (some 20 ms
-    // on a fresh session).
-    GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(
-        vault_schema(), nullptr, &error, "service", service_attribute(), "user", "", nullptr);
-    if (error) g_error_free(error);
-    if (value) secret_value_unref(value);
+    // on a fresh session). Its failure is the first real call's to meet.
+    (void)get_secret("");
 }
 
 std::expected<void, VaultFailure> SecretServiceStore::set_secret(std::string_view name,

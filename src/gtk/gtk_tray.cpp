@@ -54,6 +54,9 @@ ShellResult<IndicatorLibrary> load_indicator_library() {
 constexpr guint kRegistrationPatienceMs = 2000;
 constexpr int kRemakes = 3;
 constexpr char kHostName[] = "org.kde.StatusNotifierWatcher";
+// The item's identifier, and the name of its icon in the icon folder.
+constexpr char kItemId[] = "brisel-daredove";
+constexpr char kIconName[] = "brisel-daredove";
 
 }  // namespace
 
@@ -66,7 +69,6 @@ ShellResult<std::unique_ptr<GtkTray>> GtkTray::create(TraySpec spec,
     tray->spec_ = std::move(spec);
 
     // The indicator takes its icon by name from a folder: write ours there.
-    tray->icon_name_ = "brisel-daredove";
     if (tray->spec_.icon) {
         std::error_code error;
         std::filesystem::create_directories(icon_folder, error);
@@ -74,7 +76,7 @@ ShellResult<std::unique_ptr<GtkTray>> GtkTray::create(TraySpec spec,
         // start too: it is replaced whole, never written in place.
         const auto& png = tray->spec_.icon->png;
         const auto written = write_file_atomically(
-            icon_folder / (tray->icon_name_ + ".png"),
+            icon_folder / (std::string(kIconName) + ".png"),
             std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
         if (written) tray->theme_path_ = icon_folder.string();
     }
@@ -103,7 +105,7 @@ ShellResult<void> GtkTray::make_indicator() {
         if (!first_item_) first_item_ = item;
     }
     const bool themed = !theme_path_.empty();
-    indicator_ = library_->new_with_path("brisel-daredove", themed ? icon_name_.c_str() : "",
+    indicator_ = library_->new_with_path(kItemId, themed ? kIconName : "",
                                          APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
                                          themed ? theme_path_.c_str() : nullptr);
     if (!indicator_) return shell_fail("impossible de créer l'icône de la zone de notification");

@@ -39,7 +39,6 @@ private:
 
     TraySpec spec_;
     std::unique_ptr<IndicatorLibrary> library_;
-    std::string icon_name_;
     std::string theme_path_;
     AppIndicator* indicator_ = nullptr;
     GtkWidget* menu_ = nullptr;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "lib/unique_fd.hpp"
 
@@ -175,23 +176,21 @@ fs::path temporary_stem(const fs::path& target) {
     return stem;
 }
 
+// `fill` writes the new content to the temporary file's descriptor and answers a system error
+// code or a result of its own.
+template <typename Fill>
 Result<void> replace_through_temporary(const fs::path& target, const fs::path& temporary,
-                                       const std::function<Result<void>(int fd)>& fill) {
+                                       const Fill& fill) {
     remove_leftovers(temporary);
     auto file = FreshTemporary::create(temporary);
     if (!file) return fail(io_error(file.error()));
-    if (auto filled = fill(file->fd()); !filled) return filled;
+    if constexpr (std::is_same_v<decltype(fill(file->fd())), std::error_code>) {
+        if (auto code = fill(file->fd())) return fail(io_error(code));
+    } else {
+        if (auto filled = fill(file->fd()); !filled) return filled;
+    }
     if (auto code = file->put_in_place(target)) return fail(io_error(code));
     return {};
-}
-
-// A filling step that reports a system error code.
-template <typename Fill>
-std::function<Result<void>(int fd)> reporting_io(const Fill& fill) {
-    return [&fill](int fd) -> Result<void> {
-        if (auto code = fill(fd)) return fail(io_error(code));
-        return {};
-    };
 }
 
 }  // namespace
@@ -315,7 +314,7 @@ Result<std::string> read_file(const fs::path& path) {
 Result<void> write_file_atomically(const fs::path& target, std::string_view bytes,
                                    const fs::path& temporary) {
     return replace_through_temporary(target, temporary,
-                                     reporting_io([&](int fd) { return write_all(fd, bytes); }));
+                                     [&](int fd) { return write_all(fd, bytes); });
 }
 
 Result<void> write_file_atomically(const fs::path& target, std::string_view bytes) {
@@ -324,21 +323,17 @@ Result<void> write_file_atomically(const fs::path& target, std::string_view byte
 
 Result<void> write_file_atomically(const fs::path& target, std::string_view bytes,
                                    const fs::path& temporary, unsigned mode) {
-    return replace_through_temporary(target, temporary,
-                                     reporting_io([&](int fd) -> std::error_code {
-                                         if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-                                             return last_error();
-                                         }
-                                         return write_all(fd, bytes);
-                                     }));
+    return replace_through_temporary(target, temporary, [&](int fd) -> std::error_code {
+        if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return last_error();
+        return write_all(fd, bytes);
+    });
 }
 
 Result<void> copy_file_atomically(const fs::path& source, const fs::path& target) {
     UniqueFd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!from) return fail(io_error(last_error()));
-    return replace_through_temporary(
-        target, temporary_stem(target),
-        reporting_io([&](int fd) { return copy_all(from.get(), fd); }));
+    return replace_through_temporary(target, temporary_stem(target),
+                                     [&](int fd) { return copy_all(from.get(), fd); });
 }
 
 Result<void> write_file_atomically_from(const fs::path& target,

@@ -1,7 +1,9 @@
 #include "game/download/downloader.hpp"
 
+#include <sched.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -359,6 +361,17 @@ Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
 
 namespace {
 
+// More threads than the cores the process may run on only add switches between them: on two
+// cores, two threads of eight downloads each install sooner than four of four.
+std::size_t group_thread_count() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int count = sched_getaffinity(0, sizeof cores, &cores) == 0
+                          ? CPU_COUNT(&cores)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(count, 1)), 1, group_threads);
+}
+
 Result<void> run_batch(const std::vector<DownloadItem>& items, const BodyFetch& fetch,
                        const DownloadProgress& progress, FileSystemSync& written, Flush flush) {
     const std::uint64_t total = items.size();
@@ -368,12 +381,16 @@ Result<void> run_batch(const std::vector<DownloadItem>& items, const BodyFetch& 
     Batch batch(items, written);
     std::vector<std::thread> workers;
     if (fetch.groups && !has_repeated_destination(items)) {
-        const std::size_t count = std::min<std::size_t>(group_threads, items.size());
+        const std::size_t count = std::min(group_thread_count(), items.size());
         workers.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
-            workers.emplace_back([&batch, &fetch] {
+            // The sixteen are shared out whole: the first threads take one more when they do
+            // not divide evenly.
+            const std::size_t in_flight =
+                max_downloads_in_flight / count + (i < max_downloads_in_flight % count ? 1 : 0);
+            workers.emplace_back([&batch, &fetch, in_flight] {
                 const std::unique_ptr<FetchGroup> group = fetch.groups();
-                GroupWorker(batch, *group, max_downloads_in_flight / group_threads).run();
+                GroupWorker(batch, *group, in_flight).run();
             });
         }
     } else {

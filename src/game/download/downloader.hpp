@@ -16,8 +16,9 @@
 namespace daredove {
 
 inline constexpr std::size_t max_downloads_in_flight = 16;
-// Over a fetch that makes groups, a batch's downloads are shared among this many threads, each
-// serving its part of the sixteen at once.
+// Over a fetch that makes groups, a batch's downloads are shared among this many threads at
+// most, each serving its part of the sixteen at once; a process given fewer cores runs one
+// thread a core.
 inline constexpr std::size_t group_threads = 4;
 inline constexpr int download_attempts = 3;
 

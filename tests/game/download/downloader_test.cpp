@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -410,6 +415,110 @@ TEST_F(DownloaderTest, TheFailingWorkerStopsTheBatchBeforeAnyOtherItemStarts) {
                                          static_cast<int>(max_downloads_in_flight) - 1;
             EXPECT_TRUE(among_first) << url << " started after the failure";
         }
+    }
+}
+
+// What a batch's groups were handed at once, before any of them answered.
+struct HandedAtOnce {
+    std::mutex mutex;
+    std::condition_variable all_in;
+    std::vector<std::size_t> counts;  // one a group
+    std::size_t total = 0;
+};
+
+// A fetch group that answers every transfer with one byte once it runs, after noting how many
+// it was handed at once. It first waits for the batch's other groups to be handed theirs (ten
+// seconds at most), so that no thread finishes the batch before another has started.
+class OneByteGroup final : public FetchGroup {
+  public:
+    explicit OneByteGroup(HandedAtOnce& handed) : handed_(handed) {}
+
+    void start(const std::string&, const PieceSink& sink,
+               std::function<void(FetchResult)> ended) override {
+        pending_.push_back({&sink, std::move(ended)});
+    }
+
+    void run() override {
+        {
+            std::unique_lock lock(handed_.mutex);
+            handed_.counts.push_back(pending_.size());
+            handed_.total += pending_.size();
+            handed_.all_in.notify_all();
+            handed_.all_in.wait_for(lock, std::chrono::seconds(10), [this] {
+                return handed_.total >= max_downloads_in_flight;
+            });
+        }
+        while (!pending_.empty()) {
+            Pending next = std::move(pending_.front());
+            pending_.pop_front();
+            (*next.sink)("x");
+            next.ended({});  // may start the next item
+        }
+    }
+
+  private:
+    struct Pending {
+        const PieceSink* sink;
+        std::function<void(FetchResult)> ended;
+    };
+    HandedAtOnce& handed_;
+    std::deque<Pending> pending_;
+};
+
+// The calling thread, and the threads it starts, run on the first `count` cores it may use
+// until this ends.
+class CoresLimited {
+  public:
+    explicit CoresLimited(int count) {
+        sched_getaffinity(0, sizeof before_, &before_);
+        cpu_set_t limited;
+        CPU_ZERO(&limited);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &limited);
+                ++taken;
+            }
+        }
+        sched_setaffinity(0, sizeof limited, &limited);
+    }
+    ~CoresLimited() { sched_setaffinity(0, sizeof before_, &before_); }
+    CoresLimited(const CoresLimited&) = delete;
+    CoresLimited& operator=(const CoresLimited&) = delete;
+
+  private:
+    cpu_set_t before_{};
+};
+
+TEST_F(DownloaderTest, TheSixteenAtOnceAreSharedAmongOneThreadACoreUpToFour) {
+    cpu_set_t usable;
+    ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+    const int cores = CPU_COUNT(&usable);
+    // cores given, then the transfers each thread's group is handed at once, largest first
+    const std::vector<std::pair<int, std::vector<std::size_t>>> cases = {
+        {1, {16}}, {2, {8, 8}}, {3, {6, 5, 5}}, {4, {4, 4, 4, 4}}, {8, {4, 4, 4, 4}}};
+    for (const auto& [given, expected] : cases) {
+        if (given > cores) continue;
+        std::vector<DownloadItem> items;
+        for (int i = 0; i < 40; ++i) {
+            items.push_back(item("one" + std::to_string(i), 1, std::nullopt));
+        }
+        HandedAtOnce handed;
+        const BodyFetch fetch(
+            [](const std::string&, const PieceSink&, std::optional<std::uint64_t>) -> FetchResult {
+                return fail(DaredoveError::network({"plain fetch used"}));
+            },
+            [&]() -> std::unique_ptr<FetchGroup> {
+                return std::make_unique<OneByteGroup>(handed);
+            });
+        {
+            const CoresLimited limited(given);
+            ASSERT_TRUE(download_all(items, fetch, [](std::uint64_t, std::uint64_t) {}))
+                << given << " cores";
+        }
+        std::ranges::sort(handed.counts, std::greater<>());
+        EXPECT_EQ(handed.counts, expected) << given << " cores";
+        for (const auto& it : items) EXPECT_EQ(read_file(it.dest), "x");
+        std::filesystem::remove_all(dir / "deep");
     }
 }
 

@@ -369,7 +369,7 @@ std::size_t group_thread_count() {
     const int count = sched_getaffinity(0, sizeof cores, &cores) == 0
                           ? CPU_COUNT(&cores)
                           : static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(count, 1)), 1, group_threads);
+    return static_cast<std::size_t>(std::clamp(count, 1, static_cast<int>(group_threads)));
 }
 
 Result<void> run_batch(const std::vector<DownloadItem>& items, const BodyFetch& fetch,

@@ -69,15 +69,16 @@ struct Numbers {
     std::uint32_t small = 0;
     std::int32_t signed_small = 0;
     std::uint64_t large = 0;
+    std::int64_t wide = 0;
     double real = 0;
     std::map<std::string, bool> flags;
 };
 constexpr auto json_record(json::Of<Numbers>) {
-    return json::record("Numbers", json::defaulted("small", &Numbers::small),
-                        json::defaulted("signed", &Numbers::signed_small),
-                        json::defaulted("large", &Numbers::large),
-                        json::defaulted("real", &Numbers::real),
-                        json::defaulted("flags", &Numbers::flags));
+    return json::record(
+        "Numbers", json::defaulted("small", &Numbers::small),
+        json::defaulted("signed", &Numbers::signed_small),
+        json::defaulted("large", &Numbers::large), json::defaulted("wide", &Numbers::wide),
+        json::defaulted("real", &Numbers::real), json::defaulted("flags", &Numbers::flags));
 }
 
 // A custom shape: one string or a list of strings.
@@ -244,6 +245,45 @@ TEST(JsonRecord, NumbersAreStrict) {
     EXPECT_EQ(json::read<Numbers>(R"({"large":18446744073709551615})")->large, UINT64_MAX);
     EXPECT_EQ(json::read<Numbers>(R"({"real":-1.5e-7})")->real, -1.5e-7);
     EXPECT_EQ(json::read<Numbers>(R"({"real":1e-400})")->real, 0.0);
+}
+
+// A signed 64-bit field takes every value of its type, both ends included; one past either end is
+// refused with the literal as it was written.
+TEST(JsonRecord, SignedSixtyFourBitFieldsTakeTheirWholeRange) {
+    struct Case {
+        const char* text;
+        std::int64_t value;
+    };
+    const Case values[] = {
+        {R"({"wide":-9223372036854775808})", INT64_MIN},
+        {R"({"wide":-9223372036854775807})", INT64_MIN + 1},
+        {R"({"wide":-4294967296})", -4294967296},
+        {R"({"wide":-1})", -1},
+        {R"({"wide":0})", 0},
+        {R"({"wide":4294967296})", 4294967296},
+        {R"({"wide":9223372036854775806})", INT64_MAX - 1},
+        {R"({"wide":9223372036854775807})", INT64_MAX},
+    };
+    for (const Case& c : values) {
+        const auto read = json::read<Numbers>(c.text);
+        ASSERT_TRUE(read) << c.text << ": " << read.error().text();
+        EXPECT_EQ(read->wide, c.value) << c.text;
+        const std::string written = json::write_compact(*read);
+        EXPECT_NE(written.find("\"wide\":" + std::to_string(c.value) + ","), std::string::npos)
+            << written;
+    }
+    const ErrorCase refused[] = {
+        {R"({"wide":-0})", "invalid type: floating point `-0.0`, expected i64 at line 1 column 10"},
+        {R"({"wide":9223372036854775808})",
+         "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 27"},
+        {R"({"wide":-9223372036854775809})",
+         "invalid type: floating point `-9.223372036854776e18`, expected i64 at line 1 column 28"},
+        {R"({"wide":-9223372036854775808.0})",
+         "invalid type: floating point `-9.223372036854776e18`, expected i64 at line 1 column 30"},
+    };
+    for (const ErrorCase& c : refused) {
+        EXPECT_EQ(error_of<Numbers>(c.text), c.error) << c.text;
+    }
 }
 
 TEST(JsonRecord, NestedRecordsListsAndDefaults) {

@@ -359,17 +359,28 @@ Result<void> download_one(const BodyFetch& fetch, const DownloadItem& item,
     return download_durably(fetch, item, Stop{never, deadline});
 }
 
-namespace {
-
 // More threads than the cores the process may run on only add switches between them: on two
 // cores, two threads of eight downloads each install sooner than four of four.
-std::size_t group_thread_count() {
+std::vector<std::size_t> group_shares(std::size_t cores, std::size_t items) {
+    const std::size_t count = std::min(std::clamp<std::size_t>(cores, 1, group_threads), items);
+    std::vector<std::size_t> shares;
+    shares.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        shares.push_back(max_downloads_in_flight / count +
+                         (i < max_downloads_in_flight % count ? 1 : 0));
+    }
+    return shares;
+}
+
+namespace {
+
+std::size_t usable_cores() {
     cpu_set_t cores;
     CPU_ZERO(&cores);
     const int count = sched_getaffinity(0, sizeof cores, &cores) == 0
                           ? CPU_COUNT(&cores)
                           : static_cast<int>(std::thread::hardware_concurrency());
-    return static_cast<std::size_t>(std::clamp(count, 1, static_cast<int>(group_threads)));
+    return static_cast<std::size_t>(std::max(count, 0));
 }
 
 Result<void> run_batch(const std::vector<DownloadItem>& items, const BodyFetch& fetch,
@@ -381,13 +392,9 @@ Result<void> run_batch(const std::vector<DownloadItem>& items, const BodyFetch& 
     Batch batch(items, written);
     std::vector<std::thread> workers;
     if (fetch.groups && !has_repeated_destination(items)) {
-        const std::size_t count = std::min(group_thread_count(), items.size());
-        workers.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            // The sixteen are shared out whole: the first threads take one more when they do
-            // not divide evenly.
-            const std::size_t in_flight =
-                max_downloads_in_flight / count + (i < max_downloads_in_flight % count ? 1 : 0);
+        const std::vector<std::size_t> shares = group_shares(usable_cores(), items.size());
+        workers.reserve(shares.size());
+        for (const std::size_t in_flight : shares) {
             workers.emplace_back([&batch, &fetch, in_flight] {
                 const std::unique_ptr<FetchGroup> group = fetch.groups();
                 GroupWorker(batch, *group, in_flight).run();

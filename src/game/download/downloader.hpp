@@ -22,6 +22,11 @@ inline constexpr std::size_t max_downloads_in_flight = 16;
 inline constexpr std::size_t group_threads = 4;
 inline constexpr int download_attempts = 3;
 
+// How a batch of `items` over fetch groups is shared out when the process may run on `cores`
+// cores: one entry a thread, the number of transfers it runs at once. The sixteen are shared
+// out whole, the first threads taking one more when they do not divide evenly.
+std::vector<std::size_t> group_shares(std::size_t cores, std::size_t items);
+
 // The partial file of a destination: its name with ".part" appended, in the same folder.
 std::filesystem::path partial_path(const std::filesystem::path& dest);
 

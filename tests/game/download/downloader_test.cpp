@@ -489,15 +489,41 @@ class CoresLimited {
     cpu_set_t before_{};
 };
 
-TEST_F(DownloaderTest, TheSixteenAtOnceAreSharedAmongOneThreadACoreUpToFour) {
+TEST(GroupShares, TheSixteenAreSharedWholeAmongOneThreadACoreUpToFour) {
+    struct Case {
+        std::size_t cores;
+        std::size_t items;
+        std::vector<std::size_t> shares;  // transfers at once, one a thread
+    };
+    const Case cases[] = {
+        {0, 40, {16}},  // no core count known: one thread
+        {1, 40, {16}},
+        {2, 40, {8, 8}},
+        {3, 40, {6, 5, 5}},
+        {4, 40, {4, 4, 4, 4}},
+        {5, 40, {4, 4, 4, 4}},
+        {6, 40, {4, 4, 4, 4}},
+        {7, 40, {4, 4, 4, 4}},
+        {8, 40, {4, 4, 4, 4}},
+        // Fewer items than threads: no thread without an item.
+        {8, 1, {16}},
+        {8, 3, {6, 5, 5}},
+        {3, 2, {8, 8}},
+        {8, 0, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(group_shares(c.cores, c.items), c.shares)
+            << c.cores << " cores, " << c.items << " items";
+    }
+}
+
+TEST_F(DownloaderTest, ABatchHandsEachGroupItsShareOfTheCoresItMayRunOn) {
     cpu_set_t usable;
     ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
     const int cores = CPU_COUNT(&usable);
-    // cores given, then the transfers each thread's group is handed at once, largest first
-    const std::vector<std::pair<int, std::vector<std::size_t>>> cases = {
-        {1, {16}}, {2, {8, 8}}, {3, {6, 5, 5}}, {4, {4, 4, 4, 4}}, {8, {4, 4, 4, 4}}};
-    for (const auto& [given, expected] : cases) {
-        if (given > cores) continue;
+    // Every row runs: one that asks for more cores than the runner has runs on all it has.
+    for (int given = 1; given <= 8; ++given) {
+        const int runs_on = std::min(given, cores);
         std::vector<DownloadItem> items;
         for (int i = 0; i < 40; ++i) {
             items.push_back(item("one" + std::to_string(i), 1, std::nullopt));
@@ -513,10 +539,11 @@ TEST_F(DownloaderTest, TheSixteenAtOnceAreSharedAmongOneThreadACoreUpToFour) {
         {
             const CoresLimited limited(given);
             ASSERT_TRUE(download_all(items, fetch, [](std::uint64_t, std::uint64_t) {}))
-                << given << " cores";
+                << runs_on << " cores";
         }
         std::ranges::sort(handed.counts, std::greater<>());
-        EXPECT_EQ(handed.counts, expected) << given << " cores";
+        EXPECT_EQ(handed.counts, group_shares(static_cast<std::size_t>(runs_on), items.size()))
+            << runs_on << " cores";
         for (const auto& it : items) EXPECT_EQ(read_file(it.dest), "x");
         std::filesystem::remove_all(dir / "deep");
     }

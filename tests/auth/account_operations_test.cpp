@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "auth_fixture.hpp"
+#include "fakes/failure_of.hpp"
 
 namespace daredove {
 namespace {
@@ -318,9 +319,9 @@ TEST_F(Accounts, AnUnavailableVaultIsTheVaultError) {
     const std::string expected =
         "Coffre du système indisponible : org.freedesktop.secrets was not provided by any "
         ".service files";
-    EXPECT_EQ(restore_session(services(), state, current).error(), expected);
-    EXPECT_EQ(use_account(services(), state, current, kUuid).error(), expected);
-    EXPECT_EQ(remove_account(services(), state, current, kUuid).error(), expected);
+    EXPECT_EQ(testing::failure_of(restore_session(services(), state, current)), expected);
+    EXPECT_EQ(testing::failure_of(use_account(services(), state, current, kUuid)), expected);
+    EXPECT_EQ(testing::failure_of(remove_account(services(), state, current, kUuid)), expected);
     EXPECT_EQ(stored_snapshot(state).accounts.size(), 1u);
 }
 

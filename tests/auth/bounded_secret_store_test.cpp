@@ -11,6 +11,7 @@
 #include "auth/sign_in.hpp"
 #include "auth/vault.hpp"
 #include "auth_fixture.hpp"
+#include "fakes/failure_of.hpp"
 #include "fakes/memory_secret_store.hpp"
 
 namespace daredove {
@@ -116,10 +117,10 @@ TEST_F(HangingKeyring, EveryAccountCommandAnswersTheVaultErrorAndTheLockIsLetGo)
         ASSERT_TRUE(stored.save());
     }
     // Each call gives up at its bound, so the vault's lock is free for the next one.
-    EXPECT_EQ(restore_session(on_hanging, state, current).error(), expected);
-    EXPECT_EQ(use_account(on_hanging, state, current, "a").error(), expected);
-    EXPECT_EQ(remove_account(on_hanging, state, current, "a").error(), expected);
-    EXPECT_EQ(login(on_hanging, browser, state, current).error(), expected);
+    EXPECT_EQ(testing::failure_of(restore_session(on_hanging, state, current)), expected);
+    EXPECT_EQ(testing::failure_of(use_account(on_hanging, state, current, "a")), expected);
+    EXPECT_EQ(testing::failure_of(remove_account(on_hanging, state, current, "a")), expected);
+    EXPECT_EQ(testing::failure_of(login(on_hanging, browser, state, current)), expected);
     EXPECT_EQ(stored_snapshot(state).accounts.size(), 1u);
 
     // Once the keyring answers again, so does the vault.

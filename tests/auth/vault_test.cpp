@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/failure_of.hpp"
 #include "fakes/memory_secret_store.hpp"
 
 namespace daredove {
@@ -89,9 +90,10 @@ TEST_F(VaultOnMemory, ASecretOverTheLimitIsAnErrorAndTouchesNothing) {
 
 TEST_F(VaultOnMemory, StoreFailuresArePassedUp) {
     store.set_unavailable("The name org.freedesktop.secrets was not provided");
-    for (auto error : {vault.write_vault_secret("n", "x").error(),
-                       vault.read_vault_secret("n").error(), vault.delete_vault_secret("n").error(),
-                       vault.delete_plain_vault_entry("n").error()}) {
+    for (auto error : {testing::failure_of(vault.write_vault_secret("n", "x")),
+                       testing::failure_of(vault.read_vault_secret("n")),
+                       testing::failure_of(vault.delete_vault_secret("n")),
+                       testing::failure_of(vault.delete_plain_vault_entry("n"))}) {
         EXPECT_EQ(error.text, "The name org.freedesktop.secrets was not provided");
         EXPECT_FALSE(error.missing);
     }

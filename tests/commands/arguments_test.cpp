@@ -4,6 +4,7 @@
 
 #include "commands/command_arguments.hpp"
 #include "commands/command_table.hpp"
+#include "fakes/failure_of.hpp"
 #include "skins/skin_change.hpp"
 
 namespace daredove {
@@ -123,19 +124,19 @@ TEST(CommandArguments, KeysAreReadInDeclaredOrderAndOnlyOnce) {
     // The page's order does not matter: the first declared key that fails is reported.
     CommandCall call = call_of("add_skin", std::nullopt);
     call.payload = JsonArguments{R"({"model":1,"name":2,"bytes":[]})"};
-    EXPECT_EQ(read_arguments<AddSkinArgs>(call).error(),
+    EXPECT_EQ(testing::failure_of(read_arguments<AddSkinArgs>(call)),
               "invalid args `name` for command `add_skin`: invalid type: integer `2`, expected a "
               "string");
     call.payload = JsonArguments{R"({"after":1,"after":2})"};
     call.name = "game_console";
-    EXPECT_EQ(read_arguments<AfterArgs>(call).error(),
+    EXPECT_EQ(testing::failure_of(read_arguments<AfterArgs>(call)),
               "invalid args `after` for command `game_console`: duplicate field `after`");
     call.payload = JsonArguments{R"({"other":1,"other":2,"after":3})"};
     EXPECT_EQ(read_arguments<AfterArgs>(call)->after, 3u);
     // A later key given twice names itself.
     call.name = "search_modrinth";
     call.payload = JsonArguments{R"({"query":"x","offset":1,"offset":2})"};
-    EXPECT_EQ(read_arguments<SearchArgs>(call).error(),
+    EXPECT_EQ(testing::failure_of(read_arguments<SearchArgs>(call)),
               "invalid args `offset` for command `search_modrinth`: duplicate field `offset`");
 }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "fakes/failure_of.hpp"
 #include "fakes/file_faults.hpp"
 #include "fakes/temp_dir.hpp"
 #include "fakes/zip_builder.hpp"
@@ -46,9 +47,9 @@ TEST(PersonalModFiles, Upload) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 
     const Result<fs::path> no_home = fail(DaredoveError::io(IoFailure::custom("unknown path")));
-    EXPECT_EQ(store_uploaded_mod(no_home, "a.jar", &jar).error().message(),
+    EXPECT_EQ(testing::failure_of(store_uploaded_mod(no_home, "a.jar", &jar)).message(),
               "Erreur disque : unknown path");
-    EXPECT_EQ(store_uploaded_mod(no_home, "a.jar", nullptr).error().message(),
+    EXPECT_EQ(testing::failure_of(store_uploaded_mod(no_home, "a.jar", nullptr)).message(),
               "« a.jar » n'est pas un mod Minecraft (.jar).");
 }
 
@@ -108,7 +109,7 @@ TEST(PersonalModFiles, Delete) {
     EXPECT_FALSE(fs::exists(folder / "a.jar"));
     EXPECT_TRUE(delete_personal_mod_file(folder, "absent.jar"));
     for (const char* id : {"../outside.jar", "..\\outside.jar", "sub/a.jar"}) {
-        EXPECT_EQ(delete_personal_mod_file(folder, id).error().kind(),
+        EXPECT_EQ(testing::failure_of(delete_personal_mod_file(folder, id)).kind(),
                   DaredoveError::Kind::NotAMod);
     }
     EXPECT_TRUE(fs::exists(root / "outside.jar"));

@@ -1,9 +1,11 @@
 // `play` through the dispatcher, with the scripted fake game as the runtime's Java program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "app/setup.hpp"
 #include "auth/auth_services.hpp"
@@ -57,7 +59,13 @@ class PlayCommand : public ::testing::Test {
             exits.emitter()("game-exited", payload);
         });
     }
-    ~PlayCommand() override { EXPECT_TRUE(exits.wait_for("game-exited", started)); }
+    // Every play answered with a success started a game, also one that a slip let through or
+    // that a test left once an assertion failed: each has ended before the members it uses go.
+    ~PlayCommand() override {
+        const auto launched =
+            std::ranges::count_if(plays, [](const auto& answer) { return answer->ok(); });
+        EXPECT_TRUE(exits.wait_for("game-exited", static_cast<std::size_t>(launched)));
+    }
 
     std::shared_ptr<PendingAnswer> call(const std::string& command, const Json& args) {
         auto answer = std::make_shared<PendingAnswer>();
@@ -65,7 +73,9 @@ class PlayCommand : public ::testing::Test {
                               {"main", "main", true}, answer->sink());
         return answer;
     }
-    std::shared_ptr<PendingAnswer> play(const Json& args) { return call("play", args); }
+    std::shared_ptr<PendingAnswer> play(const Json& args) {
+        return plays.emplace_back(call("play", args));
+    }
     void sign_in() {
         states.current().replace(Session{{"0123abcd-4567-89ef-0123-456789abcdef", "Steve", {}, {}},
                                          "tok-SECRET-42", 0});
@@ -103,7 +113,7 @@ class PlayCommand : public ::testing::Test {
     CommandServices services{
         autostart, identity, nullptr, turns, [] { return std::chrono::system_clock::now(); }, {}};
     testing::EventRecorder exits;
-    std::size_t started = 0;
+    std::vector<std::shared_ptr<PendingAnswer>> plays;
 };
 
 TEST_F(PlayCommand, RefusedWithoutSessionOrForAnUnknownServer) {
@@ -126,7 +136,6 @@ TEST_F(PlayCommand, AGivenServerIsJoinedAndQuitClosesTheLauncher) {
     set_on_launch("quit", false);
     const auto answer = play({{"mode", "lobby"}, {"server", "mc.joined.example"}});
     ASSERT_TRUE(answer->ok()) << answer->error();
-    ++started;
     EXPECT_EQ(answer->json(), "null");
     EXPECT_EQ(activity().kind, ActivityKind::InGame);
     EXPECT_FALSE(activity().on_network);
@@ -139,7 +148,6 @@ TEST_F(PlayCommand, TheMainServerWithMinimizeOrTheTray) {
     sign_in();
     set_on_launch("minimize", true);
     ASSERT_TRUE(play(Json::object())->ok());
-    ++started;
     EXPECT_TRUE(activity().on_network);
     shell.run_pending();
     EXPECT_TRUE(shell.main_window->minimized);
@@ -148,7 +156,6 @@ TEST_F(PlayCommand, TheMainServerWithMinimizeOrTheTray) {
     set_on_launch("quit", true);
     ASSERT_TRUE(exits.wait_for("game-exited", 1));
     ASSERT_TRUE(play({{"mode", nullptr}})->ok());
-    ++started;
     shell.run_pending();
     EXPECT_FALSE(shell.main_window->visible);
     EXPECT_FALSE(shell.exit_code.has_value());
@@ -169,7 +176,6 @@ TEST_F(PlayCommand, AnswersWhileDiscordHoldsAnExchangeAndTheActivitiesFollowInOr
     sign_in();
 
     const auto answer = play(Json::object());
-    ++started;
     ASSERT_TRUE(answer->wait());
     ASSERT_TRUE(answer->ok()) << answer->error();
     EXPECT_TRUE(discord.holding());  // the game runs without waiting on Discord
@@ -225,7 +231,6 @@ TEST_F(PlayCommand, ATokenAboutToEndIsRenewedFirst) {
                                              << "\nexit 0\n";
     const auto answer = play(Json::object());
     ASSERT_TRUE(answer->ok()) << answer->error();
-    ++started;
     ASSERT_TRUE(exits.wait_for("game-exited", 1));
     const auto given = recorded_arguments(world.home / "args");
     const auto token = std::find(given.begin(), given.end(), "--accessToken");

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "fakes/failure_of.hpp"
 #include "fakes/temp_dir.hpp"
 #include "platform/memory.hpp"
 
@@ -89,7 +90,7 @@ TEST(SystemInfo, WholeAnswer) {
         *system_info_answer(paths, 16'384, false),
         R"({"totalMemoryGb":16,"autoMemoryGb":4,"java":"21.0.3","daredove":"0.3.0","store":false})");
     const Result<Paths> no_home = fail(DaredoveError::io(IoFailure::custom("unknown path")));
-    EXPECT_EQ(system_info_answer(no_home, 16'384, false).error().message(),
+    EXPECT_EQ(testing::failure_of(system_info_answer(no_home, 16'384, false)).message(),
               "Erreur disque : unknown path");
 }
 

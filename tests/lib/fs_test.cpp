@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/failure_of.hpp"
 #include "fakes/file_faults.hpp"
 #include "fakes/returns_by_itself.hpp"
 #include "fakes/temp_dir.hpp"
@@ -26,9 +27,9 @@ TEST(WholeFile, AFileOverTheBoundIsUnreadable) {
     const auto file = dir / "grand.json";
     std::ofstream(file) << std::string(1024, 'x');
     EXPECT_EQ(read_whole_file(file, 1024).value_or(""), std::string(1024, 'x'));
-    EXPECT_EQ(read_whole_file(file, 1023).error(), std::errc::file_too_large);
+    EXPECT_EQ(testing::failure_of(read_whole_file(file, 1023)), std::errc::file_too_large);
     std::ofstream(file, std::ios::app) << std::string(max_whole_file_bytes, 'x');
-    EXPECT_EQ(read_whole_file(file).error(), std::errc::file_too_large);
+    EXPECT_EQ(testing::failure_of(read_whole_file(file)), std::errc::file_too_large);
 }
 
 // Opens the pipe's other end and closes it again, so that a reader blocked on it goes on.
@@ -43,7 +44,7 @@ TEST(WholeFile, ANamedPipeIsUnreadableAndNeverWaitedOn) {
                                            [&] { release_pipe(pipe); }));
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(), not_a_regular_file());
-    EXPECT_EQ(read_file(pipe).error().message(),
+    EXPECT_EQ(testing::failure_of(read_file(pipe)).message(),
               "Erreur disque : ce n'est pas un fichier ordinaire");
 }
 
@@ -52,12 +53,12 @@ TEST(WholeFile, ALinkAtTheNameIsUnreadableALinkHigherUpIsFollowed) {
     testing::TempDir dir;
     put(outside / "secret", "someone else's file");
     std::filesystem::create_symlink(outside / "secret", dir / "daredove.json");
-    EXPECT_EQ(read_whole_file(dir / "daredove.json").error(),
+    EXPECT_EQ(testing::failure_of(read_whole_file(dir / "daredove.json")),
               std::errc::too_many_symbolic_link_levels);
 
     std::filesystem::create_directory_symlink(outside.path(), dir / "data");
     EXPECT_EQ(read_whole_file(dir / "data" / "secret").value(), "someone else's file");
-    EXPECT_EQ(read_whole_file(dir.path()).error(), std::errc::is_a_directory);
+    EXPECT_EQ(testing::failure_of(read_whole_file(dir.path())), std::errc::is_a_directory);
 }
 
 TEST(AtomicWrite, AFolderAtALeftoverNameIsPassedOver) {
@@ -112,7 +113,8 @@ TEST(EmptiedFile, ALinkOrPipeAtTheNameGivesWayToAFileOfOurOwn) {
     EXPECT_EQ(read_file(log).value(), "new earlier");
 
     std::filesystem::create_directory(dir / "folder");
-    EXPECT_EQ(open_emptied_for_append(dir / "folder").error(), std::errc::is_a_directory);
+    EXPECT_EQ(testing::failure_of(open_emptied_for_append(dir / "folder")),
+              std::errc::is_a_directory);
 }
 
 TEST(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
@@ -249,7 +251,7 @@ TEST(ReadFile, GivesTheBytesOrTheSystemsError) {
     auto missing = read_whole_file(dir / "nothing");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
-    EXPECT_EQ(read_file(dir / "nothing").error().message(),
+    EXPECT_EQ(testing::failure_of(read_file(dir / "nothing")).message(),
               "Erreur disque : No such file or directory (os error 2)");
 }
 

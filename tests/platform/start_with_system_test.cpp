@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fakes/failure_of.hpp"
 #include "fakes/temp_dir.hpp"
 
 namespace daredove {
@@ -121,7 +122,7 @@ TEST(StartupTask, StatesAndTexts) {
     FakeStartupTasks tasks;
     EXPECT_TRUE(set_startup_task(tasks, false));
     tasks.disable_result = std::unexpected(std::string("Échec."));
-    EXPECT_EQ(set_startup_task(tasks, false).error(),
+    EXPECT_EQ(testing::failure_of(set_startup_task(tasks, false)),
               "Démarrage avec l'ordinateur impossible : Échec.");
 }
 
@@ -137,10 +138,10 @@ TEST(StartupTask, ChosenByPackageIdentity) {
     EXPECT_EQ(tasks.calls, std::vector<std::string>{"disable BriselDaredoveStartup"});
 
     XdgAutostart blocked(home / "autostart/app.desktop", "x", "/p", {});
-    EXPECT_EQ(apply_start_with_system(NoPackageIdentity{}, blocked, nullptr, true)
-                  .error()
-                  .rfind("Démarrage avec l'ordinateur impossible : ", 0),
-              0u);
+    EXPECT_EQ(
+        testing::failure_of(apply_start_with_system(NoPackageIdentity{}, blocked, nullptr, true))
+            .rfind("Démarrage avec l'ordinateur impossible : ", 0),
+        0u);
 }
 
 }  // namespace

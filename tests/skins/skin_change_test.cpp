@@ -8,6 +8,7 @@
 
 #include "auth/account_operations.hpp"
 #include "crypto/base64.hpp"
+#include "fakes/failure_of.hpp"
 #include "fakes/fake_auth_services.hpp"
 #include "fakes/fake_server.hpp"
 #include "fakes/loopback_endpoints.hpp"
@@ -118,7 +119,7 @@ class ApplySkin : public ::testing::Test {
 
 TEST_F(ApplySkin, WithoutASessionNothingIsSent) {
     current.replace(std::nullopt);
-    EXPECT_EQ(apply(data_url(), "cape-1").error(), "Aucun compte connecté.");
+    EXPECT_EQ(testing::failure_of(apply(data_url(), "cape-1")), "Aucun compte connecté.");
     EXPECT_TRUE(fake.calls().empty());
 }
 
@@ -198,9 +199,11 @@ TEST_F(ApplySkin, TexturesComeFromTheTextureHostOnly) {
 
     const std::string not_a_skin = SkinError::not_a_skin().message();
     const std::size_t before = fake.calls().size();
-    EXPECT_EQ(apply("http://autre.example/texture/abc", "cape-1").error(), not_a_skin);
-    EXPECT_EQ(apply("DATA:IMAGE/PNG;BASE64," + base64_encode(png_fill()), "cape-1").error(), not_a_skin);
-    EXPECT_EQ(apply("data:image/png;base64,", "cape-1").error(), not_a_skin);
+    EXPECT_EQ(testing::failure_of(apply("http://autre.example/texture/abc", "cape-1")), not_a_skin);
+    EXPECT_EQ(
+        testing::failure_of(apply("DATA:IMAGE/PNG;BASE64," + base64_encode(png_fill()), "cape-1")),
+        not_a_skin);
+    EXPECT_EQ(testing::failure_of(apply("data:image/png;base64,", "cape-1")), not_a_skin);
     EXPECT_EQ(fake.calls().size(), before);
 
     const auto missing = apply(fake.server.url("/texture/missing"), "cape-1");
@@ -221,7 +224,7 @@ TEST_F(ApplySkin, RefusalsLeaveTheLauncherAsItWas) {
     };
     for (const Case& c : cases) {
         fake.services.minecraft.skin_reply.set(ProfileFake::refusal(c.status));
-        EXPECT_EQ(apply(data_url(), "cape-1").error(), c.text);
+        EXPECT_EQ(testing::failure_of(apply(data_url(), "cape-1")), c.text);
         EXPECT_EQ(current.snapshot(), before);
         EXPECT_FALSE(stored_skin_url());
         EXPECT_TRUE(store.entries().empty());
@@ -258,7 +261,8 @@ TEST_F(ApplySkin, TheServicesAnswersAreBoundedAtOneMebibyte) {
 
 TEST_F(ApplySkin, ACapeFailureAfterTheUploadStillRecordsTheNewSkin) {
     fake.services.minecraft.cape_reply.set(ProfileFake::refusal(403));
-    EXPECT_EQ(apply(data_url(), "cape-2").error(), "Minecraft a refusé le skin (HTTP 403).");
+    EXPECT_EQ(testing::failure_of(apply(data_url(), "cape-2")),
+              "Minecraft a refusé le skin (HTTP 403).");
 
     // The upload's answer is what the profile now is: new skin, the old cape.
     const std::optional<Session> now = current.snapshot();
@@ -290,6 +294,7 @@ TEST_F(ApplySkin, AStalledServiceReleasesTheSessionWithinTheLimit) {
     std::expected<Profile, std::string> answer;
     std::thread change([&] { answer = apply(stalled.url("/texture/slow"), "cape-1"); });
     change.join();
+    ASSERT_FALSE(answer);
     EXPECT_TRUE(answer.error().starts_with("Erreur réseau : ")) << answer.error();
     EXPECT_TRUE(current.snapshot().has_value());  // the lock is free again
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fakes/failure_of.hpp"
 #include "fakes/fake_update_server.hpp"
 #include "fakes/temp_dir.hpp"
 #include "update/minisign_signer.hpp"
@@ -86,13 +87,13 @@ TEST_F(InstallerDownload, AnInstallerOverTheBoundIsRefused) {
     UpdateRelease announced = release("/setup", kInstaller);
     announced.settings.max_installer_bytes = 100 * 1024;
     auto bytes = download(announced);
-    EXPECT_EQ(bytes.error(), "The update is larger than the 102400 bytes allowed");
+    EXPECT_EQ(testing::failure_of(bytes), "The update is larger than the 102400 bytes allowed");
     EXPECT_TRUE(events.empty());  // refused on its Content-Length
 
     UpdateRelease unannounced = release("/chunked", kInstaller);
     unannounced.settings.max_installer_bytes = 100 * 1024;
     bytes = download(unannounced);
-    EXPECT_EQ(bytes.error(), "The update is larger than the 102400 bytes allowed");
+    EXPECT_EQ(testing::failure_of(bytes), "The update is larger than the 102400 bytes allowed");
     ASSERT_FALSE(events.empty());
     EXPECT_LE(events.back().done, 100u * 1024);
 }
@@ -100,10 +101,11 @@ TEST_F(InstallerDownload, AnInstallerOverTheBoundIsRefused) {
 TEST_F(InstallerDownload, ABadSignatureOrAPlainAddressGivesNoBytes) {
     server.serve_installer("/setup", kInstaller);
     UpdateRelease tampered = release("/setup", kInstaller + "x");
-    EXPECT_EQ(download(tampered).error(), "la signature ne correspond pas au fichier téléchargé.");
+    EXPECT_EQ(testing::failure_of(download(tampered)),
+              "la signature ne correspond pas au fichier téléchargé.");
     UpdateRelease plain = release("/setup", kInstaller);
     plain.download_url = "http://127.0.0.1:1/setup";
-    EXPECT_EQ(download(plain).error(),
+    EXPECT_EQ(testing::failure_of(download(plain)),
               "The update download address `http://127.0.0.1:1/setup` must use the `https` "
               "protocol.");
 }

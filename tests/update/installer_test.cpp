@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "fakes/failure_of.hpp"
 #include "fakes/file_faults.hpp"
 #include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
@@ -67,12 +68,12 @@ TEST(InstallerKind, TheProgramComesFromAnElfFileOrAZipHoldingExactlyOne) {
         {"broken archive", "PK\x03\x04" + std::string(100, 'x')},
     };
     for (const auto& [name, bytes] : refused) {
-        EXPECT_EQ(installer_program(bytes, kMaxInstallerBytes).error(),
+        EXPECT_EQ(testing::failure_of(installer_program(bytes, kMaxInstallerBytes)),
                   "invalid updater binary format")
             << name;
     }
     // An entry over the bound is refused, whatever its header says.
-    EXPECT_EQ(installer_program(zip_of({{"setup", elf}}), elf.size() - 1).error(),
+    EXPECT_EQ(testing::failure_of(installer_program(zip_of({{"setup", elf}}), elf.size() - 1)),
               "invalid updater binary format");
 }
 
@@ -215,15 +216,15 @@ TEST(InstallerStart, AFailedStartLeavesTheLauncherRunningAndNothingBehind) {
     } refusing;
     auto installed = install_installer(test_installer(), release_with_arguments({}),
                                        folder / "cache", refusing, exiter);
-    EXPECT_EQ(installed.error(), "Permission denied (os error 13)");
+    EXPECT_EQ(testing::failure_of(installed), "Permission denied (os error 13)");
     EXPECT_TRUE(journal.empty());
     EXPECT_TRUE(fs::is_empty(folder / "cache"));
 
     // The real starter reports the system's text.
     SpawnInstallerStarter real;
-    EXPECT_EQ(real.start({(folder / "absent").string()}).error(),
+    EXPECT_EQ(testing::failure_of(real.start({(folder / "absent").string()})),
               "No such file or directory (os error 2)");
-    EXPECT_EQ(installer_program("no", 10).error(), "invalid updater binary format");
+    EXPECT_EQ(testing::failure_of(installer_program("no", 10)), "invalid updater binary format");
     EXPECT_FALSE(install_installer("no", release_with_arguments({}), folder / "cache", real, exiter));
     EXPECT_TRUE(journal.empty());
 }

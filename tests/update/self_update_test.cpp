@@ -1,11 +1,13 @@
+#include "update/self_update.hpp"
+
 #include <gtest/gtest.h>
 
+#include "fakes/failure_of.hpp"
 #include "fakes/fake_update_server.hpp"
 #include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
 #include "update/install_probes.hpp"
 #include "update/minisign_signer.hpp"
-#include "update/self_update.hpp"
 
 namespace daredove {
 namespace {
@@ -81,7 +83,7 @@ TEST_F(SelfUpdate, ACheckReplacesThePendingUpdateAndA204EmptiesIt) {
     // A failing check keeps it.
     server.answer_manifest(404, "");
     CaptureStderr();
-    EXPECT_EQ(check().error(),
+    EXPECT_EQ(testing::failure_of(check()),
               "Impossible de vérifier les mises à jour du launcher : Could not fetch a valid "
               "release JSON from the remote");
     EXPECT_EQ(GetCapturedStderr(),
@@ -92,7 +94,7 @@ TEST_F(SelfUpdate, ACheckReplacesThePendingUpdateAndA204EmptiesIt) {
     server.answer_manifest(204, "");
     EXPECT_EQ(check(), "null");
     EXPECT_FALSE(is_pending());
-    EXPECT_EQ(install().error(), "Aucune mise à jour à installer.");
+    EXPECT_EQ(testing::failure_of(install()), "Aucune mise à jour à installer.");
 }
 
 TEST_F(SelfUpdate, APackagedCopyNeverAsksNorInstalls) {
@@ -103,19 +105,20 @@ TEST_F(SelfUpdate, APackagedCopyNeverAsksNorInstalls) {
     EXPECT_EQ(server.manifest_requests(), 0u);
 
     ASSERT_EQ(check(), R"({"version":"0.3.1"})");
-    EXPECT_EQ(install(false, /*packaged=*/true).error(),
+    EXPECT_EQ(testing::failure_of(install(false, /*packaged=*/true)),
               "Les mises à jour passent par le Microsoft Store.");
     EXPECT_TRUE(journal.empty());
 }
 
 TEST_F(SelfUpdate, RefusalsComeInTheirOrder) {
     CaptureStderr();
-    EXPECT_EQ(install(/*running=*/true, /*packaged=*/true).error(),
+    EXPECT_EQ(testing::failure_of(install(/*running=*/true, /*packaged=*/true)),
               "Ferme Minecraft avant de mettre à jour le launcher.");
     EXPECT_EQ(GetCapturedStderr(), "");  // this refusal prints nothing
     CaptureStderr();
-    EXPECT_EQ(install(false, true).error(), "Les mises à jour passent par le Microsoft Store.");
-    EXPECT_EQ(install(false, false).error(), "Aucune mise à jour à installer.");
+    EXPECT_EQ(testing::failure_of(install(false, true)),
+              "Les mises à jour passent par le Microsoft Store.");
+    EXPECT_EQ(testing::failure_of(install(false, false)), "Aucune mise à jour à installer.");
     EXPECT_EQ(GetCapturedStderr(),
               "[update] Les mises à jour passent par le Microsoft Store.\n"
               "[update] Aucune mise à jour à installer.\n");
@@ -124,7 +127,7 @@ TEST_F(SelfUpdate, RefusalsComeInTheirOrder) {
 TEST_F(SelfUpdate, TheUpdaterThatCannotBeBuiltAnswersItsTextAlone) {
     settings.endpoints = {"http://127.0.0.1:1/latest.json"};
     CaptureStderr();
-    EXPECT_EQ(check().error(),
+    EXPECT_EQ(testing::failure_of(check()),
               "The updater endpoint `http://127.0.0.1:1/latest.json` must use the `https` "
               "protocol.");
     EXPECT_NE(GetCapturedStderr().find("[update] The updater endpoint"), std::string::npos);
@@ -135,7 +138,7 @@ TEST_F(SelfUpdate, ABadSignatureNeverStartsNorWritesTheInstaller) {
     tampered[tampered.size() / 2] ^= 0x20;
     publish(tampered, installer());
     ASSERT_EQ(check(), R"({"version":"0.3.1"})");
-    EXPECT_EQ(install().error(),
+    EXPECT_EQ(testing::failure_of(install()),
               "Téléchargement de la mise à jour impossible : la signature ne correspond pas au "
               "fichier téléchargé.");
     EXPECT_FALSE(events.empty());
@@ -149,7 +152,7 @@ TEST_F(SelfUpdate, AFailedDownloadKeepsThePendingUpdateForAnotherTry) {
                                     R"(","signature":")" +
                                     signer->sign_base64(installer(), "version:0.3.1") + R"("})");
     ASSERT_EQ(check(), R"({"version":"0.3.1"})");
-    EXPECT_EQ(install().error(),
+    EXPECT_EQ(testing::failure_of(install()),
               "Téléchargement de la mise à jour impossible : `Download request failed with "
               "status: 404 Not Found`");
     EXPECT_TRUE(events.empty());

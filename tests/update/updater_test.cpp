@@ -1,8 +1,10 @@
+#include "update/updater.hpp"
+
 #include <gtest/gtest.h>
 
+#include "fakes/failure_of.hpp"
 #include "fakes/fake_update_server.hpp"
 #include "fakes/temp_dir.hpp"
-#include "update/updater.hpp"
 
 namespace daredove {
 namespace {
@@ -147,7 +149,7 @@ TEST_F(UpdateCheck, TheNextEndpointIsTriedAfterAFailure) {
     found = check(with);
     ASSERT_TRUE(found && *found);
     with.endpoints = {server.manifest_url()};
-    EXPECT_EQ(check(with).error(), "invalid semantic version `x` at line 1 column 14");
+    EXPECT_EQ(testing::failure_of(check(with)), "invalid semantic version `x` at line 1 column 14");
 
     // A body that is not JSON ends the check at once.
     server.answer_manifest(200, "not json");
@@ -181,9 +183,10 @@ TEST_F(UpdateCheck, TheRequestAsksForJsonWithTheUpdatersOwnAgent) {
 TEST_F(UpdateCheck, OnlyHttpsEndpointsAreAccepted) {
     UpdaterSettings with = settings();
     with.endpoints = {};
-    EXPECT_EQ(Updater::build(with).error(), "Updater does not have any endpoints set.");
+    EXPECT_EQ(testing::failure_of(Updater::build(with)),
+              "Updater does not have any endpoints set.");
     with.endpoints = {"http://127.0.0.1:1/latest.json"};
-    EXPECT_EQ(Updater::build(with).error(),
+    EXPECT_EQ(testing::failure_of(Updater::build(with)),
               "The updater endpoint `http://127.0.0.1:1/latest.json` must use the `https` "
               "protocol.");
     const UpdaterSettings production = updater_settings(

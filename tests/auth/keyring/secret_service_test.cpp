@@ -1,8 +1,6 @@
 // The vault over the real Secret Service: a gnome-keyring started by the test under its own
 // session bus (with no activatable services, so nothing else answers), and the same bus with no
 // keyring at all.
-#include "auth/secret_service_store.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -12,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "auth/secret_service_store.hpp"
 #include "auth/vault.hpp"
+#include "fakes/failure_of.hpp"
 #include "fakes/temp_dir.hpp"
 
 extern char** environ;
@@ -131,7 +131,7 @@ TEST(SecretService, TheVaultKeepsItsPiecesInARealKeyring) {
 
     written = vault.write_vault_secret("session:u", "short");
     ASSERT_TRUE(written) << written.error().text;
-    EXPECT_TRUE(store.get_secret("v2:session:u#1").error().missing);
+    EXPECT_TRUE(testing::failure_of(store.get_secret("v2:session:u#1")).missing);
     EXPECT_EQ(vault.read_vault_secret("session:u").value(), "short");
 
     // The one-piece form of older versions is read, then gone after a write.
@@ -140,7 +140,7 @@ TEST(SecretService, TheVaultKeepsItsPiecesInARealKeyring) {
     EXPECT_EQ(vault.read_vault_secret("refresh:u").value(), "legacy");
     written = vault.write_vault_secret("refresh:u", "new");
     ASSERT_TRUE(written) << written.error().text;
-    EXPECT_TRUE(store.get_secret("refresh:u").error().missing);
+    EXPECT_TRUE(testing::failure_of(store.get_secret("refresh:u")).missing);
 
     for (const char* name : {"session:u", "refresh:u"}) {
         auto deleted = vault.delete_vault_secret(name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/failure_of.hpp"
+
 namespace daredove {
 namespace {
 
@@ -27,7 +29,7 @@ TEST(SafePaths, RelativePathsStayInsideTheirFolder) {
              "", "/", ".", "/etc/passwd", "../x", "a/../../x", "a/..", "a\\..\\x", "./"}) {
         EXPECT_FALSE(relative_inside(folder, bad)) << bad;
     }
-    EXPECT_EQ(relative_inside(folder, "../x").error().message(),
+    EXPECT_EQ(testing::failure_of(relative_inside(folder, "../x")).message(),
               "Données de version invalides : chemin hors de son dossier « ../x ».");
 }
 

@@ -1,14 +1,14 @@
 // Launches through the real process layer, with the scripted fake game installed as the test
 // runtime's Java program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <atomic>
-#include <sstream>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "fakes/failure_of.hpp"
 #include "fakes/launch_harness.hpp"
 #include "game/launch/launch_queue.hpp"
 #include "lib/fs.hpp"
@@ -278,8 +278,8 @@ TEST_F(GameLaunch, TheLauncherVersionGate) {
         h.world.publish_catalogue();
         // A mode that is not there ends right after the gate, before any installation.
         const Result<void> launched = h.play(request(launch_target::Mode{"inconnu"}));
-        EXPECT_EQ(launched.error(), c.passes ? DaredoveError::no_quick_play()
-                                             : DaredoveError::outdated())
+        EXPECT_EQ(testing::failure_of(launched),
+                  c.passes ? DaredoveError::no_quick_play() : DaredoveError::outdated())
             << c.min_version;
     }
 }

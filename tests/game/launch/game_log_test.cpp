@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "fakes/temp_dir.hpp"
 #include "lib/fs.hpp"
@@ -44,12 +45,28 @@ TEST(GameLog, WritesEverythingInOrderAcrossBlocks) {
     EXPECT_EQ(*read_file(path), expected);
 }
 
+// The bytes the heap holds for the program now, small and large allocations alike.
+std::size_t heap_in_use() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A game whose log could not be opened still runs: what it writes is dropped as it comes, never
+// kept, however much it writes, also by a log moved elsewhere.
 TEST(GameLog, WithoutAFileEverythingIsDropped) {
+    constexpr std::size_t mib = 1024 * 1024;
+    const std::string block(mib, 'x');
+    const std::size_t before = heap_in_use();
     GameLog log{UniqueFd()};
-    for (int i = 0; i < 3; ++i) log.write_lines(std::string(1024 * 1024, 'x'));
+    for (int i = 0; i < 16; ++i) log.write_lines(block);
+    for (int i = 0; i < 100'000; ++i) log.write_line("ligne de la partie");
     log.flush();
     GameLog moved(std::move(log));
+    for (int i = 0; i < 16; ++i) moved.write_lines(block);
     moved.write_line("encore");
+    moved.flush();
+    // One block's buffer and the log's thread at most, against the 34 MiB written.
+    EXPECT_LT(heap_in_use(), before + 3 * mib);
 }
 
 }  // namespace

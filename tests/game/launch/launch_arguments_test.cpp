@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/failure_of.hpp"
 #include "game/install/version_json.hpp"
 
 namespace daredove {
@@ -242,15 +243,17 @@ TEST(LaunchArguments, MainClassFromEitherVersion) {
     f.installed.fabric.main_class.reset();
     EXPECT_EQ((*f.build())[5], "net.minecraft.client.main.Main");
     f.installed.vanilla.main_class.reset();
-    EXPECT_EQ(f.build().error(), DaredoveError::invalid_version("classe principale absente"));
+    EXPECT_EQ(testing::failure_of(f.build()),
+              DaredoveError::invalid_version("classe principale absente"));
 }
 
 TEST(LaunchArguments, FolderNamesFromDownloadedDataStayOneLevel) {
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "../up", "tab\there", "nl\n"}) {
-        EXPECT_EQ(launch_folder_named("/n", bad).error().kind(), DaredoveError::Kind::InvalidVersion)
+        EXPECT_EQ(testing::failure_of(launch_folder_named("/n", bad)).kind(),
+                  DaredoveError::Kind::InvalidVersion)
             << bad;
     }
-    EXPECT_EQ(launch_folder_named("/n", std::string("a\0b", 3)).error().kind(),
+    EXPECT_EQ(testing::failure_of(launch_folder_named("/n", std::string("a\0b", 3))).kind(),
               DaredoveError::Kind::InvalidVersion);
     EXPECT_EQ(*launch_folder_named("/n", "fabric-loader-0.16.9-1.21.1"),
               std::filesystem::path("/n/fabric-loader-0.16.9-1.21.1"));

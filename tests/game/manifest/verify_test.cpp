@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "crypto/base64.hpp"
+#include "fakes/failure_of.hpp"
 #include "fakes/test_keys.hpp"
 #include "sample_catalogue.hpp"
 
@@ -140,10 +141,10 @@ TEST_F(VerifyManifest, SignatureTable) {
 TEST_F(VerifyManifest, RefusesChangedBytesAndOtherKeys) {
     std::string changed = document_;
     changed.insert(changed.find(',') + 1, "\r\n");
-    EXPECT_EQ(verify(changed, signature_).error().kind(), Kind::ManifestSignature);
+    EXPECT_EQ(testing::failure_of(verify(changed, signature_)).kind(), Kind::ManifestSignature);
 
     TestKeyPair other;
-    EXPECT_EQ(verify(document_, other.sign_base64(document_)).error().kind(),
+    EXPECT_EQ(testing::failure_of(verify(document_, other.sign_base64(document_))).kind(),
               Kind::ManifestSignature);
 }
 
@@ -192,7 +193,7 @@ TEST_F(VerifyManifest, SignedDocumentsThatAreNotACatalogue) {
 
 TEST_F(VerifyManifest, SignatureIsCheckedBeforeTheSchema) {
     std::string outdated = sample_catalogue(7, "2");
-    EXPECT_EQ(verify(outdated, signature_).error().kind(), Kind::ManifestSignature);
+    EXPECT_EQ(testing::failure_of(verify(outdated, signature_)).kind(), Kind::ManifestSignature);
 }
 
 TEST_F(VerifyManifest, SerialUsesTheFullUnsignedRange) {
@@ -203,7 +204,7 @@ TEST_F(VerifyManifest, SerialUsesTheFullUnsignedRange) {
 
     std::string beyond = sample_catalogue();
     beyond.replace(beyond.find("\"serial\":7"), 10, "\"serial\":18446744073709551616");
-    EXPECT_EQ(verify(beyond, keys_.sign_base64(beyond)).error().kind(), Kind::Json);
+    EXPECT_EQ(testing::failure_of(verify(beyond, keys_.sign_base64(beyond))).kind(), Kind::Json);
 }
 
 }  // namespace

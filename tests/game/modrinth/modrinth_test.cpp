@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/failure_of.hpp"
 #include "fakes/fake_modrinth.hpp"
 #include "fakes/loopback_endpoints.hpp"
 #include "game/modrinth/project.hpp"
@@ -33,7 +34,7 @@ TEST_F(ModrinthTest, AddressesAreFormEncodedAndIdsChecked) {
     EXPECT_EQ(
         modrinth_url("https://api.example/v2", "search", {{"query", "a b+c"}, {"x", "[\"é\"]"}}),
         "https://api.example/v2/search?query=a+b%2Bc&x=%5B%22%C3%A9%22%5D");
-    EXPECT_EQ(modrinth_url("not a url", "search", {{"a", "b"}}).error().kind(),
+    EXPECT_EQ(testing::failure_of(modrinth_url("not a url", "search", {{"a", "b"}})).kind(),
               DaredoveError::Kind::InvalidVersion);
     for (const std::string& id :
          std::vector<std::string>{"", ".", "..", ".hidden", "a/b", "a b", "é", std::string(65, 'a'),
@@ -44,7 +45,7 @@ TEST_F(ModrinthTest, AddressesAreFormEncodedAndIdsChecked) {
          std::vector<std::string>{"AABBcc09", "a.b_c-d", std::string(64, 'z')}) {
         EXPECT_TRUE(is_modrinth_id(id)) << id;
     }
-    EXPECT_EQ(checked_id("", "projet").error().message(),
+    EXPECT_EQ(testing::failure_of(checked_id("", "projet")).message(),
               "Données de version invalides : projet Modrinth «  ».");
 }
 
@@ -106,7 +107,8 @@ TEST_F(ModrinthTest, FaultyAnswersAreNetworkFailures) {
     auto version = get_version(client, "v1");
     ASSERT_TRUE(version);
     EXPECT_FALSE(version->dependencies[0].project_id || version->dependencies[0].version_id);
-    EXPECT_EQ(get_version(client, "..").error().kind(), DaredoveError::Kind::InvalidVersion);
+    EXPECT_EQ(testing::failure_of(get_version(client, "..")).kind(),
+              DaredoveError::Kind::InvalidVersion);
 }
 
 TEST_F(ModrinthTest, SearchSendsTheFacetsAndTheTrimmedQuery) {
@@ -137,7 +139,7 @@ TEST_F(ModrinthTest, SearchSendsTheFacetsAndTheTrimmedQuery) {
 
     fake.answer("GET", "search",
                 R"({"hits":[)" + hit("a", R"("downloads":5)") + R"(],"total_hits":1})");
-    EXPECT_EQ(search_modrinth(client, "1.21.4", "", 0).error().kind(),
+    EXPECT_EQ(testing::failure_of(search_modrinth(client, "1.21.4", "", 0)).kind(),
               DaredoveError::Kind::Network);
     fake.answer("GET", "search", R"({"hits":[],"total_hits":3})");
     EXPECT_EQ(search_modrinth(client, "1.21.4", "", 0), R"({"hits":[],"totalHits":3})");
@@ -192,9 +194,10 @@ TEST_F(ModrinthTest, ProjectPageSurvivesAMissingAuthorAndCatalogue) {
 
     fake.answer("GET", "project/abc",
                 R"({"id":"P1","slug":"abc","title":"A","description":"","updated":"u"})");
-    EXPECT_EQ(
-        modrinth_project(client, "abc", site, [] { return catalogue_with({}); }).error().kind(),
-        DaredoveError::Kind::Network);
+    EXPECT_EQ(testing::failure_of(
+                  modrinth_project(client, "abc", site, [] { return catalogue_with({}); }))
+                  .kind(),
+              DaredoveError::Kind::Network);
     const auto before = fake.api_calls().size();
     for (const std::string& text :
          std::vector<std::string>{"", ".abc", "a/b", "a b", "é", std::string(63, '_') + "/"}) {

@@ -4,12 +4,13 @@
 
 #include <fstream>
 
+#include "crypto/digest.hpp"
+#include "fakes/failure_of.hpp"
 #include "fakes/fake_server.hpp"
 #include "fakes/file_faults.hpp"
 #include "fakes/launch_world.hpp"
 #include "fakes/temp_dir.hpp"
 #include "fakes/zip_builder.hpp"
-#include "crypto/digest.hpp"
 #include "game/download/http_fetch.hpp"
 #include "net/http_client.hpp"
 
@@ -103,7 +104,7 @@ TEST_F(ModSync, CleanupKeepsOnlyWantedJarsAndLeavesOtherNames) {
     EXPECT_EQ(progress, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 0}}));
 
     fs::create_directories(mods_folder / "folder.jar");
-    EXPECT_EQ(sync({"a"}).error().kind(), DaredoveError::Kind::Io);
+    EXPECT_EQ(testing::failure_of(sync({"a"})).kind(), DaredoveError::Kind::Io);
 }
 
 TEST_F(ModSync, AJarInPlaceIsKeptOnlyWhenItsDigestMatches) {
@@ -136,7 +137,8 @@ TEST_F(ModSync, CatalogueFileNamesMustBePlainModFileNames) {
         manifest.mods = {mod("a")};
         manifest.mods[0].file->filename = name;
         write(mods_folder / "keep-me.jar", "x");
-        EXPECT_EQ(sync({"a"}).error(), DaredoveError::invalid_version("nom de fichier de mod invalide"))
+        EXPECT_EQ(testing::failure_of(sync({"a"})),
+                  DaredoveError::invalid_version("nom de fichier de mod invalide"))
             << name;
         EXPECT_TRUE(fs::exists(mods_folder / "keep-me.jar")) << name;  // nothing deleted yet
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crypto/digest.hpp"
+#include "fakes/failure_of.hpp"
 #include "fakes/fake_modrinth.hpp"
 #include "fakes/loopback_endpoints.hpp"
 #include "fakes/temp_dir.hpp"
@@ -142,8 +143,9 @@ TEST_F(PersonalModsTest, ListingAnswersWhenModrinthIsDown) {
 TEST_F(PersonalModsTest, DigestsAreReadPieceByPieceAndMissingFilesFail) {
     write(temp / "empty", "");
     EXPECT_EQ(file_sha512_hex(temp / "empty"), sha512_hex(""));
-    EXPECT_EQ(file_sha512_hex(temp / "missing").error().kind(), DaredoveError::Kind::Io);
-    EXPECT_EQ(file_sha512_hex(temp.path()).error().kind(), DaredoveError::Kind::Io);
+    EXPECT_EQ(testing::failure_of(file_sha512_hex(temp / "missing")).kind(),
+              DaredoveError::Kind::Io);
+    EXPECT_EQ(testing::failure_of(file_sha512_hex(temp.path())).kind(), DaredoveError::Kind::Io);
 }
 
 TEST_F(PersonalModsTest, InstallFollowsRequiredDependenciesOnce) {
@@ -287,7 +289,7 @@ TEST_F(PersonalModsTest, DownloadChoosesThePrimaryFileAndNeedsItsSha512) {
                   .error()
                   .kind(),
               DaredoveError::Kind::NoUpdate);
-    EXPECT_EQ(download_version_file(http, folder, version({})).error().kind(),
+    EXPECT_EQ(testing::failure_of(download_version_file(http, folder, version({}))).kind(),
               DaredoveError::Kind::NoUpdate);
     for (const std::string bad : {"../x.jar", "a/b.jar", "c:d.jar", "mod.zip", "a\nb.jar"}) {
         EXPECT_EQ(
@@ -325,12 +327,12 @@ TEST_F(PersonalModsTest, AFailureMidwayKeepsWhatWasInstalledAndNoPartialFile) {
     EXPECT_FALSE(fs::exists(folder / "b.jar.part"));
 
     versions_of("C", {});
-    EXPECT_EQ(install_with_dependencies(client, folder, "C", "1.21.4").error().kind(),
+    EXPECT_EQ(testing::failure_of(install_with_dependencies(client, folder, "C", "1.21.4")).kind(),
               DaredoveError::Kind::NoUpdate);
-    EXPECT_EQ(install_with_dependencies(client, folder, "..", "1.21.4").error().kind(),
+    EXPECT_EQ(testing::failure_of(install_with_dependencies(client, folder, "..", "1.21.4")).kind(),
               DaredoveError::Kind::InvalidVersion);
     versions_of("D", {version_json("D", "1", "release", {}, {{"", ".."}})});
-    EXPECT_EQ(install_with_dependencies(client, folder, "D", "1.21.4").error().kind(),
+    EXPECT_EQ(testing::failure_of(install_with_dependencies(client, folder, "D", "1.21.4")).kind(),
               DaredoveError::Kind::NoUpdate);  // no file: nothing to follow
 }
 
@@ -356,13 +358,15 @@ TEST_F(PersonalModsTest, UpdateReplacesTheJarAndKeepsItsSwitch) {
     EXPECT_EQ(read(folder / "s.jar"), same_new);
 
     fake.answer("POST", "version_files/update", "{}");
-    EXPECT_EQ(replace_personal_mod(client, folder, "s.jar", "1.21.4").error().kind(),
+    EXPECT_EQ(testing::failure_of(replace_personal_mod(client, folder, "s.jar", "1.21.4")).kind(),
               DaredoveError::Kind::NoUpdate);
-    EXPECT_EQ(replace_personal_mod(client, folder, "none.jar", "1.21.4").error().kind(),
-              DaredoveError::Kind::Io);
+    EXPECT_EQ(
+        testing::failure_of(replace_personal_mod(client, folder, "none.jar", "1.21.4")).kind(),
+        DaredoveError::Kind::Io);
     const auto calls = fake.api_calls().size();
-    EXPECT_EQ(replace_personal_mod(client, folder, "..\\x.jar", "1.21.4").error().kind(),
-              DaredoveError::Kind::NotAMod);
+    EXPECT_EQ(
+        testing::failure_of(replace_personal_mod(client, folder, "..\\x.jar", "1.21.4")).kind(),
+        DaredoveError::Kind::NotAMod);
     EXPECT_EQ(fake.api_calls().size(), calls);
 }
 

@@ -17,8 +17,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fakes/description_bodies.hpp"
 #include "game/modrinth/description.hpp"
 #include "game/modrinth/description_bounds.hpp"
 
@@ -164,11 +166,13 @@ int main(int argc, char** argv) {
     while (longest.size() + all.size() <= daredove::modrinth::max_description_bytes) longest += all;
     measure("the READMEs to 512 KiB", longest, runs);
 
-    std::vector<fs::path> seeds;
+    // The seeds kept as files and those written out before the fuzz target runs.
+    std::vector<std::pair<std::string, std::string>> seeds =
+        daredove::testing::description_seed_bodies();
     for (const auto& entry : fs::directory_iterator(top / "fuzz/corpus/description_fuzz")) {
-        seeds.push_back(entry.path());
+        seeds.emplace_back(entry.path().filename().string(), read_file(entry.path()));
     }
     std::sort(seeds.begin(), seeds.end());
-    for (const auto& path : seeds) measure(path.filename().string(), read_file(path), runs);
+    for (const auto& [name, body] : seeds) measure(name, body, runs);
     return 0;
 }

@@ -13,12 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "fakes/description_bodies.hpp"
 #include "game/modrinth/description_bounds.hpp"
 #include "game/modrinth/render_budget.hpp"
 #include "game/modrinth/url_filter.hpp"
 
 namespace daredove::modrinth {
 namespace {
+
+using daredove::testing::open_formatting;
+using daredove::testing::repeat;
 
 constexpr const char* site_root = "https://modrinth.example/";
 
@@ -102,73 +106,31 @@ TEST(DescriptionTest, UrlsAreReadAsBrowsersReadThem) {
     EXPECT_EQ(filter.filter("xmpp:a@b"), "xmpp:a@b");
 }
 
-std::string repeat(const std::string& piece, std::size_t times) {
-    std::string out;
-    out.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i) out += piece;
-    return out;
-}
-
-// Formatting elements left open, each copied into every later paragraph.
-std::string open_formatting(int count = 3650) {
-    std::string body = "<p>";
-    for (int i = 0; i < count; ++i) body += "<b x=" + std::to_string(i) + ">";
-    return body + "</p>" + repeat("<p>x</p>", count);
-}
-
-// Bodies any author may publish that the renderer or the parser cannot take as they are.
+// Bodies any author may publish that the renderer or the parser cannot take as they are; the
+// fuzz target's long seeds too.
 std::vector<std::pair<std::string, std::string>> hostile_bodies() {
     std::string closed_by_ancestors;
     for (int i = 0; i < 200; ++i)
         closed_by_ancestors += "<div><b x=" + std::to_string(i) + "></div>";
     closed_by_ancestors += repeat("<p>x</p>", 100);
-    return {
-        {"formatting left open", open_formatting()},
+    std::vector<std::pair<std::string, std::string>> bodies = {
         {"formatting closed by their parents", closed_by_ancestors},
-        {"block quotes", std::string(65000, '>')},
         {"lists on one line", repeat("- ", 20000) + "x"},
-        {"table row", "|a|\n|-|\n" + std::string(65000, '|')},
-        {"spans", repeat("<span>", 300000)},
-        {"mismatched ends", repeat("<span><div></span>", 20000)},
-        {"end tags in values", repeat("<i title=\"</i>\">", 2000) + repeat("<p>x</p>", 2000)},
         {"end tags in comments", repeat("<div><!-- </div> -->", 20000)},
         {"end tags in raw text", repeat("<div><textarea></div></textarea>", 20000)},
         // Raw-text names are ordinary elements in SVG and MathML: what follows them is markup.
         {"plaintext inside SVG", "<svg><plaintext>" + repeat("<span>", 5000)},
     };
+    for (auto& seed : testing::description_seed_bodies()) {
+        EXPECT_GT(seed.second.size(), 45'000u) << seed.first;
+        bodies.push_back(std::move(seed));
+    }
+    return bodies;
 }
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Bodies that passed every bound before they were held by construction, kept as the fuzz
-// target's seeds.
-std::vector<std::pair<std::string, std::string>> seed_bodies() {
-    const std::filesystem::path seeds =
-        std::filesystem::path(DAREDOVE_SOURCE_DIR) / "fuzz/corpus/description_fuzz";
-    std::vector<std::pair<std::string, std::string>> bodies;
-    for (const char* name : {
-             // Formatting elements left open, then paragraphs, behind markup that a scan
-             // reads otherwise than the parser.
-             "quoted_value_after_name_equals.html",
-             "quoted_value_inside_unquoted.html",
-             "plaintext_inside_select.html",
-             "xmp_inside_select.html",
-             "open_formatting.html",
-             // 20,000 spans, each followed by an end tag that closes none of them.
-             "end_tag_of_no_open_element.html",
-             // A 126-column header, then one-cell rows: every row is padded to 126 cells.
-             "wide_table_64k.md",
-             "wide_table_512k.md",
-             // Quadratic in cmark-gfm 0.29.0.gfm.6.
-             "image_brackets_512k.md",
-         }) {
-        bodies.emplace_back(name, read_file(seeds / name));
-        EXPECT_GT(bodies.back().second.size(), 60'000u) << name;
-    }
-    return bodies;
 }
 
 // GCC names the sanitizers with macros, clang through __has_feature.
@@ -209,9 +171,7 @@ std::string described(int status) {
 }
 
 TEST(DescriptionTest, BodiesBeyondTheBoundsAreShownAsTheirText) {
-    auto bodies = hostile_bodies();
-    for (auto& body : seed_bodies()) bodies.push_back(std::move(body));
-    for (const auto& [name, body] : bodies) {
+    for (const auto& [name, body] : hostile_bodies()) {
         const int status = in_bounded_child([&body] {
             return render(body) == escaped_description(body) &&
                    sanitize_html(body, site_root) == escaped_description(body);

@@ -7,7 +7,7 @@
 #include "app/setup.hpp"
 #include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
-#include "shell/fake_shell.hpp"
+#include "fakes/fake_shell.hpp"
 #include "store/store_file_io.hpp"
 
 namespace daredove {

@@ -25,7 +25,7 @@
 #include "fakes/zip_builder.hpp"
 #include "game/console/console.hpp"
 #include "shell/bridge.hpp"
-#include "shell/fake_shell.hpp"
+#include "fakes/fake_shell.hpp"
 #include "store/live_store.hpp"
 
 namespace daredove {

@@ -13,7 +13,7 @@
 #include "fakes/loopback_endpoints.hpp"
 #include "fakes/pending_answer.hpp"
 #include "fakes/scoped_env.hpp"
-#include "shell/fake_shell.hpp"
+#include "fakes/fake_shell.hpp"
 
 namespace daredove {
 namespace {

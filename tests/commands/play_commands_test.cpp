@@ -18,7 +18,7 @@
 #include "fakes/pending_answer.hpp"
 #include "presence/unix_discord_pipes.hpp"
 #include "shell/bridge.hpp"
-#include "shell/fake_shell.hpp"
+#include "fakes/fake_shell.hpp"
 
 namespace daredove {
 namespace {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "shell/fake_shell.hpp"
+#include "fakes/fake_shell.hpp"
 
 namespace daredove {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/fake_shell.hpp"
+#include "fakes/fake_shell.hpp"
 
 namespace daredove {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "commands/upload_name.hpp"
+#include "game/mods/upload_name.hpp"
 #include "game/mods/jar_inspection.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,12 +5,12 @@
 #include <iostream>
 #include <optional>
 
-#include "commands/personal_mod_files.hpp"
-#include "commands/upload_name.hpp"
 #include "game/manifest/fetch.hpp"
 #include "game/modrinth/project.hpp"
 #include "game/modrinth/search.hpp"
+#include "game/mods/upload_name.hpp"
 #include "game/personal/modrinth_install.hpp"
+#include "game/personal/personal_mod_files.hpp"
 #include "game/personal/personal_mods.hpp"
 #include "game/personal/personal_update.hpp"
 #include "lib/paths.hpp"

@@ -10,7 +10,7 @@
 #include "auth/secret_service_store.hpp"
 #include "auth/vault.hpp"
 #include "commands/invoke_handler.hpp"
-#include "commands/switches_in_save_order.hpp"
+#include "lib/switches_in_save_order.hpp"
 #include "net/endpoints.hpp"
 #include "platform/sandbox.hpp"
 #include "platform/start_with_system.hpp"

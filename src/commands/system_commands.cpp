@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "commands/system_info.hpp"
+#include "game/java/installed_java.hpp"
 #include "lib/paths.hpp"
 #include "platform/memory.hpp"
 
@@ -24,6 +24,17 @@ CommandReply open_data_folder(const CommandContext& context, std::string_view fo
 }
 
 }  // namespace
+
+std::string write_system_info(const SystemInfo& info) { return json::write_compact(info); }
+
+Result<std::string> system_info_answer(const Result<Paths>& paths, std::uint64_t total_mib,
+                                       bool packaged) {
+    if (!paths) return fail(paths.error());
+    const MemoryFigures memory = memory_figures(total_mib);
+    return write_system_info(SystemInfo{memory.total_gb, memory.auto_gb,
+                                        installed_java_version(paths->runtimes), DAREDOVE_VERSION,
+                                        packaged});
+}
 
 CommandReply system_info_command(const CommandContext& context) {
     Result<std::string> answer = system_info_answer(

@@ -3,6 +3,7 @@
 #include <sys/sysinfo.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace daredove {
 
@@ -15,6 +16,15 @@ std::uint64_t total_memory_mib() {
 
 std::uint64_t auto_memory_mib(std::uint64_t total_mib) {
     return std::clamp<std::uint64_t>(total_mib >> 2, 2048, 6144);
+}
+
+MemoryFigures memory_figures(std::uint64_t total_mib) {
+    MemoryFigures figures;
+    // std::round takes halves away from zero, which for these positive values is upwards.
+    figures.total_gb =
+        static_cast<std::uint64_t>(std::round(static_cast<double>(total_mib) / 1024.0));
+    figures.auto_gb = auto_memory_mib(total_mib) >> 10;
+    return figures;
 }
 
 }  // namespace daredove

@@ -11,4 +11,12 @@ std::uint64_t total_memory_mib();
 // A quarter of the total, kept between 2048 and 6144 MiB.
 std::uint64_t auto_memory_mib(std::uint64_t total_mib);
 
+// The memory as the page shows it: the total in GiB to the nearest whole number (halves up) and
+// the automatic game memory in whole GiB.
+struct MemoryFigures {
+    std::uint64_t total_gb = 0;
+    std::uint64_t auto_gb = 0;
+};
+MemoryFigures memory_figures(std::uint64_t total_mib);
+
 }  // namespace daredove

@@ -6,7 +6,6 @@
 
 #include <fstream>
 
-#include "commands/system_info.hpp"
 #include "e2e/journey_world.hpp"
 #include "fakes/fake_modrinth.hpp"
 #include "fakes/fake_server.hpp"

@@ -1,4 +1,4 @@
-#include "commands/personal_mod_files.hpp"
+#include "game/personal/personal_mod_files.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "commands/upload_name.hpp"
+#include "game/mods/upload_name.hpp"
 
 #include "lib/form.hpp"
 

@@ -1,4 +1,4 @@
-#include "commands/switches_in_save_order.hpp"
+#include "lib/switches_in_save_order.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,9 @@
-#include "commands/system_info.hpp"
+#include "game/java/installed_java.hpp"
 
-#include <cmath>
+#include <string_view>
 
 #include "lib/fs.hpp"
 #include "lib/utf8.hpp"
-#include "platform/memory.hpp"
 
 namespace daredove {
 
@@ -38,15 +37,6 @@ std::optional<std::string> declared_version(std::string_view text) {
 
 }  // namespace
 
-MemoryFigures memory_figures(std::uint64_t total_mib) {
-    MemoryFigures figures;
-    // std::round takes halves away from zero, which for these positive values is upwards.
-    figures.total_gb =
-        static_cast<std::uint64_t>(std::round(static_cast<double>(total_mib) / 1024.0));
-    figures.auto_gb = auto_memory_mib(total_mib) >> 10;
-    return figures;
-}
-
 std::optional<std::string> installed_java_version(const fs::path& runtimes) {
     std::error_code error;
     fs::directory_iterator it(runtimes, error);
@@ -61,17 +51,6 @@ std::optional<std::string> installed_java_version(const fs::path& runtimes) {
         }
     }
     return std::nullopt;
-}
-
-std::string write_system_info(const SystemInfo& info) { return json::write_compact(info); }
-
-Result<std::string> system_info_answer(const Result<Paths>& paths, std::uint64_t total_mib,
-                                       bool packaged) {
-    if (!paths) return fail(paths.error());
-    const MemoryFigures memory = memory_figures(total_mib);
-    return write_system_info(SystemInfo{memory.total_gb, memory.auto_gb,
-                                        installed_java_version(paths->runtimes), DAREDOVE_VERSION,
-                                        packaged});
 }
 
 }  // namespace daredove

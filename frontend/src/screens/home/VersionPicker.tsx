@@ -1,6 +1,5 @@
 import { ArrowLeftRight, Check, TriangleAlert } from 'lucide-preact';
-import { useState } from 'preact/hooks';
-import { Popover } from '../../ui/Popover';
+import { PopoverList } from '../../ui/PopoverList';
 import { versionAvailability, type VersionChoice } from './homeModel';
 
 const UNJOINABLE = 'Ne peut pas rejoindre Brisel Games';
@@ -15,31 +14,27 @@ export function VersionPicker({
   selected: VersionChoice;
   defaultOpen?: boolean;
 }) {
-  const [open, setOpen] = useState(Boolean(defaultOpen));
   return (
-    <Popover
-      open={open}
-      onOpenChange={setOpen}
-      align="end"
-      sideOffset={16}
-      class="version-popover mc-frame"
+    <PopoverList
       label="Version de Minecraft"
-      trigger={(wiring) => (
-        <button
-          type="button"
-          {...wiring}
-          class="version-trigger"
-          aria-label={`Version de Minecraft : ${selected.id}. Changer`}
-          title="Changer de version"
-        >
-          <ArrowLeftRight size={28} />
-          {!selected.joinable && (
-            <span class="version-warning" role="img" aria-label={UNJOINABLE}>
-              <TriangleAlert size={14} />
-            </span>
-          )}
-        </button>
-      )}
+      class="version-popover mc-frame"
+      sideOffset={16}
+      defaultOpen={defaultOpen}
+      button={{
+        class: 'version-trigger',
+        label: `Version de Minecraft : ${selected.id}. Changer`,
+        title: 'Changer de version',
+        content: (
+          <>
+            <ArrowLeftRight size={28} />
+            {!selected.joinable && (
+              <span class="version-warning" role="img" aria-label={UNJOINABLE}>
+                <TriangleAlert size={14} />
+              </span>
+            )}
+          </>
+        ),
+      }}
     >
       <div class="version-header font-display">Version de Minecraft</div>
       <div class="version-list" role="radiogroup" aria-label="Version de Minecraft">
@@ -79,6 +74,6 @@ export function VersionPicker({
         Brisel Games passe à la version suivante en une fois : le launcher te la propose alors d'office. Une autre
         version sert à jouer en solo ou sur d'autres serveurs.
       </p>
-    </Popover>
+    </PopoverList>
   );
 }

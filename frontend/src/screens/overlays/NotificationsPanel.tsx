@@ -1,6 +1,5 @@
 import { Bell, Gift, Megaphone, ShoppingBag, Star, Trophy, Vote } from 'lucide-preact';
-import { useState } from 'preact/hooks';
-import { Popover } from '../../ui/Popover';
+import { PopoverList } from '../../ui/PopoverList';
 import {
   badgeText,
   notificationsLabel,
@@ -30,28 +29,24 @@ interface NotificationsPanelProps {
 
 /** The bell of the title bar and its popover of notifications. */
 export function NotificationsPanel({ items, onOpen, onReadAll, defaultOpen, now = Date.now }: NotificationsPanelProps) {
-  const [open, setOpen] = useState(Boolean(defaultOpen));
   const unread = unreadCount(items);
   return (
-    <Popover
-      open={open}
-      onOpenChange={setOpen}
-      align="end"
-      sideOffset={8}
-      class="notifications-popover mc-frame"
+    <PopoverList
       label="Notifications"
-      trigger={(wiring) => (
-        <button
-          type="button"
-          {...wiring}
-          class="notifications-button"
-          aria-label={notificationsLabel(unread)}
-          title="Notifications"
-        >
-          <Bell size={18} />
-          {unread > 0 && <span class="notifications-badge font-pixel">{badgeText(unread)}</span>}
-        </button>
-      )}
+      class="notifications-popover mc-frame"
+      sideOffset={8}
+      defaultOpen={defaultOpen}
+      button={{
+        class: 'notifications-button',
+        label: notificationsLabel(unread),
+        title: 'Notifications',
+        content: (
+          <>
+            <Bell size={18} />
+            {unread > 0 && <span class="notifications-badge font-pixel">{badgeText(unread)}</span>}
+          </>
+        ),
+      }}
     >
       <div class="notifications-header">
         <h2 class="font-display">Notifications</h2>
@@ -92,6 +87,6 @@ export function NotificationsPanel({ items, onOpen, onReadAll, defaultOpen, now 
           })}
         </div>
       )}
-    </Popover>
+    </PopoverList>
   );
 }

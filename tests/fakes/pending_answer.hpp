@@ -37,9 +37,12 @@ class PendingAnswer {
         const std::lock_guard lock(mutex_);
         return json_;
     }
-    // The error text carried by a failed call.
+    // The error text carried by a failed call; what came instead when it did not fail.
     std::string error() {
-        return ok() ? "(answered " + json() + ")" : nlohmann::json::parse(json()).get<std::string>();
+        if (!wait()) return "(no answer)";
+        const std::lock_guard lock(mutex_);
+        if (ok_) return "(answered " + json_ + ")";
+        return nlohmann::json::parse(json_).get<std::string>();
     }
     int count() {
         const std::lock_guard lock(mutex_);

@@ -1,7 +1,8 @@
 // The bounds checked before a description reaches the Markdown renderer. cmark-gfm walks its
 // open containers again for every line, and reads a table row cell by cell against the row
 // before: deep block quotes and rows of thousands of cells cost more than their length, with
-// few allocations for the budget to see.
+// few allocations for the budget to see. The lines of a fenced code block are code: what they
+// show opens nothing.
 #include "game/modrinth/description_bounds.hpp"
 
 #include <algorithm>
@@ -44,21 +45,69 @@ std::size_t line_containers(std::string_view line) {
     }
 }
 
+// A code fence of the document itself: up to three spaces, then three or more backticks or
+// tildes (a backtick fence's info string holds none). Inside one, a line is code: it opens no
+// container and no table cell.
+struct Fence {
+    char mark = 0;
+    std::size_t length = 0;
+};
+
+Fence fence_of(std::string_view line) {
+    std::size_t at = 0;
+    while (at < 3 && at < line.size() && line[at] == ' ') ++at;
+    if (at == line.size() || (line[at] != '`' && line[at] != '~')) return {};
+    const char mark = line[at];
+    const std::size_t run = line.find_first_not_of(mark, at);
+    const std::size_t length = (run == std::string_view::npos ? line.size() : run) - at;
+    if (length < 3) return {};
+    if (mark == '`' && run != std::string_view::npos &&
+        line.find('`', run) != std::string_view::npos) {
+        return {};
+    }
+    return {mark, length};
+}
+
+// Whether `line` closes the open `fence`: its mark, at least as long, then only blanks.
+bool closes(const Fence& fence, std::string_view line) {
+    const Fence found = fence_of(line);
+    if (found.mark != fence.mark || found.length < fence.length) return false;
+    const std::size_t mark_end = line.find_first_not_of(' ') + found.length;
+    return std::all_of(line.begin() + static_cast<std::ptrdiff_t>(mark_end), line.end(),
+                       [](char ch) { return is_blank(ch) || ch == '\r'; });
+}
+
 }  // namespace
 
 bool markdown_within_bounds(std::string_view markdown) {
     if (markdown.size() > max_description_bytes) return false;
+    Fence open_fence;
+    // After a line that may open an HTML block, up to the next blank line, a fence is the
+    // block's text: cmark-gfm opens none there.
+    bool in_html = false;
     std::size_t start = 0;
     while (start <= markdown.size()) {
         std::size_t end = markdown.find('\n', start);
         if (end == std::string_view::npos) end = markdown.size();
         const std::string_view line = markdown.substr(start, end - start);
+        start = end + 1;
+        if (open_fence.mark != 0) {
+            if (closes(open_fence, line)) open_fence = {};
+            continue;
+        }
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos) {
+            in_html = false;
+        } else if (line[first] == '<') {
+            in_html = true;
+        }
+        if (!in_html) open_fence = fence_of(line);
+        if (open_fence.mark != 0) continue;
         if (line_containers(line) > max_description_nesting / 4) return false;
         if (static_cast<std::size_t>(std::count(line.begin(), line.end(), '|')) >
             max_description_table_cells) {
             return false;
         }
-        start = end + 1;
     }
     return true;
 }

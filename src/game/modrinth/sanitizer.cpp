@@ -234,7 +234,7 @@ std::optional<std::string> sanitize_within_bounds(std::string_view html, std::st
     run.options.max_errors = 0;
     if (!budget.run(parse_fragment, &run)) return std::nullopt;
     if (run.output == nullptr) {
-        std::fputs("analyseur HTML disponible\n", stderr);
+        std::fputs("l'analyseur HTML n'a rendu aucun arbre\n", stderr);
         std::abort();
     }
     std::string out;

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -116,6 +118,18 @@ std::string open_formatting(int count = 3650) {
     return body + "</p>" + repeat("<p>x</p>", count);
 }
 
+// Lists nested by indentation, each line opening as many items as a line may, then blank
+// lines to the size bound: every blank line walks all the open items again, allocating nothing.
+std::string deep_list() {
+    std::string body;
+    for (std::size_t line = 0; line < 74; ++line) {
+        body += std::string(line * 2 * (max_description_nesting / 4), ' ');
+        body += repeat("- ", max_description_nesting / 4) + "x\n";
+    }
+    body.resize(max_description_bytes, '\n');
+    return body;
+}
+
 // Bodies any author may publish that the renderer or the parser cannot take as they are.
 std::vector<std::pair<std::string, std::string>> hostile_bodies() {
     std::string closed_by_ancestors;
@@ -135,6 +149,7 @@ std::vector<std::pair<std::string, std::string>> hostile_bodies() {
         {"end tags in raw text", repeat("<div><textarea></div></textarea>", 20000)},
         // Raw-text names are ordinary elements in SVG and MathML: what follows them is markup.
         {"plaintext inside SVG", "<svg><plaintext>" + repeat("<span>", 5000)},
+        {"lists nested line after line", deep_list()},
     };
 }
 
@@ -185,8 +200,8 @@ constexpr bool under_sanitizer = false;
 #endif
 
 // `check` in a child whose address space is bounded (not under the sanitizers, whose shadow
-// memory alone passes any such bound), with a CPU bound in case it never ends (ten times what
-// the renderer allows itself); the child's wait status.
+// memory alone passes any such bound), with a CPU bound in case it never ends (several times
+// what the renderer allows itself); the child's wait status.
 int in_bounded_child(const std::function<bool()>& check) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -194,7 +209,7 @@ int in_bounded_child(const std::function<bool()>& check) {
             const rlimit address_space{256u << 20, 256u << 20};
             if (::setrlimit(RLIMIT_AS, &address_space) != 0) ::_exit(2);
         }
-        const rlimit cpu{20, 20};
+        const rlimit cpu{5, 5};
         if (::setrlimit(RLIMIT_CPU, &cpu) != 0) ::_exit(2);
         ::_exit(check() ? 0 : 1);
     }
@@ -208,13 +223,35 @@ std::string described(int status) {
     return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
-TEST(DescriptionTest, BodiesBeyondTheBoundsAreShownAsTheirText) {
+// What one rendering may take past its allowance: the work between two readings of the clock,
+// and the fallback to the text.
+constexpr std::chrono::milliseconds cpu_margin{100};
+
+// Whether `render_text` gives the body's text within the allowance of a body of its size.
+bool text_within_allowance(const std::string& name, const std::string& body,
+                           const std::function<std::string()>& render_text) {
+    const auto start = RenderBudget::thread_cpu_time();
+    const bool as_text = render_text() == escaped_description(body);
+    const auto used = RenderBudget::thread_cpu_time() - start;
+    const auto allowed = render_cpu_allowance(body.size()) + cpu_margin;
+    if (used > allowed) {
+        std::fprintf(stderr, "%s: %.3f s of CPU, %.3f s allowed\n", name.c_str(),
+                     std::chrono::duration<double>(used).count(),
+                     std::chrono::duration<double>(allowed).count());
+    }
+    return as_text && used <= allowed;
+}
+
+TEST(DescriptionTest, BodiesBeyondTheBoundsAreShownAsTheirTextWithinTheAllowance) {
     auto bodies = hostile_bodies();
     for (auto& body : seed_bodies()) bodies.push_back(std::move(body));
     for (const auto& [name, body] : bodies) {
-        const int status = in_bounded_child([&body] {
-            return render(body) == escaped_description(body) &&
-                   sanitize_html(body, site_root) == escaped_description(body);
+        const int status = in_bounded_child([&name, &body] {
+            const bool rendered =
+                text_within_allowance(name, body, [&body] { return render(body); });
+            return text_within_allowance(
+                       name, body, [&body] { return sanitize_html(body, site_root); }) &&
+                   rendered;
         });
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << name << ": " << described(status);
@@ -276,6 +313,24 @@ TEST(DescriptionTest, ABudgetStopsItsRunAndFreesWhatItGave) {
         },
         &freed));
 
+    // While it moves, a growing block is held beside its old copy: 600 kB grown to 700 kB
+    // passes 1 MiB; shrunk, it never does.
+    struct Resize {
+        RenderBudget* budget;
+        std::size_t to;
+    };
+    const auto resize_from_600k = [](void* context) {
+        const auto& resize = *static_cast<Resize*>(context);
+        resize.budget->release(
+            resize.budget->reallocate(resize.budget->allocate(600'000), resize.to));
+    };
+    RenderBudget grown(1u << 20, RenderBudget::thread_cpu_time() + never);
+    Resize growing{&grown, 700'000};
+    EXPECT_FALSE(grown.run(resize_from_600k, &growing));
+    RenderBudget shrunk(1u << 20, RenderBudget::thread_cpu_time() + never);
+    Resize shrinking{&shrunk, 300'000};
+    EXPECT_TRUE(shrunk.run(resize_from_600k, &shrinking));
+
     RenderBudget plenty(1u << 20, RenderBudget::thread_cpu_time() + never);
     EXPECT_TRUE(plenty.run(
         [](void* context) {
@@ -285,6 +340,18 @@ TEST(DescriptionTest, ABudgetStopsItsRunAndFreesWhatItGave) {
             budget->release(block);
         },
         &plenty));
+}
+
+TEST(DescriptionTest, BothStagesHoldToTheDeadlineTheyAreGiven) {
+    // One allowance for the whole rendering: each stage stops at the deadline it is handed,
+    // however much of the allowance its own input would have had.
+    const std::string body = repeat("Un *mot* et [un lien](https://x.example/).\n\n", 50);
+    const auto passed = RenderBudget::thread_cpu_time();
+    EXPECT_EQ(markdown_to_html(body, passed), std::nullopt);
+    const auto html = markdown_to_html(body);
+    ASSERT_TRUE(html.has_value());
+    EXPECT_EQ(sanitize_within_bounds(*html, site_root, passed), std::nullopt);
+    EXPECT_NE(sanitize_within_bounds(*html, site_root), std::nullopt);
 }
 
 TEST(DescriptionTest, EveryRenderingIsBounded) {
@@ -320,8 +387,39 @@ TEST(DescriptionTest, OrdinaryDescriptionsStayWithinTheBounds) {
     EXPECT_NE(render(body).find("<details><summary>More</summary>"), std::string::npos);
     const std::string paragraphs = repeat("<p><b>x</b><i>y</i></p>", 2000);
     EXPECT_NE(sanitize_html(paragraphs, site_root), escaped_description(paragraphs));
-    const std::string nested = repeat("<div>", 120) + "x";
+    // The parsed tree may hold elements nested as deep as the bound, never deeper.
+    const std::string nested = repeat("<div>", max_description_nesting) + "x";
     EXPECT_NE(sanitize_html(nested, site_root), escaped_description(nested));
+    EXPECT_NE(render(nested), escaped_description(nested));
+    const std::string deeper = "<div>" + nested;
+    EXPECT_EQ(sanitize_html(deeper, site_root), escaped_description(deeper));
+    EXPECT_EQ(render(deeper), escaped_description(deeper));
+}
+
+TEST(DescriptionTest, WhatCodeShowsCountsForNothing) {
+    // A fenced code line may show pipes or markers as many as it likes: the README around it
+    // is rendered; the same lines outside a fence are beyond the bounds.
+    const std::string pipes(max_description_table_cells + 1, '|');
+    const std::string quotes = repeat("> ", max_description_nesting / 4 + 1) + "x";
+    for (const std::string& line : {pipes, quotes}) {
+        for (const std::string& fence : {std::string("```"), std::string("~~~~")}) {
+            const std::string readme = "# Mod\n\nTexte.\n\n" + fence + "sh\n" + line + "\n" +
+                                       fence + "\n\nFin.\n";
+            EXPECT_TRUE(markdown_within_bounds(readme)) << readme;
+            EXPECT_NE(render(readme).find("<pre><code"), std::string::npos) << readme;
+        }
+        EXPECT_FALSE(markdown_within_bounds("# Mod\n\n" + line + "\n"));
+        // A fence closes at a line of its own mark at least as long; in an HTML block, a fence
+        // line is that block's text.
+        EXPECT_FALSE(markdown_within_bounds("```\n``\n~~~\n```\n" + line + "\n"));
+        EXPECT_FALSE(markdown_within_bounds("<div>\n```\n" + line + "\n"));
+        EXPECT_FALSE(markdown_within_bounds("``` a`b\n" + line + "\n"));
+    }
+    const std::filesystem::path readmes =
+        std::filesystem::path(DAREDOVE_SOURCE_DIR) / "tests/game/modrinth/readmes";
+    const std::string lithium = read_file(readmes / "performance_mod.md");
+    const std::string with_code = lithium + "\n```\n" + pipes + "\n" + quotes + "\n```\n";
+    EXPECT_NE(render(with_code), escaped_description(with_code));
 }
 
 TEST(DescriptionTest, DeepNestingIsParsedAndFreedWithoutRecursion) {

@@ -126,6 +126,20 @@ std::chrono::nanoseconds render_cpu_allowance(std::size_t input_bytes) {
            per_byte * static_cast<std::int64_t>(std::min(input_bytes, max_description_bytes));
 }
 
+bool LaidOutText::add(std::string_view text, bool preformatted) {
+    constexpr std::size_t word_kept_whole = 256;
+    for (const char ch : text) {
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f') {
+            word_ = 0;
+        } else if (++word_ > word_kept_whole) {
+            ++long_word_bytes_;
+        }
+    }
+    if (preformatted) preformatted_bytes_ += text.size();
+    return long_word_bytes_ <= max_description_long_word_bytes &&
+           preformatted_bytes_ <= max_description_preformatted_bytes;
+}
+
 void append_escaped_html(std::string& out, std::string_view text, bool in_attribute) {
     for (const char ch : text) {
         switch (ch) {
@@ -151,8 +165,8 @@ void append_escaped_html(std::string& out, std::string_view text, bool in_attrib
 
 std::string escaped_description(std::string_view text) {
     std::string_view kept = text;
-    if (kept.size() > max_description_bytes) {
-        kept = kept.substr(0, max_description_bytes);
+    if (kept.size() > max_description_text_bytes) {
+        kept = kept.substr(0, max_description_text_bytes);
         // Cut before a character the limit would split.
         std::size_t lead = kept.size();
         while (lead > 0 && (static_cast<unsigned char>(kept[lead - 1]) & 0xC0) == 0x80) --lead;

@@ -227,11 +227,14 @@ std::string described(int status) {
 // and the fallback to the text.
 constexpr std::chrono::milliseconds cpu_margin{100};
 
-// Whether `render_text` gives the body's text within the allowance of a body of its size.
+// Whether `render_text` gives the body's text within the allowance of a body of its size: its
+// fallback, or text alone (a Markdown body read as HTML may be nothing else).
 bool text_within_allowance(const std::string& name, const std::string& body,
                            const std::function<std::string()>& render_text) {
     const auto start = RenderBudget::thread_cpu_time();
-    const bool as_text = render_text() == escaped_description(body);
+    const std::string shown = render_text();
+    const bool as_text =
+        shown == escaped_description(body) || shown.find('<') == std::string::npos;
     const auto used = RenderBudget::thread_cpu_time() - start;
     const auto allowed = render_cpu_allowance(body.size()) + cpu_margin;
     if (used > allowed) {
@@ -359,11 +362,11 @@ TEST(DescriptionTest, EveryRenderingIsBounded) {
     // character in two.
     const std::string huge = repeat("é", 25u << 20);
     const std::string shown = render(huge);
-    EXPECT_TRUE(shown == repeat("é", max_description_bytes / 2));
+    EXPECT_TRUE(shown == repeat("é", max_description_text_bytes / 2));
     EXPECT_TRUE(escaped_description("a" + huge) ==
-                "a" + repeat("é", max_description_bytes / 2 - 1));
+                "a" + repeat("é", max_description_text_bytes / 2 - 1));
     EXPECT_LE(escaped_description(std::string(max_description_bytes + 1, '&')).size(),
-              5 * max_description_bytes);
+              5 * max_description_text_bytes);
 
     // Within every input bound, the output and node budgets still hold.
     const std::string links = repeat("[a](b) ", max_description_bytes / 8);
@@ -385,8 +388,8 @@ TEST(DescriptionTest, OrdinaryDescriptionsStayWithinTheBounds) {
     EXPECT_TRUE(markdown_within_bounds(body));
     EXPECT_NE(render(body).find("<blockquote>"), std::string::npos);
     EXPECT_NE(render(body).find("<details><summary>More</summary>"), std::string::npos);
-    const std::string paragraphs = repeat("<p><b>x</b><i>y</i></p>", 2000);
-    EXPECT_NE(sanitize_html(paragraphs, site_root), escaped_description(paragraphs));
+    const std::string paragraphs = repeat("<p><b>x</b><i>y</i></p>", max_description_elements / 3);
+    EXPECT_TRUE(sanitize_html(paragraphs, site_root) != escaped_description(paragraphs));
     // The parsed tree may hold elements nested as deep as the bound, never deeper.
     const std::string nested = repeat("<div>", max_description_nesting) + "x";
     EXPECT_NE(sanitize_html(nested, site_root), escaped_description(nested));
@@ -394,6 +397,31 @@ TEST(DescriptionTest, OrdinaryDescriptionsStayWithinTheBounds) {
     const std::string deeper = "<div>" + nested;
     EXPECT_EQ(sanitize_html(deeper, site_root), escaped_description(deeper));
     EXPECT_EQ(render(deeper), escaped_description(deeper));
+}
+
+TEST(DescriptionTest, WhatThePageLaysOutIsBounded) {
+    // Each shape at its bound is kept; one element or byte more and it is shown as text.
+    const std::string word_at_bound(256 + max_description_long_word_bytes, 'x');
+    const std::string pre_at_bound = repeat("xxx ", max_description_preformatted_bytes / 4);
+    const std::vector<std::pair<std::string, std::string>> shapes = {
+        {"<ul>", repeat("<li>x", max_description_elements - 1)},
+        {"", repeat("<hr>", max_description_elements)},
+        {"<table><tr>", repeat("<td>x", max_description_elements - 3)},
+        {"<p>", repeat("x<br>", max_description_elements - 1)},
+        {"<p>", word_at_bound},
+        {"<p>", repeat(std::string(256 + 64, 'x') + " ", max_description_long_word_bytes / 64)},
+        {"<pre>", pre_at_bound},
+        {"<pre><code>", repeat("x\n", max_description_preformatted_bytes / 2)},
+    };
+    for (const auto& [head, body] : shapes) {
+        const std::string html = head + body;
+        EXPECT_TRUE(sanitize_html(html, site_root) != escaped_description(html)) << head;
+        const std::string more = head + "<b>x</b>" + body + "x";
+        EXPECT_TRUE(sanitize_html(more, site_root) == escaped_description(more)) << head;
+    }
+    // Short words, however many, and text outside `pre` count for nothing.
+    const std::string words = repeat(std::string(256, 'x') + "\n", 1000);
+    EXPECT_TRUE(sanitize_html("<p>" + words, site_root) == "<p>" + words + "</p>");
 }
 
 TEST(DescriptionTest, WhatCodeShowsCountsForNothing) {

@@ -61,7 +61,7 @@ void render_markdown(void* context) {
 
 std::optional<std::string> markdown_to_html(std::string_view markdown) {
     return markdown_to_html(
-        markdown, RenderBudget::thread_cpu_time() + render_cpu_allowance(markdown.size()));
+        markdown, RenderBudget::thread_cpu_time() + description_cpu_allowance(markdown.size()));
 }
 
 std::optional<std::string> markdown_to_html(std::string_view markdown,
@@ -80,7 +80,7 @@ std::optional<std::string> markdown_to_html(std::string_view markdown,
 std::string render_description_html(std::string_view markdown, std::string_view site_base) {
     if (!markdown_within_bounds(markdown)) return escaped_description(markdown);
     const auto cpu_deadline =
-        RenderBudget::thread_cpu_time() + render_cpu_allowance(markdown.size());
+        RenderBudget::thread_cpu_time() + description_cpu_allowance(markdown.size());
     auto html = markdown_to_html(markdown, cpu_deadline);
     if (!html) return escaped_description(markdown);
     auto clean = sanitize_within_bounds(*html, site_base, cpu_deadline);

@@ -227,7 +227,7 @@ class Serializer {
 std::optional<std::string> sanitize_within_bounds(std::string_view html,
                                                   std::string_view site_base) {
     return sanitize_within_bounds(
-        html, site_base, RenderBudget::thread_cpu_time() + render_cpu_allowance(html.size()));
+        html, site_base, RenderBudget::thread_cpu_time() + description_cpu_allowance(html.size()));
 }
 
 std::optional<std::string> sanitize_within_bounds(std::string_view html, std::string_view site_base,

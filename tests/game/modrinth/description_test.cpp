@@ -22,6 +22,8 @@
 namespace daredove::modrinth {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr const char* site_root = "https://modrinth.example/";
 
 std::string render(const std::string& markdown) {
@@ -209,7 +211,10 @@ int in_bounded_child(const std::function<bool()>& check) {
             const rlimit address_space{256u << 20, 256u << 20};
             if (::setrlimit(RLIMIT_AS, &address_space) != 0) ::_exit(2);
         }
-        const rlimit cpu{5, 5};
+        // Both renderings of a body at their longest, and room for the child's own work.
+        const auto most = 2 * description_cpu_allowance(max_description_bytes) + 2s;
+        const auto seconds = static_cast<rlim_t>(std::chrono::ceil<std::chrono::seconds>(most).count());
+        const rlimit cpu{seconds, seconds};
         if (::setrlimit(RLIMIT_CPU, &cpu) != 0) ::_exit(2);
         ::_exit(check() ? 0 : 1);
     }
@@ -236,7 +241,7 @@ bool text_within_allowance(const std::string& name, const std::string& body,
     const bool as_text =
         shown == escaped_description(body) || shown.find('<') == std::string::npos;
     const auto used = RenderBudget::thread_cpu_time() - start;
-    const auto allowed = render_cpu_allowance(body.size()) + cpu_margin;
+    const auto allowed = description_cpu_allowance(body.size()) + cpu_margin;
     if (used > allowed) {
         std::fprintf(stderr, "%s: %.3f s of CPU, %.3f s allowed\n", name.c_str(),
                      std::chrono::duration<double>(used).count(),
@@ -355,6 +360,22 @@ TEST(DescriptionTest, BothStagesHoldToTheDeadlineTheyAreGiven) {
     ASSERT_TRUE(html.has_value());
     EXPECT_EQ(sanitize_within_bounds(*html, site_root, passed), std::nullopt);
     EXPECT_NE(sanitize_within_bounds(*html, site_root), std::nullopt);
+}
+
+TEST(DescriptionTest, TheAllowanceFollowsTheMachinesSpeed) {
+    using std::chrono::microseconds;
+    // Noise and machines up to twice as slow keep the allowance; slower ones get one as much
+    // longer, up to sixteen times.
+    const std::vector<std::pair<microseconds, double>> cases = {
+        {microseconds(100), 1.0}, {microseconds(200), 1.0}, {microseconds(400), 1.0},
+        {microseconds(600), 3.0}, {microseconds(2000), 10.0}, {microseconds(100'000), 16.0},
+    };
+    for (const auto& [measured, factor] : cases) {
+        EXPECT_DOUBLE_EQ(render_speed_factor(measured, microseconds(200)), factor)
+            << measured.count();
+    }
+    EXPECT_GE(description_cpu_allowance(1000), render_cpu_allowance(1000));
+    EXPECT_LE(description_cpu_allowance(1000), 16 * render_cpu_allowance(1000));
 }
 
 TEST(DescriptionTest, EveryRenderingIsBounded) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace daredove::modrinth {
 
@@ -17,8 +18,18 @@ namespace {
 bool is_ascii_digit(char ch) { return ch >= '0' && ch <= '9'; }
 bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
 
-// Block quote and list markers opening a line ("> - 1. > x" opens four containers).
-std::size_t line_containers(std::string_view line) {
+// Where the content of a list item whose marker ends at `marker_end` starts: after the one to
+// four spaces that follow the marker; after the first one when five or more do (the content is
+// then indented code).
+std::size_t item_content(std::string_view line, std::size_t marker_end) {
+    std::size_t spaces = 0;
+    while (marker_end + spaces < line.size() && line[marker_end + spaces] == ' ') ++spaces;
+    return marker_end + (spaces >= 1 && spaces <= 4 ? spaces : 1);
+}
+
+// Block quote and list markers opening a line ("> - 1. > x" opens four containers); the byte
+// offset where each list item's content starts is added to `list_items`.
+std::size_t line_containers(std::string_view line, std::vector<std::size_t>& list_items) {
     std::size_t count = 0;
     std::size_t at = 0;
     while (true) {
@@ -29,7 +40,8 @@ std::size_t line_containers(std::string_view line) {
             ++at;
         } else if ((ch == '-' || ch == '*' || ch == '+') && at + 1 < line.size() &&
                    is_blank(line[at + 1])) {
-            at += 2;
+            at += 1;
+            list_items.push_back(item_content(line, at));
         } else if (is_ascii_digit(ch)) {
             std::size_t end = at;
             while (end < line.size() && is_ascii_digit(line[end])) ++end;
@@ -37,13 +49,33 @@ std::size_t line_containers(std::string_view line) {
                 !is_blank(line[end + 1])) {
                 return count;
             }
-            at = end + 2;
+            at = end + 1;
+            list_items.push_back(item_content(line, at));
         } else {
             return count;
         }
         ++count;
     }
 }
+
+// The list items open at a line, as indentation keeps them open line after line: a line
+// indented up to an item's content stays inside it, one indented less closes it. Counted as
+// cmark-gfm could count them or fewer (a lazy line closes none there), and every item is two
+// elements deep in the rendered tree.
+class ListNesting {
+  public:
+    // Reads a line that is not blank, with the content offsets of the items it opens; false once
+    // the items open pass what the rendered tree may hold.
+    bool add(std::string_view line, const std::vector<std::size_t>& opened) {
+        const std::size_t indent = line.find_first_not_of(' ');
+        while (!items_.empty() && items_.back() > indent) items_.pop_back();
+        items_.insert(items_.end(), opened.begin(), opened.end());
+        return 2 * items_.size() <= max_description_nesting;
+    }
+
+  private:
+    std::vector<std::size_t> items_;  // the content offsets of the items open, outermost first
+};
 
 // A code fence of the document itself: up to three spaces, then three or more backticks or
 // tildes (a backtick fence's info string holds none). Inside one, a line is code: it opens no
@@ -85,6 +117,8 @@ bool markdown_within_bounds(std::string_view markdown) {
     // After a line that may open an HTML block, up to the next blank line, a fence is the
     // block's text: cmark-gfm opens none there.
     bool in_html = false;
+    ListNesting lists;
+    std::vector<std::size_t> opened;
     std::size_t start = 0;
     while (start <= markdown.size()) {
         std::size_t end = markdown.find('\n', start);
@@ -103,7 +137,9 @@ bool markdown_within_bounds(std::string_view markdown) {
         }
         if (!in_html) open_fence = fence_of(line);
         if (open_fence.mark != 0) continue;
-        if (line_containers(line) > max_description_nesting / 4) return false;
+        opened.clear();
+        if (line_containers(line, opened) > max_description_nesting / 4) return false;
+        if (first != std::string_view::npos && !in_html && !lists.add(line, opened)) return false;
         if (static_cast<std::size_t>(std::count(line.begin(), line.end(), '|')) >
             max_description_table_cells) {
             return false;

@@ -229,8 +229,11 @@ std::string described(int status) {
 }
 
 // What one rendering may take past its allowance: the work between two readings of the clock,
-// and the fallback to the text.
-constexpr std::chrono::milliseconds cpu_margin{100};
+// and the fallback to the text; as much longer as the allowance is on this build.
+std::chrono::nanoseconds cpu_margin() {
+    return std::chrono::milliseconds(100) * description_cpu_allowance(0).count() /
+           render_cpu_allowance(0).count();
+}
 
 // Whether `render_text` gives the body's text within the allowance of a body of its size: its
 // fallback, or text alone (a Markdown body read as HTML may be nothing else).
@@ -241,7 +244,7 @@ bool text_within_allowance(const std::string& name, const std::string& body,
     const bool as_text =
         shown == escaped_description(body) || shown.find('<') == std::string::npos;
     const auto used = RenderBudget::thread_cpu_time() - start;
-    const auto allowed = description_cpu_allowance(body.size()) + cpu_margin;
+    const auto allowed = description_cpu_allowance(body.size()) + cpu_margin();
     if (used > allowed) {
         std::fprintf(stderr, "%s: %.3f s of CPU, %.3f s allowed\n", name.c_str(),
                      std::chrono::duration<double>(used).count(),
@@ -443,6 +446,37 @@ TEST(DescriptionTest, WhatThePageLaysOutIsBounded) {
     // Short words, however many, and text outside `pre` count for nothing.
     const std::string words = repeat(std::string(256, 'x') + "\n", 1000);
     EXPECT_TRUE(sanitize_html("<p>" + words, site_root) == "<p>" + words + "</p>");
+}
+
+TEST(DescriptionTest, ListsNestedLineAfterLineAreCountedBeforeTheRenderer) {
+    // Each list item is two elements deep: 64 nested by indentation fit the rendered tree.
+    const auto nested = [](std::size_t items, std::size_t per_line, const std::string& marker) {
+        std::string body;
+        for (std::size_t item = 0; item < items; item += per_line) {
+            body += std::string(item * marker.size(), ' ');
+            body += repeat(marker, std::min(per_line, items - item)) + "x\n\n";
+        }
+        return body;
+    };
+    const std::size_t deepest = max_description_nesting / 2;
+    for (const auto& [per_line, marker] : std::vector<std::pair<std::size_t, std::string>>{
+             {1, "- "}, {1, "1. "}, {8, "* "}, {1, "-   "}}) {
+        EXPECT_TRUE(markdown_within_bounds(nested(deepest, per_line, marker))) << marker;
+        EXPECT_TRUE(render(nested(deepest, per_line, marker)).starts_with("<")) << marker;
+        EXPECT_FALSE(markdown_within_bounds(nested(deepest + 1, per_line, marker))) << marker;
+    }
+    // A line indented less closes the items deeper than it; blank lines close none.
+    std::string siblings;
+    for (int i = 0; i < 200; ++i) siblings += "- a\n  - b\n\n    - c\n";
+    EXPECT_TRUE(markdown_within_bounds(siblings));
+    const auto start = RenderBudget::thread_cpu_time();
+    EXPECT_FALSE(markdown_within_bounds(deep_list()));
+    EXPECT_LT(RenderBudget::thread_cpu_time() - start, 50ms);
+    // Past the line check too, the renderer stops at its deadline: it reads the clock between
+    // two pieces of the body, where it walks the open items for every line without allocating.
+    const auto begun = RenderBudget::thread_cpu_time();
+    EXPECT_EQ(markdown_to_html(deep_list(), begun + 100ms), std::nullopt);
+    EXPECT_LT(RenderBudget::thread_cpu_time() - begun, 100ms + cpu_margin());
 }
 
 TEST(DescriptionTest, WhatCodeShowsCountsForNothing) {

@@ -1,8 +1,8 @@
 // The bounds checked before a description reaches the Markdown renderer. cmark-gfm walks its
 // open containers again for every line, and reads a table row cell by cell against the row
 // before: deep block quotes and rows of thousands of cells cost more than their length, with
-// few allocations for the budget to see. The lines of a fenced code block are code: what they
-// show opens nothing.
+// few allocations for the budget to see. The lines of a fenced or indented code block are
+// code: what they show opens nothing.
 #include "game/modrinth/description_bounds.hpp"
 
 #include <algorithm>
@@ -73,6 +73,9 @@ class ListNesting {
         return 2 * items_.size() <= max_description_nesting;
     }
 
+    // Where the content of the innermost item open starts; 0 outside every list.
+    std::size_t innermost() const { return items_.empty() ? 0 : items_.back(); }
+
   private:
     std::vector<std::size_t> items_;  // the content offsets of the items open, outermost first
 };
@@ -119,6 +122,7 @@ bool markdown_within_bounds(std::string_view markdown) {
     bool in_html = false;
     ListNesting lists;
     std::vector<std::size_t> opened;
+    bool after_blank_or_code = true;
     std::size_t start = 0;
     while (start <= markdown.size()) {
         std::size_t end = markdown.find('\n', start);
@@ -137,6 +141,13 @@ bool markdown_within_bounds(std::string_view markdown) {
         }
         if (!in_html) open_fence = fence_of(line);
         if (open_fence.mark != 0) continue;
+        // Indented code: four spaces past the content of the innermost item, after a blank
+        // line (which also ends every block quote) or more code; it never continues a paragraph.
+        const bool code = !in_html && first != std::string_view::npos &&
+                          first >= lists.innermost() + 4 && after_blank_or_code &&
+                          line.find_first_not_of(' ') == first;
+        after_blank_or_code = code || first == std::string_view::npos;
+        if (code) continue;
         opened.clear();
         if (line_containers(line, opened) > max_description_nesting / 4) return false;
         if (first != std::string_view::npos && !in_html && !lists.add(line, opened)) return false;

@@ -491,6 +491,16 @@ TEST(DescriptionTest, WhatCodeShowsCountsForNothing) {
             EXPECT_TRUE(markdown_within_bounds(readme)) << readme;
             EXPECT_NE(render(readme).find("<pre><code"), std::string::npos) << readme;
         }
+        // Indented by four spaces past the list item it is in, after a blank line: code too.
+        for (const std::string& indented : {"Texte.\n\n    " + line + "\n", "- a\n\n      " + line + "\n",
+                                           "    code\n\n    " + line + "\n"}) {
+            EXPECT_TRUE(markdown_within_bounds(indented)) << indented;
+            EXPECT_NE(render(indented).find("<pre><code>"), std::string::npos) << indented;
+        }
+        // Right after a paragraph, or less indented than the item's content and four more,
+        // the same line is read as it stands.
+        EXPECT_FALSE(markdown_within_bounds("Texte.\n    " + line + "\n"));
+        EXPECT_FALSE(markdown_within_bounds("- a\n\n    " + line + "\n"));
         EXPECT_FALSE(markdown_within_bounds("# Mod\n\n" + line + "\n"));
         // A fence closes at a line of its own mark at least as long; in an HTML block, a fence
         // line is that block's text.

@@ -1,14 +1,17 @@
 // Mod descriptions come from Modrinth's authors: whatever the Markdown or HTML, the sanitised
 // fragment, parsed again as the page's web view parses it, must hold no script or style
 // element, no event handler attribute and no URL with a scheme outside the allowed ones, and
-// must give the parser a shallow tree. The test runs each input under a time and memory bound
-// of its own (fuzz/CMakeLists.txt), above what the renderer's own budgets let it take.
+// must give the parser a shallow tree; each rendering must keep to its CPU allowance. The test
+// runs each input under a time and memory bound of its own (fuzz/CMakeLists.txt), above what
+// the renderer's own budgets let it take.
 #include <gumbo.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +19,7 @@
 
 #include "game/modrinth/description.hpp"
 #include "game/modrinth/description_bounds.hpp"
+#include "game/modrinth/render_budget.hpp"
 #include "game/modrinth/url_filter.hpp"
 
 namespace {
@@ -67,11 +71,31 @@ void check(const std::string& html) {
     gumbo_destroy_output(&options, output);
 }
 
+// The rendering's result, which must have taken no more CPU time than its allowance and the
+// work between two readings of the clock (as much longer as the allowance is on this build).
+std::string within_allowance(std::size_t size, const std::function<std::string()>& render) {
+    using daredove::modrinth::description_cpu_allowance;
+    using daredove::modrinth::render_cpu_allowance;
+    using daredove::modrinth::RenderBudget;
+    const auto margin = std::chrono::milliseconds(100) * description_cpu_allowance(0).count() /
+                        render_cpu_allowance(0).count();
+    const auto start = RenderBudget::thread_cpu_time();
+    std::string html = render();
+    const auto used = RenderBudget::thread_cpu_time() - start;
+    if (used > description_cpu_allowance(size) + margin) {
+        std::fprintf(stderr, "past the allowance: %.3f s of CPU\n",
+                     std::chrono::duration<double>(used).count());
+        std::abort();
+    }
+    return html;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    check(daredove::modrinth::render_description_html(text, site));
-    check(daredove::modrinth::sanitize_html(text, site));
+    check(within_allowance(
+        size, [text] { return daredove::modrinth::render_description_html(text, site); }));
+    check(within_allowance(size, [text] { return daredove::modrinth::sanitize_html(text, site); }));
     return 0;
 }

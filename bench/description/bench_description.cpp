@@ -165,6 +165,15 @@ int main(int argc, char** argv) {
     std::string longest;
     while (longest.size() + all.size() <= daredove::modrinth::max_description_bytes) longest += all;
     measure("the READMEs to 512 KiB", longest, runs);
+    // Lists nested line after line, 32 items a line, then blank lines to the size bound.
+    std::string deep_list;
+    for (std::size_t line = 0; line < 74; ++line) {
+        deep_list += std::string(64 * line, ' ');
+        for (int item = 0; item < 32; ++item) deep_list += "- ";
+        deep_list += "x\n";
+    }
+    deep_list.resize(daredove::modrinth::max_description_bytes, '\n');
+    measure("lists nested line after line", deep_list, runs);
 
     // The seeds kept as files and those written out before the fuzz target runs.
     std::vector<std::pair<std::string, std::string>> seeds =

@@ -1,8 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import { MODRINTH_SITE } from '../src/logic/webAddresses';
-import { htmlWithinBounds } from '../src/screens/mods/descriptionBounds';
-import { descriptionNodes } from '../src/screens/mods/safeHtml';
+import { descriptionNodes, MAX_ELEMENTS, MAX_NESTING, MAX_TEXT_LENGTH } from '../src/screens/mods/safeHtml';
 
 /** The description as the page would hold it, written back as HTML. */
 function inserted(html: string): string {
@@ -34,32 +33,36 @@ describe('inserting a description', () => {
   });
 });
 
-describe('a description beyond the parse bounds', () => {
-  const openFormatting =
-    '<p>' + Array.from({ length: 3650 }, (_, i) => `<b x=${i}>`).join('') + '</p>' + '<p>x</p>'.repeat(3650);
+// The bounds are read on the tree the parser built. Shapes whose tree only a browser's parser
+// builds (formatting elements copied into later paragraphs, markup after raw-text names inside
+// SVG and MathML) are laid out in the real web view by the description layout window test.
+describe('a description beyond the bounds of the parsed tree', () => {
   it.each([
-    ['formatting left open', openFormatting],
-    ['formatting closed by their parents', Array.from({ length: 200 }, (_, i) => `<div><b x=${i}></div>`).join('') + '<p>x</p>'],
-    ['spans', '<span>'.repeat(300_000)],
-    ['mismatched ends', '<span><div></span>'.repeat(20_000)],
+    ['spans', '<span>'.repeat(5000)],
+    ['mismatched ends', '<span><div></span>'.repeat(3000)],
     ['end tags in values', '<i title="</i>">'.repeat(2000) + '<p>x</p>'],
     ['end tags in comments', '<div><!-- </div> -->'.repeat(2000)],
-    ['end tags in raw text', '<div><textarea></div></textarea>'.repeat(2000)],
-    // Raw-text names are ordinary elements in SVG and MathML: what follows them is markup.
-    ['style inside MathML', '<math><mi><mglyph><style>' + openFormatting],
-    ['plaintext inside SVG', '<svg><plaintext>' + '<span>'.repeat(5000)],
-    ['script inside SVG', '<svg><script>' + '<span>'.repeat(5000)],
+    ['elements past the budget', '<p>x</p>'.repeat(MAX_ELEMENTS + 1)],
+    ['nesting past the bound', '<div>'.repeat(MAX_NESTING + 1) + 'x'],
     ['too long', 'a'.repeat((4 << 20) + 1)],
   ])('is shown as its text: %s', (_, html) => {
     const nodes = descriptionNodes(html);
     expect(nodes.childNodes.length).toBe(1);
     expect(nodes.firstChild?.nodeType).toBe(Node.TEXT_NODE);
-    expect(nodes.textContent === html).toBe(true);
+    expect(nodes.textContent === html.slice(0, MAX_TEXT_LENGTH)).toBe(true);
   });
 
-  it('keeps ordinary descriptions', () => {
-    const html = '<p><b>x</b><i>y</i></p>'.repeat(2000) + '<ul><li>un<li>deux</ul><p>a<p>b';
-    expect(htmlWithinBounds(html)).toBe(true);
+  it('shows as text no more than a frame can lay out, never half a character', () => {
+    const html = 'a'.repeat(MAX_TEXT_LENGTH - 1) + '😀'.repeat(MAX_ELEMENTS) + '<p>x</p>'.repeat(MAX_ELEMENTS + 1);
+    expect(descriptionNodes(html).textContent === 'a'.repeat(MAX_TEXT_LENGTH - 1)).toBe(true);
+  });
+
+  it('keeps ordinary descriptions, up to the bounds', () => {
+    const paragraphs = '<p><b>x</b><i>y</i></p>'.repeat(MAX_ELEMENTS / 3 - 2) + '<ul><li>un<li>deux</ul><p>a<p>b';
+    expect(descriptionNodes(paragraphs).querySelectorAll('*').length).toBe(3 * Math.floor(MAX_ELEMENTS / 3 - 2) + 5);
+    expect(descriptionNodes('<p>x</p>'.repeat(MAX_ELEMENTS)).childNodes.length).toBe(MAX_ELEMENTS);
+    const nested = '<div>'.repeat(MAX_NESTING) + 'x';
+    expect(descriptionNodes(nested).querySelectorAll('div').length).toBe(MAX_NESTING);
     expect(inserted('<details><summary>Plus</summary><p>a<p>b</details>')).toBe(
       '<details><summary>Plus</summary><p>a</p><p>b</p></details>',
     );

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "lib/utf8.hpp"
+
 namespace daredove {
 
 // A failed file or system operation, worded as the system words it:
@@ -65,8 +67,9 @@ public:
     static DaredoveError invalid_version(std::string text) {
         return DaredoveError(Kind::InvalidVersion, std::move(text));
     }
-    static DaredoveError not_a_mod(std::string file_name) {
-        return DaredoveError(Kind::NotAMod, std::move(file_name));
+    // The name as the text shows it, control characters as U+FFFD.
+    static DaredoveError not_a_mod(std::string_view file_name) {
+        return DaredoveError(Kind::NotAMod, with_controls_shown(file_name));
     }
     static DaredoveError no_update() { return DaredoveError(Kind::NoUpdate, {}); }
     static DaredoveError corrupted(std::string url) {

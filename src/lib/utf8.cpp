@@ -102,4 +102,36 @@ std::size_t utf8_cut_length(std::string_view text, std::size_t bound) {
     return cut;
 }
 
+std::size_t control_length(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    const unsigned first = byte(0);
+    if (first < 0x20 || first == 0x7F) return 1;
+    if (first == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return 2;  // C1
+    if (first == 0xD8 && byte(1) == 0x9C) return 2;                     // U+061C
+    if (first != 0xE2) return 0;
+    const unsigned second = byte(1);
+    const unsigned third = byte(2);
+    const bool marks = second == 0x80 && (third == 0x8E || third == 0x8F);
+    const bool embeddings = second == 0x80 && third >= 0xAA && third <= 0xAE;
+    const bool isolates = second == 0x81 && third >= 0xA6 && third <= 0xA9;
+    return marks || embeddings || isolates ? 3 : 0;
+}
+
+std::string with_controls_shown(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t length = control_length(text.substr(at)); length > 0) {
+            shown += "\xEF\xBF\xBD";
+            at += length;
+        } else {
+            shown += text[at++];
+        }
+    }
+    return shown;
+}
+
 }  // namespace daredove

@@ -34,14 +34,27 @@ if(TARGET test_gtk AND TARGET brisel-daredove)
     # A variant whose page calls the server status 1,500 times at once on a silent route.
     daredove_window_variant(brisel-daredove-status-flood status_flood)
 
+    # A variant whose page, the real description code and styles over the launcher's bridge,
+    # times the layout of the widest descriptions the back end gives.
+    daredove_embed_page(daredove_description_layout_table ${DAREDOVE_LAYOUT_TEST_DIST})
+    add_dependencies(daredove_description_layout_table_generate daredove_layout_test_bundle)
+    add_executable(brisel-daredove-description-layout
+        ${CMAKE_CURRENT_LIST_DIR}/description_layout/main.cpp)
+    target_link_libraries(brisel-daredove-description-layout PRIVATE daredove_gtk
+        daredove_description_layout_table)
+    target_include_directories(brisel-daredove-description-layout PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+    target_compile_options(brisel-daredove-description-layout PRIVATE ${DAREDOVE_WARNINGS})
+
     target_link_libraries(test_gtk PRIVATE PkgConfig::X11)
     add_dependencies(test_gtk brisel-daredove brisel-daredove-placeholder
-        brisel-daredove-late-answers brisel-daredove-raw-upload brisel-daredove-status-flood)
+        brisel-daredove-late-answers brisel-daredove-raw-upload brisel-daredove-status-flood
+        brisel-daredove-description-layout)
     target_compile_definitions(test_gtk PRIVATE
         DAREDOVE_EXE="$<TARGET_FILE:brisel-daredove>"
         DAREDOVE_PLACEHOLDER_EXE="$<TARGET_FILE:brisel-daredove-placeholder>"
         DAREDOVE_LATE_ANSWERS_EXE="$<TARGET_FILE:brisel-daredove-late-answers>"
         DAREDOVE_RAW_UPLOAD_EXE="$<TARGET_FILE:brisel-daredove-raw-upload>"
         DAREDOVE_STATUS_FLOOD_EXE="$<TARGET_FILE:brisel-daredove-status-flood>"
+        DAREDOVE_DESCRIPTION_LAYOUT_EXE="$<TARGET_FILE:brisel-daredove-description-layout>"
         DAREDOVE_ARTIFACTS="${PROJECT_SOURCE_DIR}/test-artifacts/shell")
 endif()

@@ -12,7 +12,7 @@ namespace daredove::modrinth {
 
 // The Markdown as HTML, unfiltered: tables (column alignment as a style the sanitiser drops),
 // strikethrough, raw HTML kept as written. No other extension. None when the renderer passes
-// its memory or CPU budget, or its output the HTML bound.
+// its memory or CPU budget (description_cpu_allowance), or its output the HTML bound.
 std::optional<std::string> markdown_to_html(std::string_view markdown);
 // The same, stopped when this thread's CPU clock reads `cpu_deadline`.
 std::optional<std::string> markdown_to_html(std::string_view markdown,
@@ -33,6 +33,14 @@ std::optional<std::string> sanitize_within_bounds(std::string_view html,
                                                   std::string_view site_base);
 std::optional<std::string> sanitize_within_bounds(std::string_view html, std::string_view site_base,
                                                   std::chrono::nanoseconds cpu_deadline);
+
+// The CPU allowance of one rendering in this process (render_cpu_allowance), as much longer as
+// this machine rendered a fixed README slower than the one the allowance was set on (beyond
+// twice, at most sixteen times). Measured at the first call, whose rendering set-up is thus
+// never counted against a description.
+std::chrono::nanoseconds description_cpu_allowance(std::size_t input_bytes);
+// How much longer an allowance is when the fixed README took `measured` against `reference`.
+double render_speed_factor(std::chrono::nanoseconds measured, std::chrono::nanoseconds reference);
 
 // markdown_to_html, then sanitize_html, both within one CPU allowance; a body beyond the
 // bounds, or whose rendering is, is given as its escaped text. Cannot fail.

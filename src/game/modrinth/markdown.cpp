@@ -3,6 +3,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,7 @@ namespace daredove::modrinth {
 namespace {
 
 [[noreturn]] void renderer_unavailable() {
-    std::fputs("moteur Markdown disponible\n", stderr);
+    std::fputs("extensions Markdown (table, strikethrough) introuvables\n", stderr);
     std::abort();
 }
 
@@ -26,11 +27,17 @@ namespace {
 constexpr int markdown_options = CMARK_OPT_UNSAFE | CMARK_OPT_TABLE_PREFER_STYLE_ATTRIBUTES;
 
 struct MarkdownRun {
+    RenderBudget* budget;
     std::string_view markdown;
     cmark_syntax_extension* table;
     cmark_syntax_extension* strikethrough;
     const char* html = nullptr;
 };
+
+// The body is fed in pieces, the CPU clock read between two: cmark-gfm walks every open
+// container again for each line, without allocating, so a body of many short lines under deep
+// containers would otherwise run on past the allowance between two allocations.
+constexpr std::size_t feed_piece_bytes = 1024;
 
 // Everything is allocated from the budget, which frees it all: nothing is freed here.
 void render_markdown(void* context) {
@@ -39,7 +46,12 @@ void render_markdown(void* context) {
     cmark_parser* parser = cmark_parser_new_with_mem(markdown_options, mem);
     cmark_parser_attach_syntax_extension(parser, run.table);
     cmark_parser_attach_syntax_extension(parser, run.strikethrough);
-    cmark_parser_feed(parser, run.markdown.data(), run.markdown.size());
+    for (std::size_t at = 0; at < run.markdown.size(); at += feed_piece_bytes) {
+        run.budget->check_cpu_now();
+        const std::size_t piece = std::min(feed_piece_bytes, run.markdown.size() - at);
+        cmark_parser_feed(parser, run.markdown.data() + at, piece);
+    }
+    run.budget->check_cpu_now();
     cmark_node* root = cmark_parser_finish(parser);
     run.html = cmark_render_html_with_mem(root, markdown_options,
                                           cmark_parser_get_syntax_extensions(parser), mem);
@@ -49,16 +61,16 @@ void render_markdown(void* context) {
 
 std::optional<std::string> markdown_to_html(std::string_view markdown) {
     return markdown_to_html(
-        markdown, RenderBudget::thread_cpu_time() + render_cpu_allowance(markdown.size()));
+        markdown, RenderBudget::thread_cpu_time() + description_cpu_allowance(markdown.size()));
 }
 
 std::optional<std::string> markdown_to_html(std::string_view markdown,
                                             std::chrono::nanoseconds cpu_deadline) {
     cmark_gfm_core_extensions_ensure_registered();
-    MarkdownRun run{markdown, cmark_find_syntax_extension("table"),
+    RenderBudget budget(render_memory_budget(markdown.size()), cpu_deadline);
+    MarkdownRun run{&budget, markdown, cmark_find_syntax_extension("table"),
                     cmark_find_syntax_extension("strikethrough")};
     if (run.table == nullptr || run.strikethrough == nullptr) renderer_unavailable();
-    RenderBudget budget(render_memory_budget(markdown.size()), cpu_deadline);
     if (!budget.run(render_markdown, &run)) return std::nullopt;
     const std::size_t size = std::strlen(run.html);
     if (size > max_description_html_bytes) return std::nullopt;
@@ -68,7 +80,7 @@ std::optional<std::string> markdown_to_html(std::string_view markdown,
 std::string render_description_html(std::string_view markdown, std::string_view site_base) {
     if (!markdown_within_bounds(markdown)) return escaped_description(markdown);
     const auto cpu_deadline =
-        RenderBudget::thread_cpu_time() + render_cpu_allowance(markdown.size());
+        RenderBudget::thread_cpu_time() + description_cpu_allowance(markdown.size());
     auto html = markdown_to_html(markdown, cpu_deadline);
     if (!html) return escaped_description(markdown);
     auto clean = sanitize_within_bounds(*html, site_base, cpu_deadline);

@@ -58,9 +58,11 @@ void sort_gallery(std::vector<Image>& gallery) {
     gallery = std::move(sorted);
 }
 
-Result<std::optional<Project>> fetch_modrinth_project(const Client& client,
-                                                      std::string_view project,
-                                                      std::string_view site_base) {
+namespace {
+
+// The project as the page shows it, its description not rendered yet.
+Result<std::optional<Project>> fetch_unrendered_project(const Client& client,
+                                                        std::string_view project) {
     auto id = checked_id(project, "projet");
     if (!id) return fail(std::move(id.error()));
     auto answer = get_project(client, *id);
@@ -68,9 +70,20 @@ Result<std::optional<Project>> fetch_modrinth_project(const Client& client,
     if (!*answer) return std::nullopt;
     Project& page = **answer;
     sort_gallery(page.gallery);
-    page.description_html = render_description_html(page.body, site_base);
     page.author = look_up_author(client, page.id);
     return std::move(*answer);
+}
+
+}  // namespace
+
+Result<std::optional<Project>> fetch_modrinth_project(const Client& client,
+                                                      std::string_view project,
+                                                      std::string_view site_base) {
+    auto answer = fetch_unrendered_project(client, project);
+    if (answer && *answer) {
+        (*answer)->description_html = render_description_html((*answer)->body, site_base);
+    }
+    return answer;
 }
 
 const std::string* catalogue_body(const Manifest& manifest, std::string_view slug) {
@@ -85,15 +98,17 @@ std::string project_page_json(const Project& project) { return json::write_compa
 Result<std::string> modrinth_project(const Client& client, std::string_view project,
                                      std::string_view site_base,
                                      const std::function<Result<Manifest>()>& load_catalogue) {
-    auto found = fetch_modrinth_project(client, project, site_base);
+    auto found = fetch_unrendered_project(client, project);
     if (!found) return fail(std::move(found.error()));
     if (!*found) return std::string("null");
     Project& page = **found;
-    if (auto manifest = load_catalogue()) {
-        if (const std::string* body = catalogue_body(*manifest, page.slug)) {
-            page.description_html = render_description_html(*body, site_base);
-        }
+    // One rendering a page, of the body it shows.
+    const std::string* body = &page.body;
+    const auto manifest = load_catalogue();
+    if (manifest) {
+        if (const std::string* own = catalogue_body(*manifest, page.slug)) body = own;
     }
+    page.description_html = render_description_html(*body, site_base);
     return project_page_json(page);
 }
 

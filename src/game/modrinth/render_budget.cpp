@@ -25,11 +25,13 @@ constexpr std::size_t allocations_per_cpu_check = 64;
 // cmark-gfm's hooks have no context argument: the budget of the run on this thread.
 thread_local RenderBudget* cmark_budget = nullptr;
 
+[[noreturn]] void no_budget_running() {
+    std::fputs("aucun budget de rendu en place\n", stderr);
+    std::abort();
+}
+
 RenderBudget& current_cmark_budget() {
-    if (cmark_budget == nullptr) {
-        std::fputs("budget de rendu en place\n", stderr);
-        std::abort();
-    }
+    if (cmark_budget == nullptr) no_budget_running();
     return *cmark_budget;
 }
 
@@ -85,15 +87,16 @@ bool RenderBudget::run(void (*work)(void*), void* context) {
 }
 
 void RenderBudget::spent() {
-    if (!running_) {
-        std::fputs("budget de rendu en place\n", stderr);
-        std::abort();
-    }
+    if (!running_) no_budget_running();
     std::longjmp(exit_, 1);
 }
 
 void RenderBudget::check_cpu() {
     if (++allocations_ % allocations_per_cpu_check != 0) return;
+    check_cpu_now();
+}
+
+void RenderBudget::check_cpu_now() {
     if (thread_cpu_time() > cpu_deadline_) spent();
 }
 
@@ -128,7 +131,11 @@ void* RenderBudget::reallocate(void* data, std::size_t size) {
     check_cpu();
     Block* block = static_cast<Block*>(data) - 1;
     const std::size_t old_size = block->size;
-    if (size > max_bytes_ || held_bytes_ - old_size + size > max_bytes_) spent();
+    // realloc may give a new block and copy the old one into it: a growing block is counted
+    // beside everything held, its old copy included.
+    const std::size_t held_during = size > old_size ? held_bytes_ + sizeof(Block) + size
+                                                    : held_bytes_ - old_size + size;
+    if (size > max_bytes_ || held_during > max_bytes_) spent();
     unlink(block);
     void* raw = std::realloc(block, sizeof(Block) + size);
     if (raw == nullptr) {

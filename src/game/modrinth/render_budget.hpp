@@ -1,6 +1,7 @@
 // A hard memory and CPU budget for one run of a C library through its allocator hook: cmark-gfm
 // and gumbo allocate as they build, so whatever the text, a run that passes either budget is cut
-// short at one of its allocations, and everything it was given is freed at once.
+// short at one of its allocations (or between two pieces of its work, `check_cpu_now`), and
+// everything it was given is freed at once.
 #pragma once
 
 #include <chrono>
@@ -24,10 +25,15 @@ class RenderBudget {
     // a long jump.
     bool run(void (*work)(void*), void* context);
 
-    // The hooks. Outside `run` a budget passed gives null (no library calls them then).
+    // The hooks. A budget passed outside `run` stops the program: no library calls them then.
+    // A growing block counts as held beside its old copy, as both are while it is moved.
     void* allocate(std::size_t size);
     void* reallocate(void* block, std::size_t size);
     void release(void* block);
+
+    // Leaves the run when the CPU allowance is spent: for a caller that hands a library its
+    // work in pieces, between two of them, since it may work long without allocating.
+    void check_cpu_now();
 
     // cmark-gfm's allocator, whose hooks take no context: it serves the budget of the `run`
     // going on in this thread.

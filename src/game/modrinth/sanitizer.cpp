@@ -117,15 +117,18 @@ class Serializer {
   public:
     Serializer(std::string& out, const UrlFilter& urls) : out_(out), urls_(urls) {}
 
-    // False as soon as the output, the nodes walked or the elements open pass their budget.
+    // False as soon as the output, the nodes walked, the elements kept, the elements open or
+    // the text laid out pass their budget.
     bool write_children_of(const GumboNode* parent) {
         struct Frame {
             const GumboVector* children;
             unsigned next;
             std::string closing;  // the end tag written once the children are done
+            bool preformatted;    // inside a `pre`, whose lines are never wrapped
         };
         std::vector<Frame> stack;
-        stack.push_back({&parent->v.element.children, 0, {}});
+        stack.push_back({&parent->v.element.children, 0, {}, false});
+        LaidOutText text;
         std::size_t nodes = 0;
         while (!stack.empty()) {
             if (out_.size() > max_description_output_bytes) return false;
@@ -141,14 +144,19 @@ class Serializer {
                 case GUMBO_NODE_TEXT:
                 case GUMBO_NODE_WHITESPACE:
                 case GUMBO_NODE_CDATA:
+                    if (!text.add(node->v.text.text, frame.preformatted)) return false;
                     append_escaped_html(out_, node->v.text.text, false);
                     break;
                 case GUMBO_NODE_ELEMENT:
                 case GUMBO_NODE_TEMPLATE: {
                     std::string closing;
-                    if (!open_element(node->v.element, closing)) break;
+                    const auto kept = open_element(node->v.element, closing);
+                    if (!kept) return false;
+                    if (!*kept) break;
                     if (stack.size() > max_description_nesting) return false;
-                    stack.push_back({&node->v.element.children, 0, std::move(closing)});
+                    const bool preformatted = frame.preformatted || closing == "</pre>";
+                    stack.push_back(
+                        {&node->v.element.children, 0, std::move(closing), preformatted});
                     break;
                 }
                 default:  // comments and anything else
@@ -160,14 +168,16 @@ class Serializer {
 
   private:
     // Writes the start tag of a kept element and gives its end tag; false when the element goes
-    // with its content. An element that is not kept leaves its children in its place.
-    bool open_element(const GumboElement& element, std::string& closing) {
+    // with its content, none past the elements' budget. An element that is not kept leaves its
+    // children in its place.
+    std::optional<bool> open_element(const GumboElement& element, std::string& closing) {
         const std::string name = element_name(element);
         if (is_dropped_with_content(name)) return false;
         // Only HTML elements are kept: SVG and MathML wrappers give their content only.
         if (element.tag_namespace != GUMBO_NAMESPACE_HTML || !is_allowed_element(name)) {
             return true;
         }
+        if (++elements_ > max_description_elements) return std::nullopt;
         out_ += '<';
         out_ += name;
         for (unsigned i = 0; i < element.attributes.length; ++i) {
@@ -209,6 +219,7 @@ class Serializer {
 
     std::string& out_;
     const UrlFilter& urls_;
+    std::size_t elements_ = 0;
 };
 
 }  // namespace
@@ -216,7 +227,7 @@ class Serializer {
 std::optional<std::string> sanitize_within_bounds(std::string_view html,
                                                   std::string_view site_base) {
     return sanitize_within_bounds(
-        html, site_base, RenderBudget::thread_cpu_time() + render_cpu_allowance(html.size()));
+        html, site_base, RenderBudget::thread_cpu_time() + description_cpu_allowance(html.size()));
 }
 
 std::optional<std::string> sanitize_within_bounds(std::string_view html, std::string_view site_base,
@@ -234,7 +245,7 @@ std::optional<std::string> sanitize_within_bounds(std::string_view html, std::st
     run.options.max_errors = 0;
     if (!budget.run(parse_fragment, &run)) return std::nullopt;
     if (run.output == nullptr) {
-        std::fputs("analyseur HTML disponible\n", stderr);
+        std::fputs("l'analyseur HTML n'a rendu aucun arbre\n", stderr);
         std::abort();
     }
     std::string out;

@@ -1,5 +1,7 @@
 #include "game/mods/mod_file_name.hpp"
 
+#include "lib/utf8.hpp"
+
 namespace daredove {
 
 namespace {
@@ -16,15 +18,14 @@ bool ends_with_jar(std::string_view name) {
     return true;
 }
 
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
 }  // namespace
 
 std::optional<std::string> is_mod_file_name(std::string_view name) {
     if (name.size() < 5 || name.size() > 200) return std::nullopt;
     if (!ends_with_jar(name) || name.front() == '.') return std::nullopt;
-    for (const char c : name) {
-        if (c == '/' || c == '\\' || c == ':' || is_control(static_cast<unsigned char>(c))) {
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const char c = name[at];
+        if (c == '/' || c == '\\' || c == ':' || control_length(name.substr(at)) > 0) {
             return std::nullopt;
         }
     }

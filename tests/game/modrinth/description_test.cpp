@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,7 @@
 namespace daredove::modrinth {
 namespace {
 
+using namespace std::chrono_literals;
 using daredove::testing::open_formatting;
 using daredove::testing::repeat;
 
@@ -106,6 +109,18 @@ TEST(DescriptionTest, UrlsAreReadAsBrowsersReadThem) {
     EXPECT_EQ(filter.filter("xmpp:a@b"), "xmpp:a@b");
 }
 
+// Lists nested by indentation, each line opening as many items as a line may, then blank
+// lines to the size bound: every blank line walks all the open items again, allocating nothing.
+std::string deep_list() {
+    std::string body;
+    for (std::size_t line = 0; line < 74; ++line) {
+        body += std::string(line * 2 * (max_description_nesting / 4), ' ');
+        body += repeat("- ", max_description_nesting / 4) + "x\n";
+    }
+    body.resize(max_description_bytes, '\n');
+    return body;
+}
+
 // Bodies any author may publish that the renderer or the parser cannot take as they are; the
 // fuzz target's long seeds too.
 std::vector<std::pair<std::string, std::string>> hostile_bodies() {
@@ -120,6 +135,7 @@ std::vector<std::pair<std::string, std::string>> hostile_bodies() {
         {"end tags in raw text", repeat("<div><textarea></div></textarea>", 20000)},
         // Raw-text names are ordinary elements in SVG and MathML: what follows them is markup.
         {"plaintext inside SVG", "<svg><plaintext>" + repeat("<span>", 5000)},
+        {"lists nested line after line", deep_list()},
     };
     for (auto& seed : testing::description_seed_bodies()) {
         EXPECT_GT(seed.second.size(), 45'000u) << seed.first;
@@ -147,8 +163,8 @@ constexpr bool under_sanitizer = false;
 #endif
 
 // `check` in a child whose address space is bounded (not under the sanitizers, whose shadow
-// memory alone passes any such bound), with a CPU bound in case it never ends (ten times what
-// the renderer allows itself); the child's wait status.
+// memory alone passes any such bound), with a CPU bound in case it never ends (several times
+// what the renderer allows itself); the child's wait status.
 int in_bounded_child(const std::function<bool()>& check) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -156,7 +172,10 @@ int in_bounded_child(const std::function<bool()>& check) {
             const rlimit address_space{256u << 20, 256u << 20};
             if (::setrlimit(RLIMIT_AS, &address_space) != 0) ::_exit(2);
         }
-        const rlimit cpu{20, 20};
+        // Both renderings of a body at their longest, and room for the child's own work.
+        const auto most = 2 * description_cpu_allowance(max_description_bytes) + 2s;
+        const auto seconds = static_cast<rlim_t>(std::chrono::ceil<std::chrono::seconds>(most).count());
+        const rlimit cpu{seconds, seconds};
         if (::setrlimit(RLIMIT_CPU, &cpu) != 0) ::_exit(2);
         ::_exit(check() ? 0 : 1);
     }
@@ -170,11 +189,39 @@ std::string described(int status) {
     return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
-TEST(DescriptionTest, BodiesBeyondTheBoundsAreShownAsTheirText) {
+// What one rendering may take past its allowance: the work between two readings of the clock,
+// and the fallback to the text; as much longer as the allowance is on this build.
+std::chrono::nanoseconds cpu_margin() {
+    return std::chrono::milliseconds(100) * description_cpu_allowance(0).count() /
+           render_cpu_allowance(0).count();
+}
+
+// Whether `render_text` gives the body's text within the allowance of a body of its size: its
+// fallback, or text alone (a Markdown body read as HTML may be nothing else).
+bool text_within_allowance(const std::string& name, const std::string& body,
+                           const std::function<std::string()>& render_text) {
+    const auto start = RenderBudget::thread_cpu_time();
+    const std::string shown = render_text();
+    const bool as_text =
+        shown == escaped_description(body) || shown.find('<') == std::string::npos;
+    const auto used = RenderBudget::thread_cpu_time() - start;
+    const auto allowed = description_cpu_allowance(body.size()) + cpu_margin();
+    if (used > allowed) {
+        std::fprintf(stderr, "%s: %.3f s of CPU, %.3f s allowed\n", name.c_str(),
+                     std::chrono::duration<double>(used).count(),
+                     std::chrono::duration<double>(allowed).count());
+    }
+    return as_text && used <= allowed;
+}
+
+TEST(DescriptionTest, BodiesBeyondTheBoundsAreShownAsTheirTextWithinTheAllowance) {
     for (const auto& [name, body] : hostile_bodies()) {
-        const int status = in_bounded_child([&body] {
-            return render(body) == escaped_description(body) &&
-                   sanitize_html(body, site_root) == escaped_description(body);
+        const int status = in_bounded_child([&name, &body] {
+            const bool rendered =
+                text_within_allowance(name, body, [&body] { return render(body); });
+            return text_within_allowance(
+                       name, body, [&body] { return sanitize_html(body, site_root); }) &&
+                   rendered;
         });
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << name << ": " << described(status);
@@ -236,6 +283,24 @@ TEST(DescriptionTest, ABudgetStopsItsRunAndFreesWhatItGave) {
         },
         &freed));
 
+    // While it moves, a growing block is held beside its old copy: 600 kB grown to 700 kB
+    // passes 1 MiB; shrunk, it never does.
+    struct Resize {
+        RenderBudget* budget;
+        std::size_t to;
+    };
+    const auto resize_from_600k = [](void* context) {
+        const auto& resize = *static_cast<Resize*>(context);
+        resize.budget->release(
+            resize.budget->reallocate(resize.budget->allocate(600'000), resize.to));
+    };
+    RenderBudget grown(1u << 20, RenderBudget::thread_cpu_time() + never);
+    Resize growing{&grown, 700'000};
+    EXPECT_FALSE(grown.run(resize_from_600k, &growing));
+    RenderBudget shrunk(1u << 20, RenderBudget::thread_cpu_time() + never);
+    Resize shrinking{&shrunk, 300'000};
+    EXPECT_TRUE(shrunk.run(resize_from_600k, &shrinking));
+
     RenderBudget plenty(1u << 20, RenderBudget::thread_cpu_time() + never);
     EXPECT_TRUE(plenty.run(
         [](void* context) {
@@ -247,16 +312,44 @@ TEST(DescriptionTest, ABudgetStopsItsRunAndFreesWhatItGave) {
         &plenty));
 }
 
+TEST(DescriptionTest, BothStagesHoldToTheDeadlineTheyAreGiven) {
+    // One allowance for the whole rendering: each stage stops at the deadline it is handed,
+    // however much of the allowance its own input would have had.
+    const std::string body = repeat("Un *mot* et [un lien](https://x.example/).\n\n", 50);
+    const auto passed = RenderBudget::thread_cpu_time();
+    EXPECT_EQ(markdown_to_html(body, passed), std::nullopt);
+    const auto html = markdown_to_html(body);
+    ASSERT_TRUE(html.has_value());
+    EXPECT_EQ(sanitize_within_bounds(*html, site_root, passed), std::nullopt);
+    EXPECT_NE(sanitize_within_bounds(*html, site_root), std::nullopt);
+}
+
+TEST(DescriptionTest, TheAllowanceFollowsTheMachinesSpeed) {
+    using std::chrono::microseconds;
+    // Noise and machines up to twice as slow keep the allowance; slower ones get one as much
+    // longer, up to sixteen times.
+    const std::vector<std::pair<microseconds, double>> cases = {
+        {microseconds(100), 1.0}, {microseconds(200), 1.0}, {microseconds(400), 1.0},
+        {microseconds(600), 3.0}, {microseconds(2000), 10.0}, {microseconds(100'000), 16.0},
+    };
+    for (const auto& [measured, factor] : cases) {
+        EXPECT_DOUBLE_EQ(render_speed_factor(measured, microseconds(200)), factor)
+            << measured.count();
+    }
+    EXPECT_GE(description_cpu_allowance(1000), render_cpu_allowance(1000));
+    EXPECT_LE(description_cpu_allowance(1000), 16 * render_cpu_allowance(1000));
+}
+
 TEST(DescriptionTest, EveryRenderingIsBounded) {
     // Far longer than any description: only its first part is shown, as text, never cutting a
     // character in two.
     const std::string huge = repeat("é", 25u << 20);
     const std::string shown = render(huge);
-    EXPECT_TRUE(shown == repeat("é", max_description_bytes / 2));
+    EXPECT_TRUE(shown == repeat("é", max_description_text_bytes / 2));
     EXPECT_TRUE(escaped_description("a" + huge) ==
-                "a" + repeat("é", max_description_bytes / 2 - 1));
+                "a" + repeat("é", max_description_text_bytes / 2 - 1));
     EXPECT_LE(escaped_description(std::string(max_description_bytes + 1, '&')).size(),
-              5 * max_description_bytes);
+              5 * max_description_text_bytes);
 
     // Within every input bound, the output and node budgets still hold.
     const std::string links = repeat("[a](b) ", max_description_bytes / 8);
@@ -278,10 +371,15 @@ TEST(DescriptionTest, OrdinaryDescriptionsStayWithinTheBounds) {
     EXPECT_TRUE(markdown_within_bounds(body));
     EXPECT_NE(render(body).find("<blockquote>"), std::string::npos);
     EXPECT_NE(render(body).find("<details><summary>More</summary>"), std::string::npos);
-    const std::string paragraphs = repeat("<p><b>x</b><i>y</i></p>", 2000);
-    EXPECT_NE(sanitize_html(paragraphs, site_root), escaped_description(paragraphs));
-    const std::string nested = repeat("<div>", 120) + "x";
+    const std::string paragraphs = repeat("<p><b>x</b><i>y</i></p>", max_description_elements / 3);
+    EXPECT_TRUE(sanitize_html(paragraphs, site_root) != escaped_description(paragraphs));
+    // The parsed tree may hold elements nested as deep as the bound, never deeper.
+    const std::string nested = repeat("<div>", max_description_nesting) + "x";
     EXPECT_NE(sanitize_html(nested, site_root), escaped_description(nested));
+    EXPECT_NE(render(nested), escaped_description(nested));
+    const std::string deeper = "<div>" + nested;
+    EXPECT_EQ(sanitize_html(deeper, site_root), escaped_description(deeper));
+    EXPECT_EQ(render(deeper), escaped_description(deeper));
 }
 
 TEST(DescriptionTest, DeepNestingIsParsedAndFreedWithoutRecursion) {

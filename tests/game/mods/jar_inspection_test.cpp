@@ -45,6 +45,16 @@ TEST(ModFileName, AcceptsAndRefuses) {
         {"a\nb.jar", false},
         {"a\tb.jar", false},
         {"a\x7f.jar", false},
+        // C1 controls and the bidirectional ones, which would show another name than the file's.
+        {"a\xC2\x85.jar", false},
+        {"\xE2\x80\xAEraj.dom.jar", false},
+        {"a\xE2\x80\xAA.jar", false},
+        {"a\xE2\x81\xA6" "b\xE2\x81\xA9.jar", false},
+        {"a\xE2\x80\x8F.jar", false},
+        {"a\xD8\x9C.jar", false},
+        // Other characters of the same blocks are names like any.
+        {"a\xE2\x80\x94" "b.jar", true},
+        {"caf\xC3\xA9\xC2\xA0.jar", true},
         {"Mon Mod+.jar", true},
     };
     for (const Case& c : cases) {

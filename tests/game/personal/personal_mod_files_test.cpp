@@ -33,8 +33,9 @@ TEST(PersonalModFiles, Upload) {
         {"json.jar", nullptr, "« json.jar » n'est pas un mod Minecraft (.jar)."},
         {"", &jar, "«  » n'est pas un mod Minecraft (.jar)."},
         {"../escape.jar", &jar, "« ../escape.jar » n'est pas un mod Minecraft (.jar)."},
-        {std::string("nul\0.jar", 8), &jar,
-         std::string("« nul\0.jar » n'est pas un mod Minecraft (.jar).", 49)},
+        // A control character of the name is shown as U+FFFD: the text reads as the name does.
+        {std::string("nul\0.jar", 8), &jar, "« nul\uFFFD.jar » n'est pas un mod Minecraft (.jar)."},
+        {"\u202Eraj.dom.jar", &jar, "« \uFFFDraj.dom.jar » n'est pas un mod Minecraft (.jar)."},
     };
     for (const Case& c : cases) {
         const Result<void> stored = store_uploaded_mod(folder, c.name, c.body);

@@ -291,12 +291,20 @@ TEST_F(PersonalModsTest, DownloadChoosesThePrimaryFileAndNeedsItsSha512) {
               DaredoveError::Kind::NoUpdate);
     EXPECT_EQ(testing::failure_of(download_version_file(http, folder, version({}))).kind(),
               DaredoveError::Kind::NoUpdate);
-    for (const std::string bad : {"../x.jar", "a/b.jar", "c:d.jar", "mod.zip", "a\nb.jar"}) {
+    // The refused name as the text shows it: its control characters as U+FFFD.
+    for (const auto& [bad, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"../x.jar", "../x.jar"},
+             {"a/b.jar", "a/b.jar"},
+             {"c:d.jar", "c:d.jar"},
+             {"mod.zip", "mod.zip"},
+             {"a\nb.jar", "a\uFFFDb.jar"},
+             {"\u202Eraj.dom.jar", "\uFFFDraj.dom.jar"},
+         }) {
         EXPECT_EQ(
             download_version_file(http, folder, version({{bad, url1, sha512_hex(first), true, 1}}))
                 .error()
                 .message(),
-            "« " + bad + " » n'est pas un mod Minecraft (.jar).");
+            "« " + shown + " » n'est pas un mod Minecraft (.jar).");
     }
     EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), "second.jar");
 }

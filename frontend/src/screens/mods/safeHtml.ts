@@ -1,10 +1,19 @@
 // Puts a project description into the page. The back end already sanitises it; the page still
 // never hands it to innerHTML: it is parsed in an inert document (no script runs, no picture
 // loads there), and only allowed elements and attributes are copied into the live one, so a
-// description that got past the back end cannot run anything here either. A description
-// beyond the parse bounds, or one whose copy passes the node budget, is shown as its text.
+// description that got past the back end cannot run anything here either. The back end writes
+// the parsed tree back within its bounds (size, nesting, elements, text); the copy holds to the
+// same on the tree the page's own parser built, and a description past them is shown as text.
 import { MODRINTH_SITE } from '../../logic/webAddresses';
-import { htmlWithinBounds, MAX_NODES } from './descriptionBounds';
+
+/** The back end's bounds on what it writes: its output, the nodes it walks, the elements open at
+ * once and the elements kept, beyond which the web view's layout takes more than a frame budget. */
+export const MAX_HTML_LENGTH = 4 << 20;
+export const MAX_NODES = 500_000;
+export const MAX_NESTING = 128;
+export const MAX_ELEMENTS = 5_000;
+/** What is shown of a description as text: longer, a word without spaces takes seconds to lay out. */
+export const MAX_TEXT_LENGTH = 128 << 10;
 
 const ALLOWED_ELEMENTS = new Set(
   (
@@ -86,27 +95,36 @@ function shallowCopy(source: Element, into: Document): Element | 'drop' | 'unwra
   return copy;
 }
 
+/** The first `MAX_TEXT_LENGTH` characters of `text`, never half of a surrogate pair. */
+function shownText(text: string): string {
+  if (text.length <= MAX_TEXT_LENGTH) return text;
+  const last = text.charCodeAt(MAX_TEXT_LENGTH - 1);
+  return text.slice(0, last >= 0xd800 && last <= 0xdbff ? MAX_TEXT_LENGTH - 1 : MAX_TEXT_LENGTH);
+}
+
 /** The description as live nodes of `into`, built from an inert parse of `html`. The walk keeps
  * its own stack and goes in document order, so an unwrapped element's children land where it
  * stood. */
 export function descriptionNodes(html: string, into: Document = document): DocumentFragment {
   const asText = () => {
     const fragment = into.createDocumentFragment();
-    fragment.append(into.createTextNode(html));
+    fragment.append(into.createTextNode(shownText(html)));
     return fragment;
   };
-  if (!htmlWithinBounds(html)) return asText();
+  if (html.length > MAX_HTML_LENGTH) return asText();
   const inert = new DOMParser().parseFromString(`<!doctype html><body>${html}`, 'text/html');
   const root = into.createDocumentFragment();
-  const pending: { source: Node; parent: Node }[] = [];
-  const queueChildren = (source: Node, parent: Node) => {
-    for (let child = source.lastChild; child; child = child.previousSibling) pending.push({ source: child, parent });
+  /** `depth`: the copied elements `parent` is inside of, itself included. */
+  const pending: { source: Node; parent: Node; depth: number }[] = [];
+  const queueChildren = (source: Node, parent: Node, depth: number) => {
+    for (let child = source.lastChild; child; child = child.previousSibling) pending.push({ source: child, parent, depth });
   };
-  queueChildren(inert.body, root);
+  queueChildren(inert.body, root, 0);
   let nodes = 0;
+  let elements = 0;
   while (pending.length > 0) {
     if (++nodes > MAX_NODES) return asText();
-    const { source, parent } = pending.pop()!;
+    const { source, parent, depth } = pending.pop()!;
     if (source.nodeType === Node.TEXT_NODE) {
       parent.appendChild(into.createTextNode(source.textContent ?? ''));
       continue;
@@ -115,11 +133,12 @@ export function descriptionNodes(html: string, into: Document = document): Docum
     const copy = shallowCopy(source as Element, into);
     if (copy === 'drop') continue;
     if (copy === 'unwrap') {
-      queueChildren(source, parent);
+      queueChildren(source, parent, depth);
       continue;
     }
+    if (++elements > MAX_ELEMENTS || depth + 1 > MAX_NESTING) return asText();
     parent.appendChild(copy);
-    queueChildren(source, copy);
+    queueChildren(source, copy, depth + 1);
   }
   return root;
 }

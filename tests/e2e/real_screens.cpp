@@ -318,8 +318,10 @@ TEST_F(RealScreens, NetworkFailuresReadInFrench) {
         {"refus", "Port fermé", "Erreur réseau : connexion refusée par 127.0.0.1"},
         {"inconnu", "Hôte inconnu",
          "Erreur réseau : " + unknown_host + " introuvable, vérifie ta connexion Internet"},
-        {"absent", "Projet absent", "Erreur réseau : le serveur a répondu 404"},
-        {"panne", "Serveur en panne", "Erreur réseau : le serveur a répondu 503"},
+        {"absent", "Projet absent",
+         "Erreur réseau : 127.0.0.1 a répondu 404 (introuvable), réessaie plus tard"},
+        {"panne", "Serveur en panne",
+         "Erreur réseau : 127.0.0.1 a répondu 503 (problème du serveur), réessaie plus tard"},
         {"muet", "Serveur muet", "Erreur réseau : 127.0.0.1 ne répond pas (délai dépassé)"},
     };
     testing::FakeServer modrinth;

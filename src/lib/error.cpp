@@ -135,7 +135,8 @@ const std::string* DaredoveError::source() const {
 }
 
 std::string disk_failure_text(std::string_view system_text) {
-    switch (os_error_number(system_text)) {
+    const int number = os_error_number(system_text);
+    switch (number) {
         case ENOSPC: return "le disque est plein. Libère de la place, puis réessaie.";
         case EROFS: return "le disque est en lecture seule : le launcher ne peut pas y écrire.";
         case ENOTDIR:
@@ -144,7 +145,19 @@ std::string disk_failure_text(std::string_view system_text) {
         case EACCES:
             return "accès refusé : le launcher n'a pas le droit de modifier ce fichier ou ce "
                    "dossier.";
-        default: return std::string(system_text);
+        case EIO:
+            return "le disque n'a pas pu lire ou écrire des données (il est peut-être abîmé ou "
+                   "débranché). Vérifie le disque, puis réessaie.";
+        case ENOENT:
+            return "un fichier ou un dossier attendu est introuvable : il a peut-être été déplacé "
+                   "ou supprimé. Réessaie.";
+        case EISDIR:
+            return "un dossier se trouve là où le launcher attend un fichier. Renomme-le ou "
+                   "déplace-le, puis réessaie.";
+        case 0: return std::string(system_text);
+        default:
+            return "le launcher n'a pas pu lire ou écrire un de ses fichiers. Vérifie le disque, "
+                   "puis réessaie.";
     }
 }
 

@@ -359,8 +359,10 @@ TEST_F(FetchManifest, LocalFolderWithoutCatalogueFallsBackWithTheDiskError) {
     ASSERT_TRUE(manifest.has_value());
     EXPECT_EQ(manifest->serial, 12u);
     EXPECT_EQ(printed,
+              "[disque] No such file or directory (os error 2)\n"
               "[manifest] téléchargement impossible, repli sur le cache : "
-              "Erreur disque : No such file or directory (os error 2)\n");
+              "Erreur disque : un fichier ou un dossier attendu est introuvable : il a peut-être "
+              "été déplacé ou supprimé. Réessaie.\n");
     EXPECT_EQ(content_.server().requests().size(), 0u);
 }
 

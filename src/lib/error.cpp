@@ -109,7 +109,7 @@ std::string DaredoveError::message() const {
         case Kind::NotAMod: return "« " + payload_ + " » n'est pas un mod Minecraft (.jar).";
         case Kind::NoUpdate: return "Ce mod n'existe pas encore pour la version du serveur.";
         case Kind::Corrupted: return "Fichier corrompu après téléchargement : " + payload_;
-        case Kind::Spawn: return "Java n'a pas pu démarrer : " + payload_;
+        case Kind::Spawn: return "Java n'a pas pu démarrer : " + spawn_failure_text(payload_);
         case Kind::Network: return "Erreur réseau : " + payload_;
         case Kind::Json: return "Fichier de version illisible : " + payload_;
         case Kind::Io: return "Erreur disque : " + disk_failure_text(payload_);
@@ -161,6 +161,22 @@ std::string disk_failure_text(std::string_view system_text) {
     }
 }
 
+std::string spawn_failure_text(std::string_view system_text) {
+    switch (os_error_number(system_text)) {
+        case 0: return std::string(system_text);
+        case ENOENT:
+            return "son programme est introuvable. Réessaie : le launcher vérifiera son "
+                   "installation.";
+        case EACCES:
+        case EPERM:
+            return "le système refuse de lancer son programme (le dossier du launcher est "
+                   "peut-être sur un disque qui n'autorise pas les programmes).";
+        default:
+            return "le système n'a pas pu lancer son programme. Réessaie ; si ça continue, "
+                   "redémarre l'ordinateur.";
+    }
+}
+
 void log_hidden_disk_failure(std::string_view system_text) {
     if (disk_failure_text(system_text) == system_text) return;
     std::fprintf(stderr, "[disque] %.*s\n", static_cast<int>(system_text.size()),
@@ -169,6 +185,10 @@ void log_hidden_disk_failure(std::string_view system_text) {
 
 std::string error_to_string(const DaredoveError& error) {
     if (error.kind() == DaredoveError::Kind::Io) log_hidden_disk_failure(error.payload());
+    if (error.kind() == DaredoveError::Kind::Spawn &&
+        spawn_failure_text(error.payload()) != error.payload()) {
+        std::fprintf(stderr, "[game] Java : %s\n", error.payload().c_str());
+    }
     return nlohmann::json(error.message()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

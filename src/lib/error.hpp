@@ -122,6 +122,11 @@ inline std::unexpected<DaredoveError> fail(DaredoveError error) {
 // launcher's own) as it stands.
 std::string disk_failure_text(std::string_view system_text);
 
+// What the player reads of a Java program that could not be started (the text after "Java n'a
+// pas pu démarrer : "): a French sentence for the system's errors, the launcher's own text as it
+// stands. The command boundary logs the system's text as a "[game]" line.
+std::string spawn_failure_text(std::string_view system_text);
+
 // Writes the system's text to standard error as a "[disque]" line when disk_failure_text hides
 // it, so that the log keeps what the player's sentence leaves out.
 void log_hidden_disk_failure(std::string_view system_text);

@@ -41,7 +41,9 @@ TEST(DaredoveError, MessagesOfEveryKind) {
         {DaredoveError::corrupted("https://a.example/x.jar"),
          "Fichier corrompu après téléchargement : https://a.example/x.jar",
          "Corrupted(\"https://a.example/x.jar\")"},
-        {DaredoveError::spawn(disk), "Java n'a pas pu démarrer : No such file or directory (os error 2)",
+        {DaredoveError::spawn(disk),
+         "Java n'a pas pu démarrer : son programme est introuvable. Réessaie : le launcher "
+         "vérifiera son installation.",
          "Spawn(IoFailure(\"No such file or directory (os error 2)\"))"},
         {DaredoveError::network(HttpFailure{"le serveur a répondu 503"}),
          "Erreur réseau : le serveur a répondu 503", "Network(HttpFailure(\"le serveur a répondu 503\"))"},

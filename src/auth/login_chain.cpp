@@ -169,7 +169,9 @@ AuthResult<HttpRequest> with_bearer_token(HttpRequest request, std::string_view 
     for (char c : token) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
-            return fail(AuthError::network(HttpFailure{"failed to parse header value"}));
+            return fail(AuthError::network(HttpFailure{
+                "le jeton de ce compte est abîmé. Reconnecte-toi à ce compte avec « Ajouter un "
+                "compte »."}));
         }
     }
     request.headers.emplace_back("Authorization", "Bearer " + std::string(token));

@@ -91,6 +91,9 @@ std::vector<std::string> account_texts() {
           AuthError::internal(IoFailure::custom(std::string(kNoBrowserText)))}) {
         texts.push_back(error.message());
     }
+    // A stored token that could add headers of its own.
+    auto broken = with_bearer_token(HttpRequest{}, "token\r\nX-Other: 1");
+    texts.push_back(broken ? std::string("(accepté)") : broken.error().message());
     for (std::uint64_t xerr : {0ull, 2148916227ull, 2148916229ull, 2148916233ull, 2148916234ull,
                                2148916235ull, 2148916236ull, 2148916237ull, 2148916238ull}) {
         texts.push_back(AuthError::xsts(xsts_error_text(xerr, "xbox.com")).message());

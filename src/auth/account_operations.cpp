@@ -86,7 +86,8 @@ AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
         services, {{"client_id", services.endpoints.microsoft_client_id},
                    {"grant_type", "refresh_token"},
                    {"refresh_token", **refresh_token},
-                   {"scope", std::string(kMicrosoftScope)}});
+                   {"scope", std::string(kMicrosoftScope)}},
+        stored ? std::string_view(stored->profile.name) : std::string_view());
     if (!tokens) return fail(tokens.error());
     // The token endpoint may have retired the stored token with this answer: the new one is
     // kept before anything else can fail.

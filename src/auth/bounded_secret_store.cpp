@@ -67,7 +67,8 @@ struct BoundedSecretStore::Shared {
         const auto until = operation_deadline.value_or(std::chrono::steady_clock::now() + bound);
         const auto late = [&] {
             return std::unexpected(VaultFailure{fmt::format(
-                "le trousseau n'a pas répondu en {} s",
+                "le trousseau de clés n'a pas répondu en {} s : il est sans doute verrouillé ou "
+                "attend son mot de passe. Déverrouille-le, puis réessaie.",
                 std::chrono::ceil<std::chrono::seconds>(bound).count())});
         };
         // An operation past its bound makes no further call.

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "json/any_value.hpp"
+#include "lib/utf8.hpp"
+#include "net/failure_text.hpp"
 
 namespace daredove {
 
@@ -16,12 +18,12 @@ namespace {
 
 constexpr std::uint64_t kDefaultLifetime = 86400;
 
-// The 2xx body as JSON; a body that is not JSON is the client's decoding failure.
+// The 2xx body as JSON; a body that is not JSON (a Wi-Fi portal's page, say) is an unexpected
+// answer of the service's host.
 AuthResult<nlohmann::json> read_json_body(const HttpResponse& response) {
     auto value = json::read<nlohmann::json>(response.body);
     if (!value) {
-        return fail(AuthError::network(
-            HttpFailure{"error decoding response body: " + value.error().text()}));
+        return fail(AuthError::network(unexpected_answer(response.url, value.error().text())));
     }
     return std::move(*value);
 }
@@ -56,17 +58,42 @@ AuthResult<std::string> required_text(const nlohmann::json& answer, std::string_
     return found->get<std::string>();
 }
 
-std::string refusal_text(const HttpResponse& response) {
+// The member `key` of a JSON object body when it is a text.
+std::optional<std::string> body_text(const HttpResponse& response, const char* key) {
     auto value = json::read<nlohmann::json>(response.body);
-    if (value && value->is_object()) {
-        for (const char* key : {"error_description", "error"}) {
-            auto found = value->find(key);
-            if (found != value->end() && found->is_string()) {
-                return first_line(found->get<std::string>());
-            }
-        }
+    if (!value || !value->is_object()) return std::nullopt;
+    auto found = value->find(key);
+    if (found == value->end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::string refusal_text(const HttpResponse& response) {
+    for (const char* key : {"error_description", "error"}) {
+        if (auto text = body_text(response, key)) return first_line(std::move(*text));
     }
     return std::string(kUnreadableAnswer);
+}
+
+// A token endpoint's answer outside 200 to 299. An outage (5xx, 429) is no refusal of the player;
+// a refresh token that is spent or revoked ("invalid_grant") asks the player to sign in to that
+// account again. Where the player's sentence leaves the service's words out, they go to the
+// "[auth]" line.
+AuthError token_endpoint_failure(const AuthServices& services, const HttpResponse& response,
+                                 bool refresh, std::string_view account) {
+    const std::string refusal = refusal_text(response);
+    const std::string host = url_host(response.url.c_str());
+    const auto hidden = [&](AuthError error) {
+        services.diagnostic(fmt::format("[auth] point de jeton Microsoft : HTTP {} : {}",
+                                        response.status, refusal));
+        return error;
+    };
+    if (response.status == 429 || response.status >= 500) {
+        return hidden(AuthError::network(HttpFailure{status_failure_text(host, response.status)}));
+    }
+    if (refresh && body_text(response, "error") == "invalid_grant") {
+        return hidden(AuthError::microsoft_refused(spent_refresh_token_text(account)));
+    }
+    return AuthError::microsoft_refused(refusal);
 }
 
 std::uint64_t xerr_of(const HttpResponse& response) {
@@ -92,7 +119,18 @@ std::uint16_t status_of(const HttpResponse& response) {
 std::string first_line(std::string text) {
     text = text.substr(0, text.find('\n'));
     if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.size() > kServiceTextBytes) {
+        text.resize(utf8_cut_length(text, kServiceTextBytes));
+        text += "…";
+    }
     return text;
+}
+
+std::string spent_refresh_token_text(std::string_view account) {
+    const std::string named = account.empty() ? std::string("de ce compte")
+                                              : "du compte " + std::string(account);
+    return "la connexion " + named +
+           " n'est plus valable. Reconnecte-toi à ce compte avec « Ajouter un compte ».";
 }
 
 std::uint64_t unix_now_seconds() {
@@ -131,7 +169,9 @@ AuthResult<HttpRequest> with_bearer_token(HttpRequest request, std::string_view 
     for (char c : token) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
-            return fail(AuthError::network(HttpFailure{"failed to parse header value"}));
+            return fail(AuthError::network(HttpFailure{
+                "le jeton de ce compte est abîmé. Reconnecte-toi à ce compte avec « Ajouter un "
+                "compte »."}));
         }
     }
     request.headers.emplace_back("Authorization", "Bearer " + std::string(token));
@@ -184,7 +224,8 @@ std::string xsts_error_text(std::uint64_t xerr, std::string_view xbox_web_site) 
 }
 
 AuthResult<MicrosoftTokens> exchange_microsoft_token(const AuthServices& services,
-                                                     const FormPairs& pairs) {
+                                                     const FormPairs& pairs,
+                                                     std::string_view account) {
     const HttpClient client = services.http_client();
     HttpRequest request =
         auth_post(services.endpoints.microsoft_login + "/consumers/oauth2/v2.0/token");
@@ -193,12 +234,14 @@ AuthResult<MicrosoftTokens> exchange_microsoft_token(const AuthServices& service
     auto response = send_auth_request(client, request);
     if (!response) return fail(response.error());
     if (response->status < 200 || response->status > 299) {
-        return fail(AuthError::microsoft_refused(refusal_text(*response)));
+        const bool refresh = std::ranges::any_of(pairs, [](const auto& pair) {
+            return pair.first == "grant_type" && pair.second == "refresh_token";
+        });
+        return fail(token_endpoint_failure(services, *response, refresh, account));
     }
     auto tokens = json::read<MicrosoftTokens>(response->body);
     if (!tokens) {
-        return fail(AuthError::network(
-            HttpFailure{"error decoding response body: " + tokens.error().text()}));
+        return fail(AuthError::network(unexpected_answer(response->url, tokens.error().text())));
     }
     return std::move(*tokens);
 }

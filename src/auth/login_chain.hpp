@@ -37,9 +37,11 @@ constexpr auto json_record(json::Of<MicrosoftTokens>) {
                         json::required("refresh_token", &MicrosoftTokens::refresh_token));
 }
 
-// POSTs the form to "<microsoft_login>/consumers/oauth2/v2.0/token".
+// POSTs the form to "<microsoft_login>/consumers/oauth2/v2.0/token". `account` names the
+// account a refresh grant renews, for the sentence that asks to sign in to it again.
 AuthResult<MicrosoftTokens> exchange_microsoft_token(const AuthServices& services,
-                                                     const FormPairs& pairs);
+                                                     const FormPairs& pairs,
+                                                     std::string_view account = {});
 
 // The four requests on one client, then the vault; the new session. `refresh_kept_for` names
 // the account whose entry already holds `tokens.refresh_token`; for that account only the
@@ -55,9 +57,17 @@ AuthResult<nlohmann::json> check_auth_response(const HttpResponse& response,
 // The refusal's text when the service said nothing readable.
 inline constexpr std::string_view kUnreadableAnswer = "réponse illisible";
 
-// The text before the first line feed, without a carriage return that ends it: a refusal's
-// text keeps to one line of the "[auth]" log.
+// A service's text shown to the player or logged keeps to this many bytes.
+inline constexpr std::size_t kServiceTextBytes = 300;
+
+// The text before the first line feed, without a carriage return that ends it, cut to
+// `kServiceTextBytes` on a character boundary (and "…" then): a refusal's text keeps to one
+// short line of the message and of the "[auth]" log.
 std::string first_line(std::string text);
+
+// The refusal of a refresh token the token endpoint no longer takes ("invalid_grant"), naming
+// the account when it is known.
+std::string spent_refresh_token_text(std::string_view account);
 
 // The sentence of an XSTS refusal for its XErr code.
 std::string xsts_error_text(std::uint64_t xerr, std::string_view xbox_web_site);

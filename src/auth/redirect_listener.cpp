@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "auth/auth_services.hpp"
+
 namespace daredove {
 
 namespace {
@@ -20,8 +22,15 @@ int poll_timeout(SteadyTime until) {
     return static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000));
 }
 
+// The system's words go to the "[auth]" line; the player reads what to do.
 AuthError io_error(int error_number) {
-    return AuthError::internal(IoFailure::from_errno(error_number));
+    write_diagnostic_line("[auth] écoute locale : " + IoFailure::from_errno(error_number).text);
+    const bool no_port = error_number == EADDRINUSE || error_number == EADDRNOTAVAIL;
+    return AuthError::internal(IoFailure::custom(
+        no_port ? "aucun port local n'est libre pour recevoir la réponse de Microsoft. Ferme "
+                  "quelques programmes, puis réessaie."
+                : "la réponse de Microsoft n'a pas pu être reçue sur cet ordinateur. Réessaie la "
+                  "connexion."));
 }
 
 void close_all(std::vector<int>& fds) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "auth/auth_services.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {
@@ -34,13 +35,61 @@ struct ValueUnref {
 
 VaultFailure failure_of(GError* raw) {
     std::unique_ptr<GError, ErrorFree> error(raw);
-    return VaultFailure{error && error->message ? error->message : "Secret Service failure"};
+    return keyring_failure(error.get());
+}
+
+bool keyring_is_absent(const GError& error) {
+    if (error.domain == G_DBUS_ERROR) {
+        return error.code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
+               error.code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+               error.code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND ||
+               error.code == G_DBUS_ERROR_FILE_NOT_FOUND;
+    }
+    // No session bus to reach the service through.
+    return error.domain == G_IO_ERROR &&
+           (error.code == G_IO_ERROR_NOT_FOUND || error.code == G_IO_ERROR_CONNECTION_REFUSED);
+}
+
+bool keyring_went_away(const GError& error) {
+    if (error.domain == G_DBUS_ERROR) {
+        return error.code == G_DBUS_ERROR_NO_REPLY || error.code == G_DBUS_ERROR_DISCONNECTED ||
+               error.code == G_DBUS_ERROR_SPAWN_CHILD_EXITED;
+    }
+    return error.domain == G_IO_ERROR && error.code == G_IO_ERROR_CLOSED;
+}
+
+bool keyring_is_locked(const GError& error) {
+    return (error.domain == SECRET_ERROR && error.code == SECRET_ERROR_IS_LOCKED) ||
+           (error.domain == G_IO_ERROR && error.code == G_IO_ERROR_CANCELLED);
 }
 
 // The service attribute: the identifier is a literal, so its view ends with a NUL.
 const char* service_attribute() { return kVaultService.data(); }
 
 }  // namespace
+
+VaultFailure keyring_failure(const GError* error) {
+    const std::string own = error && error->message ? error->message : "?";
+    write_diagnostic_line("[auth] trousseau : " + own);
+    if (error && keyring_is_absent(*error)) {
+        return VaultFailure{
+            "aucun trousseau de clés (Secret Service) ne répond sur cette session. Installe ou "
+            "démarre GNOME Keyring ou KWallet, puis relance le launcher."};
+    }
+    if (error && keyring_went_away(*error)) {
+        return VaultFailure{
+            "le trousseau de clés s'est arrêté pendant l'opération. Réessaie ; s'il s'arrête "
+            "encore, redémarre ta session."};
+    }
+    if (error && keyring_is_locked(*error)) {
+        return VaultFailure{
+            "le trousseau de clés est verrouillé. Déverrouille-le avec son mot de passe, puis "
+            "réessaie."};
+    }
+    return VaultFailure{
+        "le trousseau de clés a refusé l'opération. Réessaie ; si ça continue, redémarre ta "
+        "session."};
+}
 
 void SecretServiceStore::prepare() {
     // A search for an entry that no name gives: it finds nothing, so it neither unlocks nor
@@ -80,7 +129,9 @@ std::expected<std::string, VaultFailure> SecretServiceStore::get_secret(std::str
 std::expected<std::string, VaultFailure> SecretServiceStore::get_password(std::string_view name) {
     auto bytes = get_secret(name);
     if (bytes && !is_valid_utf8(*bytes)) {
-        return std::unexpected(VaultFailure{"the stored secret is not valid UTF-8 text"});
+        return std::unexpected(VaultFailure{
+            "une entrée du trousseau de clés n'est pas un texte valable : retire ce compte, puis "
+            "reconnecte-toi."});
     }
     return bytes;
 }

@@ -7,7 +7,14 @@
 
 #include "auth/secret_store.hpp"
 
+typedef struct _GError GError;
+
 namespace daredove {
+
+// A failed call of libsecret as the player reads it after "Coffre du système indisponible : ":
+// no Secret Service on the session, the keyring gone during the call, a locked keyring, or
+// another refusal, each with what to do. The error's own text goes to an "[auth]" line.
+VaultFailure keyring_failure(const GError* error);
 
 class SecretServiceStore final : public SecretStore {
   public:

@@ -156,8 +156,8 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
     if (auto opened = opener.open_url(authorize_url(services.endpoints, redirect_uri, challenge,
                                                     state));
         !opened) {
-        return fail(AuthError::internal(
-            IoFailure::custom("impossible d'ouvrir le navigateur (" + opened.error() + ")")));
+        services.diagnostic("[auth] navigateur : " + opened.error());
+        return fail(AuthError::internal(IoFailure::custom(std::string(kNoBrowserText))));
     }
     const SteadyTime deadline =
         std::chrono::steady_clock::now() + services.timings.sign_in_deadline;

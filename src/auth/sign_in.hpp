@@ -20,6 +20,12 @@
 
 namespace daredove {
 
+// The sign-in's text when no browser opens the authorize address (the opener's own words go to
+// the "[auth]" line).
+inline constexpr std::string_view kNoBrowserText =
+    "aucun navigateur ne s'est ouvert pour la connexion. Installe un navigateur web ou choisis-en "
+    "un par défaut, puis réessaie.";
+
 // The page the browser shows at the end, in its full HTTP reply.
 std::string redirect_reply(bool success);
 inline constexpr std::string_view kNotFoundReply =

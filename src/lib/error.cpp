@@ -109,7 +109,7 @@ std::string DaredoveError::message() const {
         case Kind::NotAMod: return "« " + payload_ + " » n'est pas un mod Minecraft (.jar).";
         case Kind::NoUpdate: return "Ce mod n'existe pas encore pour la version du serveur.";
         case Kind::Corrupted: return "Fichier corrompu après téléchargement : " + payload_;
-        case Kind::Spawn: return "Java n'a pas pu démarrer : " + payload_;
+        case Kind::Spawn: return "Java n'a pas pu démarrer : " + spawn_failure_text(payload_);
         case Kind::Network: return "Erreur réseau : " + payload_;
         case Kind::Json: return "Fichier de version illisible : " + payload_;
         case Kind::Io: return "Erreur disque : " + disk_failure_text(payload_);
@@ -135,7 +135,8 @@ const std::string* DaredoveError::source() const {
 }
 
 std::string disk_failure_text(std::string_view system_text) {
-    switch (os_error_number(system_text)) {
+    const int number = os_error_number(system_text);
+    switch (number) {
         case ENOSPC: return "le disque est plein. Libère de la place, puis réessaie.";
         case EROFS: return "le disque est en lecture seule : le launcher ne peut pas y écrire.";
         case ENOTDIR:
@@ -144,7 +145,35 @@ std::string disk_failure_text(std::string_view system_text) {
         case EACCES:
             return "accès refusé : le launcher n'a pas le droit de modifier ce fichier ou ce "
                    "dossier.";
-        default: return std::string(system_text);
+        case EIO:
+            return "le disque n'a pas pu lire ou écrire des données (il est peut-être abîmé ou "
+                   "débranché). Vérifie le disque, puis réessaie.";
+        case ENOENT:
+            return "un fichier ou un dossier attendu est introuvable : il a peut-être été déplacé "
+                   "ou supprimé. Réessaie.";
+        case EISDIR:
+            return "un dossier se trouve là où le launcher attend un fichier. Renomme-le ou "
+                   "déplace-le, puis réessaie.";
+        case 0: return std::string(system_text);
+        default:
+            return "le launcher n'a pas pu lire ou écrire un de ses fichiers. Vérifie le disque, "
+                   "puis réessaie.";
+    }
+}
+
+std::string spawn_failure_text(std::string_view system_text) {
+    switch (os_error_number(system_text)) {
+        case 0: return std::string(system_text);
+        case ENOENT:
+            return "son programme est introuvable. Réessaie : le launcher vérifiera son "
+                   "installation.";
+        case EACCES:
+        case EPERM:
+            return "le système refuse de lancer son programme (le dossier du launcher est "
+                   "peut-être sur un disque qui n'autorise pas les programmes).";
+        default:
+            return "le système n'a pas pu lancer son programme. Réessaie ; si ça continue, "
+                   "redémarre l'ordinateur.";
     }
 }
 
@@ -156,6 +185,10 @@ void log_hidden_disk_failure(std::string_view system_text) {
 
 std::string error_to_string(const DaredoveError& error) {
     if (error.kind() == DaredoveError::Kind::Io) log_hidden_disk_failure(error.payload());
+    if (error.kind() == DaredoveError::Kind::Spawn &&
+        spawn_failure_text(error.payload()) != error.payload()) {
+        std::fprintf(stderr, "[game] Java : %s\n", error.payload().c_str());
+    }
     return nlohmann::json(error.message()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -120,8 +120,15 @@ inline std::unexpected<DaredoveError> fail(DaredoveError error) {
 
 // What the player reads of a failed file or system operation (the text after "Erreur disque : "):
 // a French sentence for the causes a player can act on (no space left, a read-only disk, a file
-// where a folder should be, permission denied), the system's own text for the others.
+// where a folder should be or the reverse, permission denied, an input/output error, a missing
+// file), a general one for the system's other errors; a text without an error number (the
+// launcher's own) as it stands.
 std::string disk_failure_text(std::string_view system_text);
+
+// What the player reads of a Java program that could not be started (the text after "Java n'a
+// pas pu démarrer : "): a French sentence for the system's errors, the launcher's own text as it
+// stands. The command boundary logs the system's text as a "[game]" line.
+std::string spawn_failure_text(std::string_view system_text);
 
 // Writes the system's text to standard error as a "[disque]" line when disk_failure_text hides
 // it, so that the log keeps what the player's sentence leaves out.

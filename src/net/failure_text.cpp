@@ -1,6 +1,7 @@
 #include "net/failure_text.hpp"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "net/curl_handles.hpp"
 
@@ -17,6 +18,29 @@ std::string url_host(const char* url) {
     std::string text(host);
     curl_free(host);
     return text;
+}
+
+std::string status_failure_text(std::string_view host, long status) {
+    std::string text = (host.empty() ? std::string("le serveur") : std::string(host)) +
+                       " a répondu " + std::to_string(status);
+    if (status == 429) return text + " (trop de demandes), réessaie dans quelques minutes";
+    if (status == 404 || status == 410) return text + " (introuvable), réessaie plus tard";
+    if (status >= 500) return text + " (problème du serveur), réessaie plus tard";
+    return text + ", réessaie plus tard";
+}
+
+std::string unexpected_answer_text(std::string_view host) {
+    return (host.empty() ? std::string("réponse inattendue du serveur")
+                         : "réponse inattendue de " + std::string(host)) +
+           " : un portail Wi-Fi demande peut-être une connexion";
+}
+
+HttpFailure unexpected_answer(std::string_view url, std::string_view reader_text) {
+    const std::string host = url_host(std::string(url).c_str());
+    const std::string line = "[réseau] " + (host.empty() ? std::string("?") : host) +
+                             " : réponse inattendue : " + std::string(reader_text) + "\n";
+    std::fputs(line.c_str(), stderr);
+    return HttpFailure{unexpected_answer_text(host)};
 }
 
 std::string network_failure_text(const ExchangeFailure& failure) {
@@ -48,8 +72,7 @@ std::string network_failure_text(const ExchangeFailure& failure) {
         case CURLE_SSL_ENGINE_SETFAILED:
         case CURLE_SSL_ENGINE_INITFAILED:
         case CURLE_USE_SSL_FAILED: return "connexion sécurisée impossible avec " + server;
-        case CURLE_HTTP_RETURNED_ERROR:
-            return "le serveur a répondu " + std::to_string(failure.status);
+        case CURLE_HTTP_RETURNED_ERROR: return status_failure_text(failure.host, failure.status);
         case CURLE_FILESIZE_EXCEEDED: return "réponse trop longue";
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_BAD_CONTENT_ENCODING:

@@ -1,12 +1,14 @@
 // What the player reads of a failed exchange (the text after "Erreur réseau : "): a short French
-// description of the kind of failure, with the host where it helps. libcurl's own words go to
-// the log, not to the player.
+// description of the kind of failure and of what to do, with the host where it helps. libcurl's
+// own words and the readers' go to the log, not to the player.
 #pragma once
 
 #include <curl/curl.h>
 
 #include <string>
 #include <string_view>
+
+#include "lib/error.hpp"
 
 namespace daredove {
 
@@ -18,6 +20,18 @@ struct ExchangeFailure {
 };
 
 std::string network_failure_text(const ExchangeFailure& failure);
+
+// A status from 400 to 599: which server answered it, and that trying later may help
+// ("api.modrinth.com a répondu 503 (problème du serveur), réessaie plus tard"). No host: "le serveur".
+std::string status_failure_text(std::string_view host, long status);
+
+// An answer that arrived whole but is not what was asked for (a Wi-Fi portal's page, an empty
+// body, a document that does not read), told apart from a server that cannot be reached.
+std::string unexpected_answer_text(std::string_view host);
+
+// The failure of such an answer from `url`; the reader's own words (`reader_text`) go to
+// standard error as a "[réseau]" line, never to the player.
+HttpFailure unexpected_answer(std::string_view url, std::string_view reader_text);
 
 // The host of an absolute address, empty when it has none.
 std::string url_host(const char* url);

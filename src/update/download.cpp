@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "update/minisign.hpp"
+#include "update/update_texts.hpp"
 #include "update/updater.hpp"
 
 namespace daredove {
@@ -74,10 +75,6 @@ DaredoveError download_failure(std::string text) {
     return DaredoveError::network(HttpFailure{std::move(text)});
 }
 
-std::string too_large(std::uint64_t limit) {
-    return "The update is larger than the " + std::to_string(limit) + " bytes allowed";
-}
-
 }  // namespace
 
 std::string status_with_reason(long status) {
@@ -97,8 +94,7 @@ std::optional<std::uint64_t> plain_content_length(const std::string& value) {
 UpdateResult<std::string> download_installer(
     const UpdateRelease& release, const std::function<void(const UpdateProgress&)>& progress) {
     if (!release.download_url.starts_with("https://")) {
-        return std::unexpected("The update download address `" + release.download_url +
-                               "` must use the `https` protocol.");
+        return std::unexpected(update_address_refused_text(release.download_url));
     }
     const std::uint64_t limit = release.settings.max_installer_bytes;
     HttpRequest request;
@@ -106,13 +102,15 @@ UpdateResult<std::string> download_installer(
     request.headers = {{"Accept", "application/octet-stream"}};
     request.error_status_is_failure = false;
     request.max_body_bytes = limit;
-    request.body_too_long = too_large(limit);
+    request.body_too_long = update_too_large_text(limit);
 
     UpdateProgress counter;
-    request.on_head = [&counter](const HttpResponseHead& head) -> Result<void> {
+    request.on_head = [&counter, &release](const HttpResponseHead& head) -> Result<void> {
         if (head.status < 200 || head.status > 299) {
-            return fail(download_failure("`Download request failed with status: " +
-                                         status_with_reason(head.status) + "`"));
+            write_update_line("`Download request failed with status: " +
+                              status_with_reason(head.status) + "`");
+            return fail(download_failure(
+                update_download_status_text(release.download_url, head.status)));
         }
         if (auto length = head.header("Content-Length")) {
             counter.total = plain_content_length(*length);

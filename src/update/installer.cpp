@@ -16,6 +16,7 @@
 #include "lib/error.hpp"
 #include "lib/fs.hpp"
 #include "lib/paths.hpp"
+#include "update/update_texts.hpp"
 
 extern char** environ;
 
@@ -25,11 +26,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kInvalidFormat = "invalid updater binary format";
 constexpr std::size_t kElfHeaderBytes = 64;
 
 std::unexpected<std::string> invalid_format() {
-    return std::unexpected(std::string(kInvalidFormat));
+    write_update_line("invalid updater binary format");
+    return std::unexpected(std::string(kUpdateNotAnInstaller));
 }
 
 constexpr std::string_view kFolderPrefix = "update-";
@@ -296,7 +297,8 @@ UpdateResult<void> install_installer(std::string installer_bytes, const UpdateRe
     if (!started) {
         std::error_code ignored;
         fs::remove_all(written->program.parent_path(), ignored);
-        return std::unexpected(std::move(started.error()));
+        write_update_line(started.error());
+        return std::unexpected(std::string(kInstallerDidNotStart));
     }
     // Started: only now is the launcher's state given up.
     exiter.exit_after_cleanup(0);

@@ -32,7 +32,9 @@ std::unexpected<std::string> reported(std::string text) {
 CommandAnswer check_update_answer(const CheckUpdateContext& context) {
     if (context.packaged) return "null";
     auto updater = Updater::build(context.settings);
-    if (!updater) return reported(std::move(updater.error()));
+    if (!updater) {
+        return reported("Impossible de vérifier les mises à jour du launcher : " + updater.error());
+    }
     auto found = updater->check();
     if (!found) {
         return reported("Impossible de vérifier les mises à jour du launcher : " + found.error());

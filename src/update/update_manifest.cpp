@@ -1,5 +1,7 @@
 #include "update/update_manifest.hpp"
 
+#include "update/update_texts.hpp"
+
 namespace daredove {
 
 UpdateTarget linux_update_target() {
@@ -20,16 +22,26 @@ std::vector<std::string> platform_keys(const UpdateTarget& target) {
     return {short_key + "-" + target.installer_kind, short_key};
 }
 
+namespace {
+
+// The player's sentence, the updater's own words logged.
+std::unexpected<std::string> with_updater_words(std::string_view own, std::string french) {
+    write_update_line(own);
+    return std::unexpected(std::move(french));
+}
+
+}  // namespace
+
 std::expected<PlatformEntry, std::string> installer_entry(const UpdateManifest& manifest,
                                                           const UpdateTarget& target) {
     if (!manifest.platforms) {
         if (!manifest.url) {
-            return std::unexpected(
-                std::string("the `url` field was not set on the updater response"));
+            return with_updater_words("the `url` field was not set on the updater response",
+                                      std::string(kUpdateEntryIncomplete));
         }
         if (!manifest.signature) {
-            return std::unexpected(
-                std::string("the `signature` field was not set on the updater response"));
+            return with_updater_words("the `signature` field was not set on the updater response",
+                                      std::string(kUpdateEntryIncomplete));
         }
         return PlatformEntry{*manifest.url, *manifest.signature};
     }
@@ -45,8 +57,9 @@ std::expected<PlatformEntry, std::string> installer_entry(const UpdateManifest& 
         listed += "\"" + keys[i] + "\"";
     }
     listed += "]";
-    return std::unexpected("None of the fallback platforms `" + listed +
-                           "` were found in the response `platforms` object");
+    return with_updater_words("None of the fallback platforms `" + listed +
+                                  "` were found in the response `platforms` object",
+                              update_missing_for_system_text(keys.back()));
 }
 
 }  // namespace daredove

@@ -1,6 +1,8 @@
 #include "update/updater.hpp"
 
 #include "json/reader.hpp"
+#include "net/failure_text.hpp"
+#include "update/update_texts.hpp"
 
 namespace daredove {
 
@@ -28,7 +30,8 @@ std::expected<HttpResponse, std::string> fetch_manifest(const HttpClient& client
     request.headers = {{"Accept", "application/json"}};
     request.error_status_is_failure = false;
     request.max_body_bytes = kMaxManifestBytes;
-    request.body_too_long = "The update manifest is too large";
+    request.body_too_long =
+        "la réponse du serveur de mise à jour est trop longue. Réessaie plus tard.";
     auto answer = client.send(request);
     if (!answer) return std::unexpected(answer.error().payload());
     return std::move(*answer);
@@ -63,12 +66,11 @@ Updater::Updater(UpdaterSettings settings) : settings_(std::move(settings)) {}
 
 UpdateResult<Updater> Updater::build(UpdaterSettings settings) {
     if (settings.endpoints.empty()) {
-        return std::unexpected(std::string("Updater does not have any endpoints set."));
+        return std::unexpected(std::string("aucune adresse de mise à jour n'est configurée."));
     }
     for (const std::string& endpoint : settings.endpoints) {
         if (!is_https_address(endpoint)) {
-            return std::unexpected("The updater endpoint `" + endpoint +
-                                   "` must use the `https` protocol.");
+            return std::unexpected(update_address_refused_text(endpoint));
         }
     }
     return Updater(std::move(settings));
@@ -94,30 +96,40 @@ UpdateResult<std::optional<UpdateRelease>> Updater::check() const {
     std::optional<std::string> last_error;
     std::optional<UpdateManifest> manifest;
     for (const std::string& endpoint : settings_.endpoints) {
-        auto answer = fetch_manifest(client, endpoint_address(endpoint, settings_));
+        const std::string address = endpoint_address(endpoint, settings_);
+        auto answer = fetch_manifest(client, address);
         if (!answer) {
             last_error = std::move(answer.error());
             continue;
         }
-        if (answer->status < 200 || answer->status > 299) continue;
+        if (answer->status < 200 || answer->status > 299) {
+            // The weakest of failures: any other remembered one says more.
+            if (!last_error) {
+                last_error = status_failure_text(url_host(address.c_str()), answer->status);
+            }
+            continue;
+        }
         if (answer->status == 204) return std::nullopt;
-        if (auto syntax = json_syntax_error(answer->body)) return std::unexpected(*syntax);
+        if (auto syntax = json_syntax_error(answer->body)) {
+            return std::unexpected(unexpected_answer(address, *syntax).text);
+        }
         auto read = json::read<UpdateManifest>(answer->body);
         if (!read) {
-            last_error = read.error().text();
+            last_error = unexpected_answer(address, read.error().text()).text;
             continue;
         }
         manifest = std::move(*read);
         break;
     }
     if (!manifest) {
-        return std::unexpected(
-            last_error.value_or("Could not fetch a valid release JSON from the remote"));
+        if (!last_error) write_update_line("Could not fetch a valid release JSON from the remote");
+        return std::unexpected(last_error.value_or(std::string(kNoUpdateManifest)));
     }
 
     const auto current = parse_release_version(settings_.current_version);
     if (!current) {
-        return std::unexpected("invalid current version `" + settings_.current_version + "`");
+        return std::unexpected("la version de ce launcher (« " + settings_.current_version +
+                               " ») est illisible : réinstalle le launcher.");
     }
     if (compare_precedence(manifest->version.value, *current) <= 0) return std::nullopt;
 

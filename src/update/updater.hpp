@@ -1,6 +1,7 @@
 // The self-updater: asks the update endpoints whether a newer launcher is published, then
 // downloads that release's installer into memory and verifies its minisign signature. Its
-// failures are English texts; the commands put them after their French sentence.
+// failures are French texts saying what to do (update_texts.hpp); the commands put them after
+// their own sentence, and the updater's own words go to "[update]" lines.
 //
 //   auto updater = Updater::build(updater_settings(endpoints, public_key, arguments));
 //   auto found = updater->check();                  // a newer release, or none

@@ -77,9 +77,13 @@ TEST_F(Accounts, ARevokedRefreshTokenIsReportedAndChangesNothing) {
     const std::string before = store_file_text();
     auto answer = restore_session(services(), state, current);
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "Microsoft a refusé la connexion : AADSTS70000: The provided grant "
-                              "is invalid.");
-    EXPECT_EQ(lines, std::vector<std::string>{"[auth] échec de la reconnexion : " + answer.error()});
+    // The account is named and the player told what to do; the service's words are logged.
+    EXPECT_EQ(answer.error(), "Microsoft a refusé la connexion : la connexion du compte Brisel n'est "
+                              "plus valable. Reconnecte-toi à ce compte avec « Ajouter un compte ».");
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "[auth] point de jeton Microsoft : HTTP 400 : AADSTS70000: The provided "
+                         "grant is invalid.",
+                         "[auth] échec de la reconnexion : " + answer.error()}));
     EXPECT_EQ(store_file_text(), before);
     EXPECT_FALSE(current.snapshot());
     EXPECT_EQ(vault.read_vault_secret("refresh:" + kUuid).value(), "stored-refresh");

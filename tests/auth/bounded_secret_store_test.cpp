@@ -17,6 +17,12 @@
 namespace daredove {
 namespace {
 
+// What a keyring that does not answer within its 1 s bound reads as: locked, or waiting for its
+// password.
+constexpr const char* kLateKeyring =
+    "le trousseau de clés n'a pas répondu en 1 s : il est sans doute verrouillé ou attend son mot "
+    "de passe. Déverrouille-le, puis réessaie.";
+
 // A keyring that answers from `answers`, each call once `wait` has returned.
 class DelayedStore : public SecretStore {
   public:
@@ -107,7 +113,7 @@ class HangingKeyring : public testing::AuthFixture {
 
 TEST_F(HangingKeyring, EveryAccountCommandAnswersTheVaultErrorAndTheLockIsLetGo) {
     const std::string expected =
-        "Coffre du système indisponible : le trousseau n'a pas répondu en 1 s";
+        std::string("Coffre du système indisponible : ") + kLateKeyring;
     AuthServices made = services();
     AuthServices on_hanging{made.endpoints, hanging_vault, made.timings, made.unix_now,
                             made.diagnostic};
@@ -147,7 +153,7 @@ TEST(SlowKeyring, TheBoundHoldsForAWholeVaultOperation) {
     slow->pace_ms = 150;
     auto written = vault.write_vault_secret("n", new_secret);
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().text, "le trousseau n'a pas répondu en 1 s");
+    EXPECT_EQ(written.error().text, kLateKeyring);
 
     slow->pace_ms = 0;
     const auto read = vault.read_vault_secret("n");
@@ -209,7 +215,7 @@ TEST(PreparedKeyring, TheStoreReadiesItselfOnItsThreadAndACallMeanwhileKeepsItsB
 
     const auto early = bounded.get_secret("n");
     ASSERT_FALSE(early);
-    EXPECT_EQ(early.error().text, "le trousseau n'a pas répondu en 1 s");
+    EXPECT_EQ(early.error().text, kLateKeyring);
 
     store->release();
     const auto read = bounded.get_secret("n");

@@ -130,6 +130,8 @@ struct FaultCase {
     // The one bound the case waits for, made short; the others stay out of a loaded machine's
     // reach.
     void (*bound)(AuthTimings&) = nullptr;
+    // The service's own words that the player's sentence leaves out, logged before it.
+    const char* service_line = nullptr;
 };
 
 // Where a hostile redirect sends the sign-in's requests.
@@ -184,13 +186,14 @@ std::vector<FaultCase> fault_cases() {
          [](auto& f, auto&) {
              f.microsoft.token_reply.set(FakeReply{500, "<html>oops</html>", "text/html"});
          },
-         "Microsoft a refusé la connexion : réponse illisible"},
+         "Erreur réseau : 127.0.0.1 a répondu 500 (problème du serveur), réessaie plus tard", false,
+         nullptr, "[auth] point de jeton Microsoft : HTTP 500 : réponse illisible"},
         {"token answer without refresh token",
          [](auto& f, auto&) {
              f.microsoft.token_reply.set(FakeReply{200, R"({"access_token":"a"})"});
          },
-         "Erreur réseau : error decoding response body: missing field `refresh_token` at line 1 "
-         "column 20"},
+         "Erreur réseau : réponse inattendue de 127.0.0.1 : un portail Wi-Fi demande peut-être une "
+         "connexion"},
         {"xbox without claims",
          [](auto& f, auto&) { f.xbox.reply.set(FakeReply{200, R"({"Token":"t"})"}); },
          "Échec à l'étape Xbox Live (HTTP 200)."},
@@ -214,8 +217,8 @@ std::vector<FaultCase> fault_cases() {
          "Trop de connexions à Minecraft en peu de temps, réessaie dans quelques minutes."},
         {"login malformed",
          [](auto& f, auto&) { f.minecraft.login_reply.set(FakeReply{200, "{\"access_token\":"}); },
-         "Erreur réseau : error decoding response body: EOF while parsing a value at line 1 "
-         "column 16"},
+         "Erreur réseau : réponse inattendue de 127.0.0.1 : un portail Wi-Fi demande peut-être une "
+         "connexion"},
         {"no game licence",
          [](auto& f, auto&) { f.minecraft.profile_reply.set(FakeReply{404, ""}); },
          "Ce compte Microsoft ne possède pas Minecraft: Java Edition."},
@@ -308,7 +311,10 @@ TEST_F(SignIn, EachFaultGivesItsTextAndKeepsNothing) {
         auto answer = login(services(), fresh_browser, state, current);
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error().rfind(fault.error, 0), 0u) << answer.error();
-        EXPECT_EQ(lines, std::vector<std::string>{"[auth] échec de la connexion : " + answer.error()});
+        std::vector<std::string> logged;
+        if (fault.service_line) logged.push_back(fault.service_line);
+        logged.push_back("[auth] échec de la connexion : " + answer.error());
+        EXPECT_EQ(lines, logged);
         auto answers = fresh_browser.finish();
         ASSERT_FALSE(answers.empty());
         EXPECT_TRUE(shows(answers.back(), kFailureSentence)) << answers.back().raw;
@@ -403,7 +409,11 @@ TEST_F(SignIn, AnOpenerThatFailsEndsTheSignIn) {
     browser.refuse = "no browser";
     auto answer = run();
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "Erreur interne : impossible d'ouvrir le navigateur (no browser)");
+    // What to do, in French; the opener's own words go to the log.
+    EXPECT_EQ(answer.error(),
+              "Erreur interne : aucun navigateur ne s'est ouvert pour la connexion. Installe un "
+              "navigateur web ou choisis-en un par défaut, puis réessaie.");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[auth] navigateur : no browser"), lines.end());
     expect_nothing_kept();
 }
 

@@ -670,9 +670,10 @@ TEST_F(Dispatcher, ApplySkinChangesTheSignedInProfileOnceAVaultIsThere) {
 }
 
 TEST_F(Dispatcher, SelfUpdateCommandsRefuseInTheirOrder) {
-    // No endpoint in this context: the updater cannot be built, and says so alone.
+    // No endpoint in this context: the updater cannot be built, and says so.
     EXPECT_EQ(call("check_update", Json::object())->error(),
-              "Updater does not have any endpoints set.");
+              "Impossible de vérifier les mises à jour du launcher : aucune adresse de mise à jour "
+              "n'est configurée.");
     Console& console = *states.console_state();
     console_begin_session(console);
     console_begin_session(console);

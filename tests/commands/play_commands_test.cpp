@@ -222,7 +222,8 @@ TEST_F(PlayCommand, ATokenAboutToEndIsRenewedFirst) {
     EXPECT_EQ(play(Json::object())->error(), "Ce compte doit se reconnecter.");
     ASSERT_TRUE(vault.write_vault_secret(refresh_entry_name(uuid), "stored-refresh"));
     EXPECT_EQ(play(Json::object())->error(),
-              "Microsoft a refusé la connexion : AADSTS70000: The provided grant is invalid.");
+              "Microsoft a refusé la connexion : la connexion de ce compte n'est plus valable. "
+              "Reconnecte-toi à ce compte avec « Ajouter un compte ».");
     EXPECT_TRUE(world.server.requests().empty());  // nothing installed
     EXPECT_EQ(states.current().snapshot()->minecraft_token, "old-token");
 

@@ -299,7 +299,7 @@ TEST_F(RealScreens, HeadlineAndVersionPickerAreWholeAtEveryZoom) {
 
 // What the player reads when a mod cannot be installed because Modrinth or the mod's file cannot
 // be reached: after "Erreur réseau : ", French words for the kind of failure, with the host where
-// it helps. Five projects of the search, each failing its own way.
+// it helps. Six projects of the search, each failing its own way.
 TEST_F(RealScreens, NetworkFailuresReadInFrench) {
     ASSERT_TRUE(world.desktop.ready()) << "no private display or bus";
     std::string closed_port;
@@ -317,9 +317,14 @@ TEST_F(RealScreens, NetworkFailuresReadInFrench) {
         {"refus", "Port fermé", "Erreur réseau : connexion refusée par 127.0.0.1"},
         {"inconnu", "Hôte inconnu",
          "Erreur réseau : " + unknown_host + " introuvable, vérifie ta connexion Internet"},
-        {"absent", "Projet absent", "Erreur réseau : le serveur a répondu 404"},
-        {"panne", "Serveur en panne", "Erreur réseau : le serveur a répondu 503"},
+        {"absent", "Projet absent",
+         "Erreur réseau : 127.0.0.1 a répondu 404 (introuvable), réessaie plus tard"},
+        {"panne", "Serveur en panne",
+         "Erreur réseau : 127.0.0.1 a répondu 503 (problème du serveur), réessaie plus tard"},
         {"muet", "Serveur muet", "Erreur réseau : 127.0.0.1 ne répond pas (délai dépassé)"},
+        {"portail", "Portail Wi-Fi",
+         "Erreur réseau : réponse inattendue de 127.0.0.1 : un portail Wi-Fi demande peut-être une "
+         "connexion"},
     };
     testing::FakeServer modrinth;
     nlohmann::json hits = nlohmann::json::array();
@@ -342,6 +347,9 @@ TEST_F(RealScreens, NetworkFailuresReadInFrench) {
     modrinth.respond_status("/v2/project/panne/version", 503);
     // Held past the ten seconds Modrinth's requests may take.
     modrinth.serve_gated("/v2/project/muet/version", "[]");
+    // A Wi-Fi portal's page in place of Modrinth's answer.
+    modrinth.serve("/v2/project/portail/version", "<html><body>Connecte-toi</body></html>",
+                   "text/html");
     world.use_modrinth_api(modrinth.url("/v2"));
 
     const auto error = world.start_launcher();
@@ -373,7 +381,8 @@ TEST_F(RealScreens, NetworkFailuresReadInFrench) {
     }
     world.screenshot("real-network-failures.png");
     const std::string shown = page.page_text();
-    for (const char* english : {"Failed to connect", "Could not resolve", "returned error", "timed out"}) {
+    for (const char* english : {"Failed to connect", "Could not resolve", "returned error", "timed out",
+                                "expected value", "error decoding"}) {
         EXPECT_EQ(shown.find(english), std::string::npos) << english << " is on " << shown;
     }
 }

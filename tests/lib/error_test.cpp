@@ -41,14 +41,18 @@ TEST(DaredoveError, MessagesOfEveryKind) {
         {DaredoveError::corrupted("https://a.example/x.jar"),
          "Fichier corrompu après téléchargement : https://a.example/x.jar",
          "Corrupted(\"https://a.example/x.jar\")"},
-        {DaredoveError::spawn(disk), "Java n'a pas pu démarrer : No such file or directory (os error 2)",
+        {DaredoveError::spawn(disk),
+         "Java n'a pas pu démarrer : son programme est introuvable. Réessaie : le launcher "
+         "vérifiera son installation.",
          "Spawn(IoFailure(\"No such file or directory (os error 2)\"))"},
         {DaredoveError::network(HttpFailure{"le serveur a répondu 503"}),
          "Erreur réseau : le serveur a répondu 503", "Network(HttpFailure(\"le serveur a répondu 503\"))"},
         {DaredoveError::json(JsonFailure{"trailing characters at line 1 column 3"}),
          "Fichier de version illisible : trailing characters at line 1 column 3",
          "Json(JsonFailure(\"trailing characters at line 1 column 3\"))"},
-        {DaredoveError::io(disk), "Erreur disque : No such file or directory (os error 2)",
+        {DaredoveError::io(disk),
+         "Erreur disque : un fichier ou un dossier attendu est introuvable : il a peut-être été "
+         "déplacé ou supprimé. Réessaie.",
          "Io(IoFailure(\"No such file or directory (os error 2)\"))"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -76,6 +80,19 @@ TEST(DaredoveError, DiskFailuresAPlayerCanActOnAreSaidInFrenchAndLoggedAsTheSyst
         {EACCES,
          "Erreur disque : accès refusé : le launcher n'a pas le droit de modifier ce fichier ou ce "
          "dossier."},
+        {EIO,
+         "Erreur disque : le disque n'a pas pu lire ou écrire des données (il est peut-être abîmé "
+         "ou débranché). Vérifie le disque, puis réessaie."},
+        {ENOENT,
+         "Erreur disque : un fichier ou un dossier attendu est introuvable : il a peut-être été "
+         "déplacé ou supprimé. Réessaie."},
+        {EISDIR,
+         "Erreur disque : un dossier se trouve là où le launcher attend un fichier. Renomme-le ou "
+         "déplace-le, puis réessaie."},
+        // Every other error of the system: one general sentence.
+        {ELOOP,
+         "Erreur disque : le launcher n'a pas pu lire ou écrire un de ses fichiers. Vérifie le "
+         "disque, puis réessaie."},
     };
     for (const Case& c : cases) {
         const IoFailure failure = IoFailure::from_errno(c.error_number);
@@ -87,10 +104,11 @@ TEST(DaredoveError, DiskFailuresAPlayerCanActOnAreSaidInFrenchAndLoggedAsTheSyst
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[disque] " + failure.text + "\n");
     }
 
-    // Other causes keep the system's text, which the message already shows.
-    const DaredoveError other = DaredoveError::io(IoFailure::from_errno(EISDIR));
+    // A text without the system's error number is the launcher's own: shown as it stands, and
+    // nothing more logged.
+    const DaredoveError own = DaredoveError::io(IoFailure::custom("unknown path"));
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(error_to_string(other), "\"Erreur disque : Is a directory (os error 21)\"");
+    EXPECT_EQ(error_to_string(own), "\"Erreur disque : unknown path\"");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(disk_failure_text("unknown path"), "unknown path");
     EXPECT_EQ(disk_failure_text("No space left (os error 28) later"),

@@ -224,7 +224,7 @@ TEST(AtomicWrite, AFailureLeavesTheTargetUntouched) {
     const auto target = dir / "missing-folder" / "daredove.json";
     auto result = write_file_atomically(target, "x", dir / "missing-folder" / "daredove.json.tmp");
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), "Erreur disque : No such file or directory (os error 2)");
+    EXPECT_EQ(result.error().payload(), "No such file or directory (os error 2)");
 
     // The rename fails when the target is a non-empty folder: the old content stays.
     const auto folder = dir / "taken";
@@ -251,8 +251,8 @@ TEST(ReadFile, GivesTheBytesOrTheSystemsError) {
     auto missing = read_whole_file(dir / "nothing");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
-    EXPECT_EQ(testing::failure_of(read_file(dir / "nothing")).message(),
-              "Erreur disque : No such file or directory (os error 2)");
+    EXPECT_EQ(testing::failure_of(read_file(dir / "nothing")).payload(),
+              "No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "fakes/endless_body.hpp"
 #include "fakes/fake_server.hpp"
@@ -15,6 +16,7 @@
 #include "fakes/scoped_env.hpp"
 #include "fakes/self_signed.hpp"
 #include "fakes/temp_dir.hpp"
+#include "net/failure_text.hpp"
 
 namespace daredove {
 namespace {
@@ -75,8 +77,10 @@ TEST_F(HttpClientTest, FailuresAreSaidInFrenchByKindWithCurlsWordsInTheLog) {
         {refused, "connexion refusée par 127.0.0.1", "[réseau] 127.0.0.1 : Failed to connect"},
         {"http://" + kUnknownHost + ":8080/x", kUnknownHost + " introuvable, vérifie ta connexion Internet",
          "[réseau] " + kUnknownHost + " : Could not resolve host"},
-        {server_.url("/missing"), "le serveur a répondu 404", "[réseau] 127.0.0.1 : The requested URL returned error: 404"},
-        {server_.url("/down"), "le serveur a répondu 503", "[réseau] 127.0.0.1 : The requested URL returned error: 503"},
+        {server_.url("/missing"), "127.0.0.1 a répondu 404 (introuvable), réessaie plus tard",
+         "[réseau] 127.0.0.1 : The requested URL returned error: 404"},
+        {server_.url("/down"), "127.0.0.1 a répondu 503 (problème du serveur), réessaie plus tard",
+         "[réseau] 127.0.0.1 : The requested URL returned error: 503"},
         {server_.url("/held"), "127.0.0.1 ne répond pas (délai dépassé)", "[réseau] 127.0.0.1 : Operation timed out"},
         {server_.url("/short"), "connexion coupée par 127.0.0.1", "bytes remaining"},
         {tls_server.url("/file"), "connexion sécurisée impossible avec 127.0.0.1", "certificate"},
@@ -97,6 +101,37 @@ TEST_F(HttpClientTest, FailuresAreSaidInFrenchByKindWithCurlsWordsInTheLog) {
         EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
     }
     EXPECT_EQ(tls_server.request_count("/file"), 0u);
+}
+
+// A status says which server answered it and what the player can do; an answer that came but is
+// not what was asked for is told apart from a server that cannot be reached.
+TEST(FailureText, StatusesNameTheServerAndUnexpectedAnswersPointToAPortal) {
+    const std::tuple<const char*, long, const char*> statuses[] = {
+        {"api.modrinth.com", 500,
+         "api.modrinth.com a répondu 500 (problème du serveur), réessaie plus tard"},
+        {"api.modrinth.com", 503,
+         "api.modrinth.com a répondu 503 (problème du serveur), réessaie plus tard"},
+        {"api.modrinth.com", 429,
+         "api.modrinth.com a répondu 429 (trop de demandes), réessaie dans quelques minutes"},
+        {"api.modrinth.com", 404, "api.modrinth.com a répondu 404 (introuvable), réessaie plus tard"},
+        {"api.modrinth.com", 403, "api.modrinth.com a répondu 403, réessaie plus tard"},
+        {"", 502, "le serveur a répondu 502 (problème du serveur), réessaie plus tard"},
+    };
+    for (const auto& [host, status, text] : statuses) {
+        EXPECT_EQ(status_failure_text(host, status), text);
+    }
+    EXPECT_EQ(unexpected_answer_text("login.live.com"),
+              "réponse inattendue de login.live.com : un portail Wi-Fi demande peut-être une "
+              "connexion");
+    EXPECT_EQ(unexpected_answer_text(""),
+              "réponse inattendue du serveur : un portail Wi-Fi demande peut-être une connexion");
+
+    ::testing::internal::CaptureStderr();
+    const HttpFailure failure =
+        unexpected_answer("https://api.modrinth.com/v2/search", "expected value at line 1 column 1");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[réseau] api.modrinth.com : réponse inattendue : expected value at line 1 column 1\n");
+    EXPECT_EQ(failure.text, unexpected_answer_text("api.modrinth.com"));
 }
 
 TEST_F(HttpClientTest, ErrorStatusCanBeReadWhenAsked) {

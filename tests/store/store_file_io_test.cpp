@@ -251,7 +251,10 @@ TEST(StoreSaving, AFailedSaveIsAnsweredInFrenchWhereThePlayerCanAct) {
          "Impossible d'enregistrer les réglages : le disque est plein. Libère de la place, puis "
          "réessaie.",
          "[disque] No space left on device (os error 28)\n"},
-        {EIO, "Impossible d'enregistrer les réglages : Input/output error (os error 5)", ""},
+        {EIO,
+         "Impossible d'enregistrer les réglages : le disque n'a pas pu lire ou écrire des données "
+         "(il est peut-être abîmé ou débranché). Vérifie le disque, puis réessaie.",
+         "[disque] Input/output error (os error 5)\n"},
     };
     for (const Case& c : cases) {
         ::testing::internal::CaptureStderr();

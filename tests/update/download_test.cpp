@@ -73,10 +73,15 @@ TEST_F(InstallerDownload, WithoutALengthTheTotalIsNull) {
               "{\"done\":" + std::to_string(events.front().done) + ",\"total\":null}");
 }
 
-TEST_F(InstallerDownload, AFailedStatusIsTheUpdatersText) {
+// The player reads which server answered and what to do; the updater's own text, with the
+// status's reason phrase, goes to the log.
+TEST_F(InstallerDownload, AFailedStatusIsSaidInFrenchWithTheUpdatersTextInTheLog) {
+    ::testing::internal::CaptureStderr();
     auto bytes = download(release("/missing", kInstaller));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[update] `Download request failed with status: 404 Not Found`\n");
     ASSERT_FALSE(bytes);
-    EXPECT_EQ(bytes.error(), "`Download request failed with status: 404 Not Found`");
+    EXPECT_EQ(bytes.error(), "127.0.0.1 a répondu 404 (introuvable), réessaie plus tard");
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(status_with_reason(503), "503 Service Unavailable");
 }
@@ -87,13 +92,16 @@ TEST_F(InstallerDownload, AnInstallerOverTheBoundIsRefused) {
     UpdateRelease announced = release("/setup", kInstaller);
     announced.settings.max_installer_bytes = 100 * 1024;
     auto bytes = download(announced);
-    EXPECT_EQ(testing::failure_of(bytes), "The update is larger than the 102400 bytes allowed");
+    const std::string too_large =
+        "le fichier reçu dépasse les 102400 octets permis pour une mise à jour : ce n'est sans "
+        "doute pas le bon fichier. Réessaie plus tard.";
+    EXPECT_EQ(testing::failure_of(bytes), too_large);
     EXPECT_TRUE(events.empty());  // refused on its Content-Length
 
     UpdateRelease unannounced = release("/chunked", kInstaller);
     unannounced.settings.max_installer_bytes = 100 * 1024;
     bytes = download(unannounced);
-    EXPECT_EQ(testing::failure_of(bytes), "The update is larger than the 102400 bytes allowed");
+    EXPECT_EQ(testing::failure_of(bytes), too_large);
     ASSERT_FALSE(events.empty());
     EXPECT_LE(events.back().done, 100u * 1024);
 }
@@ -106,8 +114,9 @@ TEST_F(InstallerDownload, ABadSignatureOrAPlainAddressGivesNoBytes) {
     UpdateRelease plain = release("/setup", kInstaller);
     plain.download_url = "http://127.0.0.1:1/setup";
     EXPECT_EQ(testing::failure_of(download(plain)),
-              "The update download address `http://127.0.0.1:1/setup` must use the `https` "
-              "protocol.");
+              "l'adresse de la mise à jour (http://127.0.0.1:1/setup) n'est pas en https : elle a "
+              "été refusée. Réessaie plus tard ; si ça continue, télécharge le launcher depuis le "
+              "site de Brisel Games.");
 }
 
 TEST_F(InstallerDownload, AnInstallerRedirectedToPlainHttpIsNeverFetched) {

@@ -67,14 +67,20 @@ TEST(InstallerKind, TheProgramComesFromAnElfFileOrAZipHoldingExactlyOne) {
         {"archive with two installers", zip_of({{"a", elf}, {"b", elf}})},
         {"broken archive", "PK\x03\x04" + std::string(100, 'x')},
     };
+    const std::string not_an_installer =
+        "le fichier reçu n'est pas un programme d'installation pour ce système : ce n'est sans "
+        "doute pas le bon fichier. Réessaie plus tard.";
     for (const auto& [name, bytes] : refused) {
-        EXPECT_EQ(testing::failure_of(installer_program(bytes, kMaxInstallerBytes)),
-                  "invalid updater binary format")
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(testing::failure_of(installer_program(bytes, kMaxInstallerBytes)), not_an_installer) << name;
+        // The updater's own words, for the log.
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "[update] invalid updater binary format\n")
             << name;
     }
     // An entry over the bound is refused, whatever its header says.
     EXPECT_EQ(testing::failure_of(installer_program(zip_of({{"setup", elf}}), elf.size() - 1)),
-              "invalid updater binary format");
+              not_an_installer);
 }
 
 TEST(InstallerFiles, WrittenPrivatelyUnderTheCacheFolder) {
@@ -214,9 +220,13 @@ TEST(InstallerStart, AFailedStartLeavesTheLauncherRunningAndNothingBehind) {
             return std::unexpected(std::string("Permission denied (os error 13)"));
         }
     } refusing;
+    ::testing::internal::CaptureStderr();
     auto installed = install_installer(test_installer(), release_with_arguments({}),
                                        folder / "cache", refusing, exiter);
-    EXPECT_EQ(testing::failure_of(installed), "Permission denied (os error 13)");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[update] Permission denied (os error 13)\n");
+    EXPECT_EQ(testing::failure_of(installed),
+              "le programme d'installation n'a pas pu démarrer. Réessaie ; si ça continue, "
+              "télécharge le launcher depuis le site de Brisel Games.");
     EXPECT_TRUE(journal.empty());
     EXPECT_TRUE(fs::is_empty(folder / "cache"));
 
@@ -224,7 +234,9 @@ TEST(InstallerStart, AFailedStartLeavesTheLauncherRunningAndNothingBehind) {
     SpawnInstallerStarter real;
     EXPECT_EQ(testing::failure_of(real.start({(folder / "absent").string()})),
               "No such file or directory (os error 2)");
-    EXPECT_EQ(testing::failure_of(installer_program("no", 10)), "invalid updater binary format");
+    EXPECT_EQ(testing::failure_of(installer_program("no", 10)),
+              "le fichier reçu n'est pas un programme d'installation pour ce système : ce n'est "
+              "sans doute pas le bon fichier. Réessaie plus tard.");
     EXPECT_FALSE(install_installer("no", release_with_arguments({}), folder / "cache", real, exiter));
     EXPECT_TRUE(journal.empty());
 }

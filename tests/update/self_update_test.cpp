@@ -84,11 +84,11 @@ TEST_F(SelfUpdate, ACheckReplacesThePendingUpdateAndA204EmptiesIt) {
     server.answer_manifest(404, "");
     CaptureStderr();
     EXPECT_EQ(testing::failure_of(check()),
-              "Impossible de vérifier les mises à jour du launcher : Could not fetch a valid "
-              "release JSON from the remote");
+              "Impossible de vérifier les mises à jour du launcher : 127.0.0.1 a répondu 404 "
+              "(introuvable), réessaie plus tard");
     EXPECT_EQ(GetCapturedStderr(),
-              "[update] Impossible de vérifier les mises à jour du launcher : Could not fetch a "
-              "valid release JSON from the remote\n");
+              "[update] Impossible de vérifier les mises à jour du launcher : 127.0.0.1 a répondu "
+              "404 (introuvable), réessaie plus tard\n");
     EXPECT_TRUE(is_pending());
 
     server.answer_manifest(204, "");
@@ -124,13 +124,15 @@ TEST_F(SelfUpdate, RefusalsComeInTheirOrder) {
               "[update] Aucune mise à jour à installer.\n");
 }
 
-TEST_F(SelfUpdate, TheUpdaterThatCannotBeBuiltAnswersItsTextAlone) {
+TEST_F(SelfUpdate, TheUpdaterThatCannotBeBuiltAnswersItsText) {
     settings.endpoints = {"http://127.0.0.1:1/latest.json"};
     CaptureStderr();
-    EXPECT_EQ(testing::failure_of(check()),
-              "The updater endpoint `http://127.0.0.1:1/latest.json` must use the `https` "
-              "protocol.");
-    EXPECT_NE(GetCapturedStderr().find("[update] The updater endpoint"), std::string::npos);
+    const std::string refused =
+        "Impossible de vérifier les mises à jour du launcher : l'adresse de la mise à jour "
+        "(http://127.0.0.1:1/latest.json) n'est pas en https : elle a été refusée. Réessaie plus "
+        "tard ; si ça continue, télécharge le launcher depuis le site de Brisel Games.";
+    EXPECT_EQ(testing::failure_of(check()), refused);
+    EXPECT_EQ(GetCapturedStderr(), "[update] " + refused + "\n");
 }
 
 TEST_F(SelfUpdate, ABadSignatureNeverStartsNorWritesTheInstaller) {
@@ -152,9 +154,13 @@ TEST_F(SelfUpdate, AFailedDownloadKeepsThePendingUpdateForAnotherTry) {
                                     R"(","signature":")" +
                                     signer->sign_base64(installer(), "version:0.3.1") + R"("})");
     ASSERT_EQ(check(), R"({"version":"0.3.1"})");
+    CaptureStderr();
     EXPECT_EQ(testing::failure_of(install()),
-              "Téléchargement de la mise à jour impossible : `Download request failed with "
-              "status: 404 Not Found`");
+              "Téléchargement de la mise à jour impossible : 127.0.0.1 a répondu 404 (introuvable), "
+              "réessaie plus tard");
+    EXPECT_NE(GetCapturedStderr().find(
+                  "[update] `Download request failed with status: 404 Not Found`\n"),
+              std::string::npos);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(is_pending());
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "fakes/failure_of.hpp"
 #include "fakes/fake_update_server.hpp"
 #include "fakes/temp_dir.hpp"
@@ -85,15 +87,28 @@ TEST_F(UpdateCheck, TheInstallerComesFromTheFirstPlatformKeyOrTheTopLevel) {
     EXPECT_EQ((*found)->signature, "dG9w");
 }
 
+// Said in French; the updater's own words go to the log.
 TEST_F(UpdateCheck, AManifestWithoutAnInstallerForThisPlatformFails) {
-    EXPECT_EQ(outcome(R"({"version":"0.3.1",
-        "platforms":{"windows-x86_64":{"url":"https://h/w","signature":"d2lu"}}})"),
-              "error: None of the fallback platforms `[\"linux-x86_64-setup\", \"linux-x86_64\"]` "
-              "were found in the response `platforms` object");
-    EXPECT_EQ(outcome(R"({"version":"0.3.1","signature":"c2ln"})"),
-              "error: the `url` field was not set on the updater response");
-    EXPECT_EQ(outcome(R"({"version":"0.3.1","url":"https://h/i"})"),
-              "error: the `signature` field was not set on the updater response");
+    const std::string incomplete =
+        "error: la mise à jour publiée est incomplète (adresse ou signature du fichier absente). "
+        "Réessaie plus tard.";
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {R"({"version":"0.3.1",
+        "platforms":{"windows-x86_64":{"url":"https://h/w","signature":"d2lu"}}})",
+         "error: aucune mise à jour n'est publiée pour ce système (linux-x86_64). Réessaie plus "
+         "tard.",
+         "None of the fallback platforms `[\"linux-x86_64-setup\", \"linux-x86_64\"]` were found "
+         "in the response `platforms` object"},
+        {R"({"version":"0.3.1","signature":"c2ln"})", incomplete,
+         "the `url` field was not set on the updater response"},
+        {R"({"version":"0.3.1","url":"https://h/i"})", incomplete,
+         "the `signature` field was not set on the updater response"},
+    };
+    for (const auto& [manifest, answer, logged] : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(outcome(manifest), answer);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[update] " + logged + "\n");
+    }
     // No update: nothing else of the manifest matters.
     EXPECT_EQ(outcome(R"({"version":"0.3.0"})"), "none");
 }
@@ -109,24 +124,34 @@ TEST_F(UpdateCheck, TheWindowsBuildUsesItsOwnKeys) {
     EXPECT_EQ(installer_entry(manifest, windows_update_target())->url, "https://h/short");
 }
 
-TEST_F(UpdateCheck, ManifestFaultsAreTheReadersTexts) {
-    EXPECT_EQ(outcome(R"({"version":"0.3"})"),
-              "error: invalid semantic version `0.3` at line 1 column 16");
-    EXPECT_EQ(outcome(R"({"version":3})"),
-              "error: invalid type: integer `3`, expected a string at line 1 column 12");
-    EXPECT_EQ(outcome(R"({"url":"https://h/i"})"),
-              "error: missing field `version` at line 1 column 21");
-    EXPECT_EQ(outcome(R"({"version":"0.3.1","platforms":{"x":{"url":"https://h"}}})"),
-              "error: missing field `signature` at line 1 column 55");
-    // Not JSON at all.
-    EXPECT_EQ(outcome("<html>").substr(0, 7), "error: ");
+// A manifest that does not read (a Wi-Fi portal's page, say) is an unexpected answer of its host;
+// the reader's exact text goes to the log.
+TEST_F(UpdateCheck, ManifestFaultsAreUnexpectedAnswersWithTheReadersTextsInTheLog) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"version":"0.3"})", "invalid semantic version `0.3` at line 1 column 16"},
+        {R"({"version":3})", "invalid type: integer `3`, expected a string at line 1 column 12"},
+        {R"({"url":"https://h/i"})", "missing field `version` at line 1 column 21"},
+        {R"({"version":"0.3.1","platforms":{"x":{"url":"https://h"}}})",
+         "missing field `signature` at line 1 column 55"},
+        {"<html>", "expected value at line 1 column 1"},
+        {"", "EOF while parsing a value at line 1 column 0"},
+    };
+    for (const auto& [manifest, reader_text] : cases) {
+        SCOPED_TRACE(manifest);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(outcome(manifest),
+                  "error: réponse inattendue de 127.0.0.1 : un portail Wi-Fi demande peut-être "
+                  "une connexion");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("[réseau] 127.0.0.1 : réponse inattendue : ") + reader_text + "\n");
+    }
 }
 
 TEST_F(UpdateCheck, StatusesEndOrSkipTheEndpoint) {
     EXPECT_EQ(outcome("", 204), "none");
-    EXPECT_EQ(outcome("{}", 404), "error: Could not fetch a valid release JSON from the remote");
+    EXPECT_EQ(outcome("{}", 404), "error: 127.0.0.1 a répondu 404 (introuvable), réessaie plus tard");
     EXPECT_EQ(outcome(R"({"version":"0.3.1","url":"https://h/i","signature":"c2ln"})", 500),
-              "error: Could not fetch a valid release JSON from the remote");
+              "error: 127.0.0.1 a répondu 500 (problème du serveur), réessaie plus tard");
 }
 
 TEST_F(UpdateCheck, TheNextEndpointIsTriedAfterAFailure) {
@@ -136,7 +161,7 @@ TEST_F(UpdateCheck, TheNextEndpointIsTriedAfterAFailure) {
     const std::string good = server.url("/elsewhere.json");
     UpdaterSettings with = settings();
 
-    // A status outside 2xx is skipped and forgotten; a manifest ends the loop.
+    // A status outside 2xx is skipped; a manifest ends the loop.
     server.answer_manifest(404, "");
     with.endpoints = {server.manifest_url(), good, server.url("/never.json")};
     auto found = check(with);
@@ -149,7 +174,8 @@ TEST_F(UpdateCheck, TheNextEndpointIsTriedAfterAFailure) {
     found = check(with);
     ASSERT_TRUE(found && *found);
     with.endpoints = {server.manifest_url()};
-    EXPECT_EQ(testing::failure_of(check(with)), "invalid semantic version `x` at line 1 column 14");
+    EXPECT_EQ(testing::failure_of(check(with)),
+              "réponse inattendue de 127.0.0.1 : un portail Wi-Fi demande peut-être une connexion");
 
     // A body that is not JSON ends the check at once.
     server.answer_manifest(200, "not json");
@@ -165,8 +191,7 @@ TEST_F(UpdateCheck, TheNextEndpointIsTriedAfterAFailure) {
     with.endpoints = {untrusted.manifest_url(), server.manifest_url()};
     found = check(with);
     ASSERT_FALSE(found);
-    EXPECT_NE(found.error(), "Could not fetch a valid release JSON from the remote");
-    EXPECT_FALSE(found.error().empty());
+    EXPECT_EQ(found.error(), "connexion sécurisée impossible avec 127.0.0.1");
     with.endpoints = {untrusted.manifest_url(), good};
     EXPECT_TRUE(check(with));
     EXPECT_EQ(server.server().request_count("/never.json"), 0u);
@@ -183,12 +208,12 @@ TEST_F(UpdateCheck, TheRequestAsksForJsonWithTheUpdatersOwnAgent) {
 TEST_F(UpdateCheck, OnlyHttpsEndpointsAreAccepted) {
     UpdaterSettings with = settings();
     with.endpoints = {};
-    EXPECT_EQ(testing::failure_of(Updater::build(with)),
-              "Updater does not have any endpoints set.");
+    EXPECT_EQ(testing::failure_of(Updater::build(with)), "aucune adresse de mise à jour n'est configurée.");
     with.endpoints = {"http://127.0.0.1:1/latest.json"};
     EXPECT_EQ(testing::failure_of(Updater::build(with)),
-              "The updater endpoint `http://127.0.0.1:1/latest.json` must use the `https` "
-              "protocol.");
+              "l'adresse de la mise à jour (http://127.0.0.1:1/latest.json) n'est pas en https : "
+              "elle a été refusée. Réessaie plus tard ; si ça continue, télécharge le launcher "
+              "depuis le site de Brisel Games.");
     const UpdaterSettings production = updater_settings(
         {"https://content.example/daredove/prod/latest.json"}, "key", {"/usr/bin/x", "--minimized"});
     EXPECT_TRUE(Updater::build(production));

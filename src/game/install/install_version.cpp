@@ -12,6 +12,7 @@
 #include "game/install/libraries.hpp"
 #include "game/java/ensure_java.hpp"
 #include "lib/fs.hpp"
+#include "net/failure_text.hpp"
 
 namespace daredove {
 
@@ -38,13 +39,14 @@ Result<std::filesystem::path> vanilla_file(const std::filesystem::path& path,
                                            const InstallSources& sources,
                                            FileSystemSync& written) {
     if (path_exists(path)) return path;
-    auto body =
-        fetch_body(fetch, sources.version_manifest_base + std::string(version_manifest_path));
+    const std::string manifest_url =
+        sources.version_manifest_base + std::string(version_manifest_path);
+    auto body = fetch_body(fetch, manifest_url);
     if (!body) return fail(std::move(body.error()));
     auto manifest = parse_version_manifest(*body);
     if (!manifest) {
-        return fail(DaredoveError::network(
-            {"error decoding response body: " + manifest.error().payload()}));
+        return fail(
+            DaredoveError::network(unexpected_answer(manifest_url, manifest.error().payload())));
     }
     const auto entry = std::ranges::find(manifest->versions, minecraft, &ManifestEntry::id);
     if (entry == manifest->versions.end()) {

@@ -6,20 +6,22 @@
 #include "game/download/fetch_body.hpp"
 #include "game/java/runtime_links.hpp"
 #include "game/java/runtime_manifest.hpp"
+#include "net/failure_text.hpp"
 
 namespace daredove {
 
 namespace {
 
-// A document that does not read is the HTTP client's decoding failure.
-DaredoveError undecodable(const DaredoveError& error) {
-    return DaredoveError::network({"error decoding response body: " + error.payload()});
+// A document from `url` that does not read is an unexpected answer of its host.
+DaredoveError undecodable(const std::string& url, const DaredoveError& error) {
+    return DaredoveError::network(unexpected_answer(url, error.payload()));
 }
 
 // The used entry's digest and size must read in their types, as the rest of the index does.
-Result<void> published_values_read(const RuntimeManifestRef& reference) {
+Result<void> published_values_read(const std::string& index_url,
+                                   const RuntimeManifestRef& reference) {
     for (const auto* fault : {&reference.sha1.fault, &reference.size.fault}) {
-        if (*fault) return fail(undecodable((*fault)->to_error()));
+        if (*fault) return fail(undecodable(index_url, (*fault)->to_error()));
     }
     return {};
 }
@@ -37,10 +39,11 @@ Result<std::filesystem::path> ensure_java(const std::filesystem::path& runtimes_
                                           const std::string& component, const BodyFetch& fetch,
                                           const InstallReporter& progress,
                                           const JavaSource& source, FileSystemSync& written) {
-    auto index_body = fetch_body(fetch, source.launcher_meta + std::string(runtime_index_path));
+    const std::string index_url = source.launcher_meta + std::string(runtime_index_path);
+    auto index_body = fetch_body(fetch, index_url);
     if (!index_body) return fail(std::move(index_body.error()));
     auto index = parse_runtime_index(*index_body);
-    if (!index) return fail(undecodable(index.error()));
+    if (!index) return fail(undecodable(index_url, index.error()));
 
     const std::string& platform_key = source.platform.runtime_platform;
     const RuntimeEntry* entry = nullptr;
@@ -54,7 +57,7 @@ Result<std::filesystem::path> ensure_java(const std::filesystem::path& runtimes_
         return fail(DaredoveError::unsupported_platform(platform_key + ", " + component));
     }
 
-    if (auto read = published_values_read(entry->manifest); !read) {
+    if (auto read = published_values_read(index_url, entry->manifest); !read) {
         return fail(std::move(read.error()));
     }
     auto manifest_body = fetch_body(fetch, entry->manifest.url);
@@ -63,7 +66,7 @@ Result<std::filesystem::path> ensure_java(const std::filesystem::path& runtimes_
         return fail(DaredoveError::corrupted(entry->manifest.url));
     }
     auto manifest = parse_runtime_manifest(*manifest_body);
-    if (!manifest) return fail(undecodable(manifest.error()));
+    if (!manifest) return fail(undecodable(entry->manifest.url, manifest.error()));
 
     auto runtime_folder = child_named(runtimes_folder, component);
     if (!runtime_folder) return fail(std::move(runtime_folder.error()));

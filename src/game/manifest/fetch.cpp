@@ -126,6 +126,9 @@ Result<Manifest> fetch_manifest(const std::filesystem::path& cache_folder, const
 
     auto received = received_copy(client, endpoints);
     if (!received) {
+        if (received.error().kind() == DaredoveError::Kind::Io) {
+            log_hidden_disk_failure(received.error().payload());
+        }
         print_line("[manifest] téléchargement impossible, repli sur le cache : " +
                    received.error().message());
         if (cached) return std::move(*cached);

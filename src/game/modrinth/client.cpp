@@ -7,6 +7,7 @@
 #include "json/writer.hpp"
 #include "lib/utf8.hpp"
 #include "net/curl_handles.hpp"
+#include "net/failure_text.hpp"
 
 namespace daredove::modrinth {
 
@@ -97,8 +98,8 @@ Result<std::string> fetch_body(const Client& client, HttpRequest request) {
     return std::move(answered->body);
 }
 
-DaredoveError undecodable(const json::ReadError& error) {
-    return DaredoveError::network(HttpFailure{"réponse illisible : " + error.text()});
+DaredoveError undecodable(const Client& client, const json::ReadError& error) {
+    return DaredoveError::network(unexpected_answer(client.api, error.text()));
 }
 
 }  // namespace detail

@@ -63,7 +63,8 @@ void write_text_array(json::Writer& writer, const std::vector<std::string>& text
 
 namespace detail {
 Result<std::string> fetch_body(const Client& client, HttpRequest request);
-DaredoveError undecodable(const json::ReadError& error);
+// An answer that does not read as the record asked for: an unexpected answer of Modrinth's host.
+DaredoveError undecodable(const Client& client, const json::ReadError& error);
 }  // namespace detail
 
 // GET `url` (or POST `body` as "application/json") and read the answer as T.
@@ -74,7 +75,7 @@ Result<T> get_record(const Client& client, std::string url) {
     auto body = detail::fetch_body(client, std::move(request));
     if (!body) return fail(std::move(body.error()));
     auto record = json::read<T>(*body);
-    if (!record) return fail(detail::undecodable(record.error()));
+    if (!record) return fail(detail::undecodable(client, record.error()));
     return std::move(*record);
 }
 
@@ -88,7 +89,7 @@ Result<T> post_record(const Client& client, std::string_view path, std::string b
     auto answer = detail::fetch_body(client, std::move(request));
     if (!answer) return fail(std::move(answer.error()));
     auto record = json::read<T>(*answer);
-    if (!record) return fail(detail::undecodable(record.error()));
+    if (!record) return fail(detail::undecodable(client, record.error()));
     return std::move(*record);
 }
 

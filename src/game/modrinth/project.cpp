@@ -25,17 +25,17 @@ Result<std::optional<Project>> get_project(const Client& client, const std::stri
     request.url = client.api + "/project/" + id;
     request.error_status_is_failure = false;
     bool missing = false;
-    request.on_head = [&missing](const HttpResponseHead& head) -> Result<void> {
+    request.on_head = [&missing, &client](const HttpResponseHead& head) -> Result<void> {
         if (head.status < 400) return {};
         missing = head.status == 404;
         return fail(DaredoveError::network(
-            HttpFailure{network_failure_text({CURLE_HTTP_RETURNED_ERROR, 0, head.status, {}})}));
+            HttpFailure{status_failure_text(url_host(client.api.c_str()), head.status)}));
     };
     auto body = detail::fetch_body(client, std::move(request));
     if (missing) return std::nullopt;
     if (!body) return fail(std::move(body.error()));
     auto record = json::read<Project>(*body);
-    if (!record) return fail(detail::undecodable(record.error()));
+    if (!record) return fail(detail::undecodable(client, record.error()));
     return std::move(*record);
 }
 

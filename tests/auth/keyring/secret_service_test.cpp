@@ -150,5 +150,25 @@ TEST(SecretService, TheVaultKeepsItsPiecesInARealKeyring) {
     EXPECT_TRUE(vault.delete_vault_secret("never-written"));
 }
 
+// A session bus where nothing provides the Secret Service: the player reads that no keyring
+// answers and what to do, and D-Bus's own words go to the log. (Like the test above, it needs a
+// process of its own, as CTest gives each test: GLib and libsecret keep the first bus they reach.)
+TEST(SecretService, ABusWithoutAKeyringSaysSoInFrench) {
+    PrivateBus bus(false);
+    ASSERT_FALSE(bus.address.empty());
+    SecretServiceStore store;
+    Vault vault(store);
+    ::testing::internal::CaptureStderr();
+    auto written = vault.write_vault_secret("session:u", "secret");
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(written);
+    EXPECT_EQ(AuthError::vault(written.error()).message(),
+              "Coffre du système indisponible : aucun trousseau de clés (Secret Service) ne répond "
+              "sur cette session. Installe ou démarre GNOME Keyring ou KWallet, puis relance le "
+              "launcher.");
+    EXPECT_EQ(logged.rfind("[auth] trousseau : ", 0), 0u) << logged;
+    EXPECT_NE(logged.find("org.freedesktop.secrets"), std::string::npos) << logged;
+}
+
 }  // namespace
 }  // namespace daredove

@@ -176,12 +176,19 @@ TEST_F(EnsureJavaTest, OnlyTheUsedEntryMustGiveItsDigestAndSizeInTheirTypes) {
         fresh.runtime_reference_extra[key] = value;
         fresh.publish();
         const HttpClient fresh_client;
+        ::testing::internal::CaptureStderr();
         auto refused = ensure_java(dir / "other-runtimes", fresh.component,
                                    body_fetch(fresh_client), [](const InstallProgress&) {},
                                    JavaSource{fresh_server.base_url(), host_platform()}, written);
+        const std::string logged = ::testing::internal::GetCapturedStderr();
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().kind(), DaredoveError::Kind::Network);
-        EXPECT_THAT(refused.error().message(), ::testing::HasSubstr("error decoding response body"));
+        EXPECT_EQ(refused.error().message(),
+                  "Erreur réseau : réponse inattendue de 127.0.0.1 : un portail Wi-Fi demande "
+                  "peut-être une connexion");
+        // The reader's own words are for the log.
+        EXPECT_THAT(logged, ::testing::HasSubstr("[réseau] 127.0.0.1 : réponse inattendue : "));
+        EXPECT_THAT(logged, ::testing::HasSubstr(", expected "));
         EXPECT_EQ(fresh_server.request_count("/v1/packages/runtime/manifest.json"), 0u);
     }
 }

@@ -246,8 +246,10 @@ TEST_F(GameLaunch, AMissingJavaProgramIsASpawnErrorAndLeavesTheConsole) {
     const Result<void> launched = launch_game(h.services(), h.player, request(), h.world.paths,
                                               installed, "lobby.brisel.example");
     ASSERT_FALSE(launched);
+    EXPECT_EQ(launched.error().payload(), "No such file or directory (os error 2)");
     EXPECT_EQ(launched.error().message(),
-              "Java n'a pas pu démarrer : No such file or directory (os error 2)");
+              "Java n'a pas pu démarrer : son programme est introuvable. Réessaie : le launcher "
+              "vérifiera son installation.");
     const ConsoleSnapshot console = console_since(h.console, 0);
     EXPECT_EQ(console.session, 0u);
     EXPECT_FALSE(console.running);

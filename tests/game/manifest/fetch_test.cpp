@@ -164,8 +164,10 @@ TEST_F(FetchManifest, ServerFailuresFallBackToTheCache) {
         const char* curl_words;  // in the log, before the player's words
     };
     const Case cases[] = {
-        {"document 500", 500, 200, "le serveur a répondu 500", "The requested URL returned error: 500"},
-        {"signature 404", 200, 404, "le serveur a répondu 404", "The requested URL returned error: 404"},
+        {"document 500", 500, 200, "127.0.0.1 a répondu 500 (problème du serveur), réessaie plus tard",
+         "The requested URL returned error: 500"},
+        {"signature 404", 200, 404, "127.0.0.1 a répondu 404 (introuvable), réessaie plus tard",
+         "The requested URL returned error: 404"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,8 +359,10 @@ TEST_F(FetchManifest, LocalFolderWithoutCatalogueFallsBackWithTheDiskError) {
     ASSERT_TRUE(manifest.has_value());
     EXPECT_EQ(manifest->serial, 12u);
     EXPECT_EQ(printed,
+              "[disque] No such file or directory (os error 2)\n"
               "[manifest] téléchargement impossible, repli sur le cache : "
-              "Erreur disque : No such file or directory (os error 2)\n");
+              "Erreur disque : un fichier ou un dossier attendu est introuvable : il a peut-être "
+              "été déplacé ou supprimé. Réessaie.\n");
     EXPECT_EQ(content_.server().requests().size(), 0u);
 }
 

@@ -217,7 +217,8 @@ TEST_F(ModrinthTest, AProjectModrinthDoesNotHaveIsNoPageAndOtherStatusesFail) {
     fake.answer("GET", "project/down", "", 503);
     auto down = modrinth_project(client, "down", site, [] { return catalogue_with({}); });
     ASSERT_FALSE(down);
-    EXPECT_EQ(down.error().message(), "Erreur réseau : le serveur a répondu 503");
+    EXPECT_EQ(down.error().message(),
+              "Erreur réseau : 127.0.0.1 a répondu 503 (problème du serveur), réessaie plus tard");
 }
 
 TEST_F(ModrinthTest, CatalogueDescriptionReplacesModrinthsBySlugOnly) {

@@ -134,10 +134,10 @@ TEST_F(PersonalModsTest, ListingAnswersWhenModrinthIsDown) {
         std::string::npos);
     EXPECT_EQ(
         printed,
-        "[mods] Modrinth injoignable pour identifier les mods : Erreur réseau : le serveur a "
-        "répondu 503\n"
-        "[mods] Modrinth injoignable pour les mises à jour : Erreur réseau : le serveur a répondu "
-        "503\n");
+        "[mods] Modrinth injoignable pour identifier les mods : Erreur réseau : 127.0.0.1 a "
+        "répondu 503 (problème du serveur), réessaie plus tard\n"
+        "[mods] Modrinth injoignable pour les mises à jour : Erreur réseau : 127.0.0.1 a répondu "
+        "503 (problème du serveur), réessaie plus tard\n");
 }
 
 TEST_F(PersonalModsTest, DigestsAreReadPieceByPieceAndMissingFilesFail) {

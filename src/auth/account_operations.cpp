@@ -63,22 +63,9 @@ AuthResult<std::optional<Session>> migrate_legacy_account(const AuthServices& se
     return std::optional<Session>(std::move(*session));
 }
 
-}  // namespace
-
-AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
-                                                  std::string_view uuid) {
-    auto secret = services.vault.read_vault_secret(session_entry_name(uuid));
-    if (!secret) return fail(AuthError::vault(secret.error()));
-    std::optional<Session> stored;
-    if (*secret) {
-        if (auto session = deserialize_session(**secret)) stored = std::move(*session);
-    }
-    const std::uint64_t now = services.unix_now();
-    if (stored && stored->expires_at > now + kSessionExpiryMargin) {
-        if (stored->profile.skin || !stored->profile.capes.empty()) return stored;
-        return std::optional<Session>(with_profile_read_again(services, *stored));
-    }
-
+// A new session from the account's stored refresh token; none without one.
+AuthResult<std::optional<Session>> renewed_session(const AuthServices& services,
+                                                   std::string_view uuid) {
     auto refresh_token = services.vault.read_vault_secret(refresh_entry_name(uuid));
     if (!refresh_token) return fail(AuthError::vault(refresh_token.error()));
     if (!*refresh_token) return std::optional<Session>();
@@ -100,6 +87,38 @@ AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
     return std::optional<Session>(std::move(*session));
 }
 
+// A renewal tried before the token's end failed: the token in hand is used, and the failure
+// goes to the diagnostic stream only.
+void note_early_renewal_missed(const AuthServices& services, const AuthError& error) {
+    services.diagnostic("[auth] renouvellement anticipé manqué, le jeton en cours sert : " +
+                        error.message());
+}
+
+}  // namespace
+
+AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
+                                                  std::string_view uuid) {
+    auto secret = services.vault.read_vault_secret(session_entry_name(uuid));
+    if (!secret) return fail(AuthError::vault(secret.error()));
+    std::optional<Session> stored;
+    if (*secret) {
+        if (auto session = deserialize_session(**secret)) stored = std::move(*session);
+    }
+    const std::uint64_t now = services.unix_now();
+    if (stored && stored->expires_at > now + kSessionExpiryMargin) {
+        if (stored->profile.skin || !stored->profile.capes.empty()) return stored;
+        return std::optional<Session>(with_profile_read_again(services, *stored));
+    }
+
+    auto renewed = renewed_session(services, uuid);
+    // A token that has not ended still serves: the renewal was only early.
+    if (stored && stored->expires_at > now && !(renewed && *renewed)) {
+        if (!renewed) note_early_renewal_missed(services, renewed.error());
+        return stored;
+    }
+    return renewed;
+}
+
 std::expected<std::optional<Session>, std::string> session_for_play(const AuthServices& services,
                                                                    CurrentSession& current) {
     const auto usable = [&](const std::optional<Session>& session) {
@@ -112,10 +131,16 @@ std::expected<std::optional<Session>, std::string> session_for_play(const AuthSe
     session = current.snapshot();
     if (usable(session)) return session;
     auto renewed = ensure_session(services, session->profile.uuid);
+    if (renewed && *renewed) {
+        current.replace(**renewed);
+        return std::move(*renewed);
+    }
+    if (session->expires_at > services.unix_now()) {
+        if (!renewed) note_early_renewal_missed(services, renewed.error());
+        return session;
+    }
     if (!renewed) return std::unexpected(renewed.error().message());
-    if (!*renewed) return std::unexpected(std::string(kMustSignInAgain));
-    current.replace(*renewed);
-    return std::move(*renewed);
+    return std::unexpected(std::string(kMustSignInAgain));
 }
 
 CommandAnswer restore_session(const AuthServices& services, LiveStore& state,

@@ -76,11 +76,14 @@ AuthResult<std::optional<Session>> renewed_session(const AuthServices& services,
                    {"scope", std::string(kMicrosoftScope)}});
     if (!tokens) return fail(tokens.error());
     // The token endpoint may have retired the stored token with this answer: the new one is
-    // kept before anything else can fail.
-    if (auto kept = services.vault.write_vault_secret(refresh_entry_name(uuid),
-                                                      tokens->refresh_token);
+    // kept before anything else can fail, in memory for the rest of the run when the keyring
+    // does not take it (the vault writes it again at its next read), never dropped for the
+    // spent one.
+    if (auto kept = services.vault.write_or_hold_vault_secret(refresh_entry_name(uuid),
+                                                              tokens->refresh_token);
         !kept) {
-        return fail(AuthError::vault(kept.error()));
+        services.diagnostic("[auth] nouveau jeton de renouvellement gardé en mémoire : " +
+                            AuthError::vault(kept.error()).message());
     }
     auto session = complete_minecraft_login(services, *tokens, uuid);
     if (!session) return fail(session.error());

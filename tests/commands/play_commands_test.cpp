@@ -9,11 +9,13 @@
 #include "auth/auth_services.hpp"
 #include "auth/vault.hpp"
 #include "commands/invoke_handler.hpp"
+#include "crypto/base64.hpp"
 #include "fakes/black_hole.hpp"
 #include "fakes/fake_auth_services.hpp"
 #include "fakes/fake_discord.hpp"
 #include "fakes/launch_harness.hpp"
 #include "fakes/memory_secret_store.hpp"
+#include "fakes/skin_png.hpp"
 #include "fakes/pending_answer.hpp"
 #include "presence/unix_discord_pipes.hpp"
 #include "shell/bridge.hpp"
@@ -206,6 +208,17 @@ void point_at_auth_fakes(Endpoints& endpoints, const Endpoints& fakes) {
     endpoints.microsoft_client_id = fakes.microsoft_client_id;
 }
 
+// The account services' fakes and a vault, given to the commands.
+struct AuthWorld {
+    explicit AuthWorld(CommandServices& services) {
+        services.vault = &vault;
+        point_at_auth_fakes(services.endpoints, auth.endpoints());
+    }
+    testing::FakeAuthServices auth;
+    testing::MemorySecretStore secrets;
+    Vault vault{secrets};
+};
+
 // The token the fake game was given.
 std::string given_access_token(const std::filesystem::path& file) {
     const auto given = recorded_arguments(file);
@@ -217,11 +230,8 @@ std::string given_access_token(const std::filesystem::path& file) {
 // A token that ends within the hour is renewed before the game starts, which gets the new
 // one; for a token that has ended, a renewal that fails answers its text and starts nothing.
 TEST_F(PlayCommand, ATokenAboutToEndIsRenewedFirst) {
-    testing::FakeAuthServices auth;
-    testing::MemorySecretStore secrets;
-    Vault vault(secrets);
-    services.vault = &vault;
-    point_at_auth_fakes(services.endpoints, auth.endpoints());
+    AuthWorld accounts(services);
+    auto& [auth, secrets, vault] = accounts;
     const std::string uuid = testing::kFakeProfileUuid;
     states.current().replace(
         Session{{uuid, "Brisel", {}, {}}, "old-token", unix_now_seconds() - 60});
@@ -250,10 +260,8 @@ TEST_F(PlayCommand, ATokenAboutToEndIsRenewedFirst) {
 // connection, refusing it, unavailable, rate-limited, refusing the grant, an answer that is no
 // JSON; no refresh token at all) starts the game with the token in hand.
 TEST_F(PlayCommand, AGoodTokenPlaysThroughAFailingRenewal) {
-    testing::FakeAuthServices auth;
-    testing::MemorySecretStore secrets;
-    Vault vault(secrets);
-    services.vault = &vault;
+    AuthWorld accounts(services);
+    auto& [auth, secrets, vault] = accounts;
     const std::string uuid = testing::kFakeProfileUuid;
     ASSERT_TRUE(vault.write_vault_secret(refresh_entry_name(uuid), "stored-refresh"));
     auth.microsoft.accept_refresh_token("stored-refresh");
@@ -301,6 +309,32 @@ TEST_F(PlayCommand, AGoodTokenPlaysThroughAFailingRenewal) {
     states.current().replace(
         Session{{uuid, "Brisel", {}, {}}, "current-token", unix_now_seconds() - 1});
     EXPECT_EQ(play(Json::object())->error(), "Ce compte doit se reconnecter.");
+}
+
+// The skin change sends the Minecraft token too: an ended one is renewed first, and the
+// upload carries the new one; without a refresh token it is refused before anything is sent.
+TEST_F(PlayCommand, TheSkinChangeRenewsAnEndedTokenFirst) {
+    AuthWorld accounts(services);
+    auto& [auth, secrets, vault] = accounts;
+    const std::string uuid = testing::kFakeProfileUuid;
+    const std::string png = testing::skin_png_bytes();
+    const Json args = {{"texture", "data:image/png;base64," + base64_encode(png)},
+                       {"model", "slim"},
+                       {"cape", nullptr}};
+    states.current().replace(
+        Session{{uuid, "Brisel", {}, {}}, "ended-token", unix_now_seconds() - 60});
+
+    EXPECT_EQ(call("apply_skin", args)->error(), "Ce compte doit se reconnecter.");
+    EXPECT_TRUE(auth.minecraft.skin_uploads().empty());
+
+    ASSERT_TRUE(vault.write_vault_secret(refresh_entry_name(uuid), "stored-refresh"));
+    auth.microsoft.accept_refresh_token("stored-refresh");
+    const auto answer = call("apply_skin", args);
+    ASSERT_TRUE(answer->ok()) << answer->error();
+    ASSERT_EQ(auth.minecraft.skin_uploads().size(), 1u);
+    EXPECT_EQ(auth.minecraft.skin_uploads()[0].get_header_value("Authorization"),
+              "Bearer mc-access-token");
+    EXPECT_EQ(states.current().snapshot()->minecraft_token, "mc-access-token");
 }
 
 // The settings command shares this fixture's dispatcher and store.

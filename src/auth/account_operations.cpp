@@ -4,6 +4,7 @@
 
 #include "auth/login_chain.hpp"
 #include "auth/sign_in.hpp"
+#include "auth/wiping.hpp"
 #include "store/store_file_io.hpp"
 
 namespace daredove {
@@ -21,7 +22,7 @@ Session with_profile_read_again(const AuthServices& services, const Session& sto
             auth_get(services.endpoints.minecraft_services + "/minecraft/profile"),
             stored.minecraft_token);
         if (!authorized) return fail(authorized.error());
-        auto response = send_auth_request(services.http_client(), *authorized);
+        auto response = send_auth_request(services.http_client(), std::move(*authorized));
         if (!response) return fail(response.error());
         auto answer = check_auth_response(*response, "profil Minecraft");
         if (!answer) return fail(answer.error());
@@ -69,12 +70,16 @@ AuthResult<std::optional<Session>> renewed_session(const AuthServices& services,
     auto refresh_token = services.vault.read_vault_secret(refresh_entry_name(uuid));
     if (!refresh_token) return fail(AuthError::vault(refresh_token.error()));
     if (!*refresh_token) return std::optional<Session>();
+    const WipeAtExit wipe_spent_token(**refresh_token);
     auto tokens = exchange_microsoft_token(
         services, {{"client_id", services.endpoints.microsoft_client_id},
                    {"grant_type", "refresh_token"},
                    {"refresh_token", **refresh_token},
                    {"scope", std::string(kMicrosoftScope)}});
     if (!tokens) return fail(tokens.error());
+    // The vault keeps its own copy of the new refresh token; the access token serves the chain.
+    const WipeAtExit wipe_access_token(tokens->access_token);
+    const WipeAtExit wipe_refresh_token(tokens->refresh_token);
     // The token endpoint may have retired the stored token with this answer: the new one is
     // kept before anything else can fail, in memory for the rest of the run when the keyring
     // does not take it (the vault writes it again at its next read), never dropped for the

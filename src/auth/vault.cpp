@@ -67,7 +67,7 @@ std::expected<void, VaultFailure> Vault::write_holding(std::string_view name,
         if (held != held_.end()) held_.erase(held);
     } else if (hold || held != held_.end()) {
         // A secret held for the name is older than this one, which takes its place.
-        held_.insert_or_assign(std::string(name), std::string(secret));
+        held_.insert_or_assign(std::string(name), LockedString(secret));
     }
     return written;
 }
@@ -94,7 +94,7 @@ std::expected<void, VaultFailure> Vault::write_locked(std::string_view name,
 std::optional<std::string> Vault::held_secret_written_again(std::string_view name) {
     auto held = held_.find(name);
     if (held == held_.end()) return std::nullopt;
-    std::string secret = held->second;
+    std::string secret(held->second);
     if (write_locked(name, secret)) held_.erase(held);
     return secret;
 }

@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include "auth/locked_memory.hpp"
 #include "auth/secret_store.hpp"
 
 namespace daredove {
@@ -86,7 +87,8 @@ class Vault {
 
     SecretStore& store_;
     std::mutex mutex_;
-    std::map<std::string, std::string, std::less<>> held_;
+    // In locked memory: a refresh token may wait there for the rest of the run.
+    std::map<std::string, LockedString, std::less<>> held_;
 };
 
 }  // namespace daredove

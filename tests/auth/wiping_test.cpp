@@ -76,6 +76,10 @@ long locked_kilobytes() {
 
 // A token kept for the run lies in memory locked against swap, given back when it goes.
 TEST(LockedMemory, AKeptTokenIsInLockedMemoryUntilItGoes) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer turns mlock into a call that locks nothing.
+    GTEST_SKIP() << "mlock locks nothing under the address sanitizer";
+#endif
     const long before = locked_kilobytes();
     ASSERT_GE(before, 0);
     {

@@ -20,7 +20,7 @@ Session with_profile_read_again(const AuthServices& services, const Session& sto
     auto reread = [&]() -> AuthResult<Session> {
         auto authorized = with_bearer_token(
             auth_get(services.endpoints.minecraft_services + "/minecraft/profile"),
-            stored.minecraft_token);
+            stored.minecraft_token.view());
         if (!authorized) return fail(authorized.error());
         auto response = send_auth_request(services.http_client(), std::move(*authorized));
         if (!response) return fail(response.error());

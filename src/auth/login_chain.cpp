@@ -344,12 +344,14 @@ AuthResult<Session> complete_minecraft_login(const AuthServices& services,
     const WipeAtExit wipe_xsts_token(*xsts_token);
     auto minecraft = login_to_minecraft(client, endpoints, *user, *xsts_token, services.unix_now);
     if (!minecraft) return fail(minecraft.error());
+    // The session keeps the token in locked memory; this copy goes when the chain ends.
+    const WipeAtExit wipe_minecraft_token(minecraft->token);
     auto profile = fetch_minecraft_profile(client, endpoints, minecraft->token);
     if (!profile) return fail(profile.error());
 
     Session session{
         .profile = std::move(*profile),
-        .minecraft_token = std::move(minecraft->token),
+        .minecraft_token = minecraft->token,
         .expires_at = minecraft->expires_at,
     };
     if (auto fits = check_session_fits_vault(session); !fits) return fail(fits.error());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "auth/locked_memory.hpp"
+#include "auth/session.hpp"
 
 namespace daredove {
 namespace {
@@ -86,6 +87,29 @@ TEST(LockedMemory, AKeptTokenIsInLockedMemoryUntilItGoes) {
         const LockedString token(4500, 'r');
         EXPECT_GE(locked_kilobytes(), before + 4);
         EXPECT_EQ(std::string_view(token), std::string(4500, 'r'));
+    }
+    EXPECT_EQ(locked_kilobytes(), before);
+}
+
+// A session's Minecraft token, and each copy of it, sits in locked memory; it reads and writes
+// as the same JSON string as before.
+TEST(LockedMemory, ASessionsTokenAndItsCopiesAreInLockedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "mlock locks nothing under the address sanitizer";
+#endif
+    const long before = locked_kilobytes();
+    ASSERT_GE(before, 0);
+    {
+        const Session session{{"u", "Brisel", std::nullopt, {}}, std::string(5000, 'm'), 7};
+        const long one = locked_kilobytes();
+        EXPECT_GE(one, before + 4);
+        const Session copy = session;
+        EXPECT_GE(locked_kilobytes(), one + 4);
+        EXPECT_EQ(copy, session);
+        const std::string text = serialize_session(session);
+        EXPECT_EQ(text, R"({"profile":{"uuid":"u","name":"Brisel","skin":null,"capes":[]},)"
+                        R"("minecraft_token":")" + std::string(5000, 'm') + R"(","expires_at":7})");
+        EXPECT_EQ(deserialize_session(text).value(), session);
     }
     EXPECT_EQ(locked_kilobytes(), before);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/main_window.hpp"
+#include "lib/paths.hpp"
 #include "net/endpoints.hpp"
 #include "platform/undumpable.hpp"
 #include "presence/unix_discord_pipes.hpp"
@@ -84,7 +85,10 @@ int run(const std::vector<std::string>& arguments, ShellPlatform& platform,
     HandOver this_launch{working_folder(), arguments};
     auto folder = single_instance_folder();
     if (!folder) stop("[shell] l'application ne peut pas démarrer : " + folder.error().message());
-    auto guard = SingleInstance::acquire(*folder, context.identifier, this_launch);
+    // The data folder's own lock keeps a launch from another session off the same accounts.
+    auto paths = daredove_paths();
+    if (!paths) stop("[shell] l'application ne peut pas démarrer : " + paths.error().message());
+    auto guard = SingleInstance::acquire(*folder, context.identifier, this_launch, {}, paths->root);
     if (!guard) stop("[shell] l'application ne peut pas démarrer : " + guard.error().message());
     if (guard->role() == SingleInstance::Role::HandedOver) {
         if (guard->handed_over_in_part()) {
@@ -98,6 +102,11 @@ int run(const std::vector<std::string>& arguments, ShellPlatform& platform,
     if (guard->role() == SingleInstance::Role::Unresponsive) {
         stop("[shell] " + context.product_name +
              " est déjà ouvert mais ne répond pas : ce lancement s'arrête.");
+    }
+    if (guard->role() == SingleInstance::Role::OtherSession) {
+        stop("[shell] " + context.product_name +
+             " est déjà ouvert dans une autre session sur ce dossier de données : ce lancement "
+             "s'arrête.");
     }
     if (guard->role() == SingleInstance::Role::Unreachable) {
         stop("[shell] " + context.product_name +

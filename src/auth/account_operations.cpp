@@ -4,6 +4,7 @@
 
 #include "auth/login_chain.hpp"
 #include "auth/sign_in.hpp"
+#include "auth/wiping.hpp"
 #include "store/store_file_io.hpp"
 
 namespace daredove {
@@ -19,9 +20,9 @@ Session with_profile_read_again(const AuthServices& services, const Session& sto
     auto reread = [&]() -> AuthResult<Session> {
         auto authorized = with_bearer_token(
             auth_get(services.endpoints.minecraft_services + "/minecraft/profile"),
-            stored.minecraft_token);
+            stored.minecraft_token.view());
         if (!authorized) return fail(authorized.error());
-        auto response = send_auth_request(services.http_client(), *authorized);
+        auto response = send_auth_request(services.http_client(), std::move(*authorized));
         if (!response) return fail(response.error());
         auto answer = check_auth_response(*response, "profil Minecraft");
         if (!answer) return fail(answer.error());
@@ -63,6 +64,46 @@ AuthResult<std::optional<Session>> migrate_legacy_account(const AuthServices& se
     return std::optional<Session>(std::move(*session));
 }
 
+// A new session from the account's stored refresh token; none without one.
+AuthResult<std::optional<Session>> renewed_session(const AuthServices& services,
+                                                   std::string_view uuid,
+                                                   std::string_view account_name) {
+    auto refresh_token = services.vault.read_vault_secret(refresh_entry_name(uuid));
+    if (!refresh_token) return fail(AuthError::vault(refresh_token.error()));
+    if (!*refresh_token) return std::optional<Session>();
+    const WipeAtExit wipe_spent_token(**refresh_token);
+    auto tokens = exchange_microsoft_token(
+        services, {{"client_id", services.endpoints.microsoft_client_id},
+                   {"grant_type", "refresh_token"},
+                   {"refresh_token", **refresh_token},
+                   {"scope", std::string(kMicrosoftScope)}},
+        account_name);
+    if (!tokens) return fail(tokens.error());
+    // The vault keeps its own copy of the new refresh token; the access token serves the chain.
+    const WipeAtExit wipe_access_token(tokens->access_token);
+    const WipeAtExit wipe_refresh_token(tokens->refresh_token);
+    // The token endpoint may have retired the stored token with this answer: the new one is
+    // kept before anything else can fail, in memory for the rest of the run when the keyring
+    // does not take it (the vault writes it again at its next read), never dropped for the
+    // spent one.
+    if (auto kept = services.vault.write_or_hold_vault_secret(refresh_entry_name(uuid),
+                                                              tokens->refresh_token);
+        !kept) {
+        services.diagnostic("[auth] nouveau jeton de renouvellement gardé en mémoire : " +
+                            AuthError::vault(kept.error()).message());
+    }
+    auto session = complete_minecraft_login(services, *tokens, uuid);
+    if (!session) return fail(session.error());
+    return std::optional<Session>(std::move(*session));
+}
+
+// A renewal tried before the token's end failed: the token in hand is used, and the failure
+// goes to the diagnostic stream only.
+void note_early_renewal_missed(const AuthServices& services, const AuthError& error) {
+    services.diagnostic("[auth] renouvellement anticipé manqué, le jeton en cours sert : " +
+                        error.message());
+}
+
 }  // namespace
 
 AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
@@ -79,26 +120,14 @@ AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
         return std::optional<Session>(with_profile_read_again(services, *stored));
     }
 
-    auto refresh_token = services.vault.read_vault_secret(refresh_entry_name(uuid));
-    if (!refresh_token) return fail(AuthError::vault(refresh_token.error()));
-    if (!*refresh_token) return std::optional<Session>();
-    auto tokens = exchange_microsoft_token(
-        services, {{"client_id", services.endpoints.microsoft_client_id},
-                   {"grant_type", "refresh_token"},
-                   {"refresh_token", **refresh_token},
-                   {"scope", std::string(kMicrosoftScope)}},
-        stored ? std::string_view(stored->profile.name) : std::string_view());
-    if (!tokens) return fail(tokens.error());
-    // The token endpoint may have retired the stored token with this answer: the new one is
-    // kept before anything else can fail.
-    if (auto kept = services.vault.write_vault_secret(refresh_entry_name(uuid),
-                                                      tokens->refresh_token);
-        !kept) {
-        return fail(AuthError::vault(kept.error()));
+    auto renewed = renewed_session(
+        services, uuid, stored ? std::string_view(stored->profile.name) : std::string_view());
+    // A token that has not ended still serves: the renewal was only early.
+    if (stored && stored->expires_at > now && !(renewed && *renewed)) {
+        if (!renewed) note_early_renewal_missed(services, renewed.error());
+        return stored;
     }
-    auto session = complete_minecraft_login(services, *tokens, uuid);
-    if (!session) return fail(session.error());
-    return std::optional<Session>(std::move(*session));
+    return renewed;
 }
 
 std::expected<std::optional<Session>, std::string> session_for_play(const AuthServices& services,
@@ -113,10 +142,16 @@ std::expected<std::optional<Session>, std::string> session_for_play(const AuthSe
     session = current.snapshot();
     if (usable(session)) return session;
     auto renewed = ensure_session(services, session->profile.uuid);
+    if (renewed && *renewed) {
+        current.replace(**renewed);
+        return std::move(*renewed);
+    }
+    if (session->expires_at > services.unix_now()) {
+        if (!renewed) note_early_renewal_missed(services, renewed.error());
+        return session;
+    }
     if (!renewed) return std::unexpected(renewed.error().message());
-    if (!*renewed) return std::unexpected(std::string(kMustSignInAgain));
-    current.replace(*renewed);
-    return std::move(*renewed);
+    return std::unexpected(std::string(kMustSignInAgain));
 }
 
 CommandAnswer restore_session(const AuthServices& services, LiveStore& state,

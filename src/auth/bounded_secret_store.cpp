@@ -105,6 +105,9 @@ BoundedSecretStore::~BoundedSecretStore() {
     }
 }
 
+// A property of the inner store, fixed when it is made: read without its thread.
+bool BoundedSecretStore::takes_whole_secrets() const { return shared_->inner->takes_whole_secrets(); }
+
 void BoundedSecretStore::begin_operation() {
     std::lock_guard lock(shared_->mutex);
     shared_->operation_deadline = std::chrono::steady_clock::now() + shared_->bound;

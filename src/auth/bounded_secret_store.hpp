@@ -31,6 +31,7 @@ class BoundedSecretStore final : public SecretStore {
     std::expected<std::string, VaultFailure> get_secret(std::string_view name) override;
     std::expected<std::string, VaultFailure> get_password(std::string_view name) override;
     std::expected<void, VaultFailure> delete_entry(std::string_view name) override;
+    bool takes_whole_secrets() const override;
     void begin_operation() override;
     void end_operation() override;
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "auth/wiping.hpp"
 #include "json/any_value.hpp"
 #include "lib/utf8.hpp"
 #include "net/failure_text.hpp"
@@ -159,8 +160,10 @@ HttpRequest auth_post(std::string url) {
     return request;
 }
 
-AuthResult<HttpResponse> send_auth_request(const HttpClient& client, const HttpRequest& request) {
+AuthResult<HttpResponse> send_auth_request(const HttpClient& client, HttpRequest request) {
     auto response = client.send(request);
+    if (request.body) wipe(*request.body);
+    for (auto& header : request.headers) wipe(header.second);
     if (!response) return fail(AuthError::network(HttpFailure{response.error().payload()}));
     return std::move(*response);
 }
@@ -231,8 +234,9 @@ AuthResult<MicrosoftTokens> exchange_microsoft_token(const AuthServices& service
         auth_post(services.endpoints.microsoft_login + "/consumers/oauth2/v2.0/token");
     request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     request.body = form_encode(pairs);
-    auto response = send_auth_request(client, request);
+    auto response = send_auth_request(client, std::move(request));
     if (!response) return fail(response.error());
+    const WipeAtExit wipe_answer(response->body);
     if (response->status < 200 || response->status > 299) {
         const bool refresh = std::ranges::any_of(pairs, [](const auto& pair) {
             return pair.first == "grant_type" && pair.second == "refresh_token";
@@ -263,7 +267,7 @@ struct MinecraftToken {
 // Xbox Live user authentication with the Microsoft access token.
 AuthResult<XboxUser> authenticate_xbox_user(const HttpClient& client, const Endpoints& endpoints,
                                             const std::string& access_token) {
-    const nlohmann::json user_auth = {
+    nlohmann::json user_auth = {
         {"Properties",
          {{"AuthMethod", "RPS"},
           {"RpsTicket", "d=" + access_token},
@@ -271,12 +275,15 @@ AuthResult<XboxUser> authenticate_xbox_user(const HttpClient& client, const Endp
         {"RelyingParty", endpoints.xbox_relying_party},
         {"TokenType", "JWT"},
     };
+    const WipeAtExit wipe_request(user_auth);
     auto response = send_auth_request(
         client,
         with_json_body(auth_post(endpoints.xbox_user_auth + "/user/authenticate"), user_auth));
     if (!response) return fail(response.error());
+    const WipeAtExit wipe_response(response->body);
     auto answer = check_auth_response(*response, "Xbox Live");
     if (!answer) return fail(answer.error());
+    const WipeAtExit wipe_answer(*answer);
     auto token = required_text(*answer, "/Token", "Xbox Live");
     if (!token) return fail(token.error());
     auto user_hash = required_text(*answer, "/DisplayClaims/xui/0/uhs", "Xbox Live");
@@ -287,20 +294,23 @@ AuthResult<XboxUser> authenticate_xbox_user(const HttpClient& client, const Endp
 // XSTS authorisation for Minecraft; a 401 is the refusal its XErr code explains.
 AuthResult<std::string> authorize_xsts(const HttpClient& client, const Endpoints& endpoints,
                                        const XboxUser& user) {
-    const nlohmann::json authorize = {
+    nlohmann::json authorize = {
         {"Properties",
          {{"SandboxId", "RETAIL"}, {"UserTokens", nlohmann::json::array({user.token})}}},
         {"RelyingParty", endpoints.minecraft_relying_party},
         {"TokenType", "JWT"},
     };
+    const WipeAtExit wipe_request(authorize);
     auto response = send_auth_request(
         client, with_json_body(auth_post(endpoints.xsts_auth + "/xsts/authorize"), authorize));
     if (!response) return fail(response.error());
+    const WipeAtExit wipe_response(response->body);
     if (response->status == 401) {
         return fail(AuthError::xsts(xsts_error_text(xerr_of(*response), endpoints.xbox_web_site)));
     }
     auto answer = check_auth_response(*response, "XSTS");
     if (!answer) return fail(answer.error());
+    const WipeAtExit wipe_answer(*answer);
     return required_text(*answer, "/Token", "XSTS");
 }
 
@@ -308,7 +318,7 @@ AuthResult<std::string> authorize_xsts(const HttpClient& client, const Endpoints
 AuthResult<MinecraftToken> login_to_minecraft(const HttpClient& client, const Endpoints& endpoints,
                                               const XboxUser& user, const std::string& xsts_token,
                                               const std::function<std::uint64_t()>& unix_now) {
-    const nlohmann::json identity = {
+    nlohmann::json identity = {
         {"identityToken", "XBL3.0 x=" + user.user_hash + ";" + xsts_token},
     };
     auto response = send_auth_request(
@@ -316,9 +326,11 @@ AuthResult<MinecraftToken> login_to_minecraft(const HttpClient& client, const En
         with_json_body(auth_post(endpoints.minecraft_services + "/authentication/login_with_xbox"),
                        identity));
     if (!response) return fail(response.error());
+    const WipeAtExit wipe_response(response->body);
     if (response->status == 403) return fail(AuthError::not_allowed());
     auto answer = check_auth_response(*response, "Minecraft");
     if (!answer) return fail(answer.error());
+    const WipeAtExit wipe_answer(*answer);
     auto token = required_text(*answer, "/access_token", "Minecraft");
     if (!token) return fail(token.error());
     std::uint64_t lifetime = kDefaultLifetime;
@@ -335,7 +347,7 @@ AuthResult<Profile> fetch_minecraft_profile(const HttpClient& client, const Endp
     auto authorized = with_bearer_token(
         auth_get(endpoints.minecraft_services + "/minecraft/profile"), minecraft_token);
     if (!authorized) return fail(authorized.error());
-    auto response = send_auth_request(client, *authorized);
+    auto response = send_auth_request(client, std::move(*authorized));
     if (!response) return fail(response.error());
     if (response->status == 404) return fail(AuthError::no_minecraft());
     auto answer = check_auth_response(*response, "profil Minecraft");
@@ -368,16 +380,21 @@ AuthResult<Session> complete_minecraft_login(const AuthServices& services,
     const HttpClient client = services.http_client();
     auto user = authenticate_xbox_user(client, endpoints, tokens.access_token);
     if (!user) return fail(user.error());
+    // The chain's intermediate tokens go once the Minecraft login has used them.
+    const WipeAtExit wipe_user_token(user->token);
     auto xsts_token = authorize_xsts(client, endpoints, *user);
     if (!xsts_token) return fail(xsts_token.error());
+    const WipeAtExit wipe_xsts_token(*xsts_token);
     auto minecraft = login_to_minecraft(client, endpoints, *user, *xsts_token, services.unix_now);
     if (!minecraft) return fail(minecraft.error());
+    // The session keeps the token in locked memory; this copy goes when the chain ends.
+    const WipeAtExit wipe_minecraft_token(minecraft->token);
     auto profile = fetch_minecraft_profile(client, endpoints, minecraft->token);
     if (!profile) return fail(profile.error());
 
     Session session{
         .profile = std::move(*profile),
-        .minecraft_token = std::move(minecraft->token),
+        .minecraft_token = minecraft->token,
         .expires_at = minecraft->expires_at,
     };
     if (auto fits = check_session_fits_vault(session); !fits) return fail(fits.error());

@@ -86,6 +86,7 @@ HttpRequest auth_get(std::string url);
 HttpRequest auth_post(std::string url);
 
 // Sends the request; a failure to send or receive is Network. Statuses are the caller's.
-AuthResult<HttpResponse> send_auth_request(const HttpClient& client, const HttpRequest& request);
+// The request's body and header values (a token among them) are wiped once it is sent.
+AuthResult<HttpResponse> send_auth_request(const HttpClient& client, HttpRequest request);
 
 }  // namespace daredove

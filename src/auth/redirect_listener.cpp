@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,6 +55,11 @@ int listen_on(const sockaddr* address, socklen_t length, int family, int& error_
         ::close(fd);
         return -1;
     }
+    // The system hands over a connection once its first bytes have arrived (a silent one only
+    // after about a second), so a browser's connection comes with its request, ahead of any
+    // number of peers that connect and say nothing. Without it, the order of arrival stands.
+    const int defer_seconds = 1;
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds, sizeof defer_seconds);
     return fd;
 }
 
@@ -165,10 +171,34 @@ RedirectListener::RedirectListener(RedirectListener&& other) noexcept
     other.fds_.clear();
 }
 
-AuthResult<void> RedirectListener::accept_waiting(std::chrono::milliseconds read_bound,
-                                                  SteadyTime until) {
+RedirectListener::Taken RedirectListener::take_arrived(Pending& pending, std::size_t limit,
+                                                     std::string_view refusal) {
+    const bool open = pending.connection.read_available(pending.bytes, limit);
+    const auto head_end = pending.bytes.find("\r\n\r\n");
+    if (head_end != std::string::npos && head_end + 4 <= limit) return Taken::Whole;
+    if (pending.bytes.size() > limit) {
+        pending.connection.write_all(refusal, pending.until);
+        pending.connection.discard_available();
+        return Taken::Gone;
+    }
+    return open ? Taken::Waiting : Taken::Gone;
+}
+
+void RedirectListener::drop_one_past_cap() {
+    // The newest of those that have sent nothing: a peer that holds connections open without a
+    // word, while whoever has begun a request keeps its place. Without one, the newest.
+    auto silent = std::find_if(pending_.rbegin(), pending_.rend(),
+                               [](const Pending& pending) { return pending.bytes.empty(); });
+    pending_.erase(silent != pending_.rend() ? std::next(silent).base() : pending_.end() - 1);
+}
+
+AuthResult<std::optional<ReceivedRequest>> RedirectListener::accept_waiting(
+    std::size_t limit, std::chrono::milliseconds read_bound, SteadyTime until,
+    std::string_view refusal) {
+    // A bound on each pass, so that a stream of connections never keeps the others unread.
+    constexpr int kAcceptsPerPass = 64;
     for (int listening : fds_) {
-        for (;;) {
+        for (int accepted = 0; accepted < kAcceptsPerPass;) {
             const int fd = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR) continue;
@@ -176,13 +206,24 @@ AuthResult<void> RedirectListener::accept_waiting(std::chrono::milliseconds read
                 if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED) break;
                 return fail(io_error(errno));
             }
-            if (pending_.size() >= kMaxPendingConnections) pending_.erase(pending_.begin());
-            pending_.push_back(Pending{
-                RedirectConnection(fd),
-                std::min(until, std::chrono::steady_clock::now() + read_bound), {}});
+            ++accepted;
+            // Each connection is read as it is accepted: a request already there is served.
+            Pending pending{RedirectConnection(fd),
+                            std::min(until, std::chrono::steady_clock::now() + read_bound),
+                            {}};
+            switch (take_arrived(pending, limit, refusal)) {
+                case Taken::Whole:
+                    return std::optional(ReceivedRequest{std::move(pending.connection),
+                                                         std::move(pending.bytes)});
+                case Taken::Gone:
+                    continue;
+                case Taken::Waiting:
+                    pending_.push_back(std::move(pending));
+                    if (pending_.size() > kMaxPendingConnections) drop_one_past_cap();
+            }
         }
     }
-    return {};
+    return std::optional<ReceivedRequest>();
 }
 
 AuthResult<std::optional<ReceivedRequest>> RedirectListener::next_request(
@@ -215,22 +256,22 @@ AuthResult<std::optional<ReceivedRequest>> RedirectListener::next_request(
                 waiting.push_back(std::move(pending));
                 continue;
             }
-            const bool open = pending.connection.read_available(pending.bytes, limit);
-            const auto head_end = pending.bytes.find("\r\n\r\n");
-            if (head_end != std::string::npos && head_end + 4 <= limit) {
-                received = ReceivedRequest{std::move(pending.connection), std::move(pending.bytes)};
-            } else if (pending.bytes.size() > limit) {
-                pending.connection.write_all(refusal, pending.until);
-                pending.connection.discard_available();
-            } else if (open) {
-                waiting.push_back(std::move(pending));
+            switch (take_arrived(pending, limit, refusal)) {
+                case Taken::Whole:
+                    received = ReceivedRequest{std::move(pending.connection),
+                                               std::move(pending.bytes)};
+                    break;
+                case Taken::Gone:
+                    break;
+                case Taken::Waiting:
+                    waiting.push_back(std::move(pending));
             }
         }
         pending_ = std::move(waiting);
         if (received) return received;
-        if (auto accepted = accept_waiting(read_bound, until); !accepted) {
-            return fail(accepted.error());
-        }
+        auto accepted = accept_waiting(limit, read_bound, until, refusal);
+        if (!accepted) return fail(accepted.error());
+        if (*accepted) return accepted;
     }
 }
 

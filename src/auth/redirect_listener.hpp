@@ -48,7 +48,8 @@ struct ReceivedRequest {
     std::string bytes;
 };
 
-// How many connections wait for their request at once; a further one drops the oldest.
+// How many connections wait for their request at once; past it, one that has sent nothing is
+// dropped, the newest first.
 inline constexpr std::size_t kMaxPendingConnections = 32;
 
 class RedirectListener {
@@ -67,11 +68,13 @@ class RedirectListener {
 
     // The next request that arrives on any connection, none when `until` passes first. New
     // connections are accepted while others wait for their request, so that silent or slow
-    // peers never hold back a browser: each connection is read as its bytes arrive until its
-    // headers end within `limit` bytes. It is dropped when it has not sent them within
-    // `read_bound` of its acceptance, when it closes first, or when it is the oldest of more
-    // than `kMaxPendingConnections`; one whose head runs past `limit` is answered
-    // `refusal` and dropped.
+    // peers never hold back a browser: each connection is read as it is accepted, then as its
+    // bytes arrive, until its headers end within `limit` bytes; a whole request is handed over
+    // at once, never dropped. A connection is dropped when it has not sent its head within
+    // `read_bound` of its acceptance, when it closes first, or when more than
+    // `kMaxPendingConnections` wait (the newest of those that have sent nothing); one whose head
+    // runs past `limit` is answered `refusal` and dropped. The system hands over connections
+    // whose bytes have arrived before silent ones (deferred acceptance).
     AuthResult<std::optional<ReceivedRequest>> next_request(std::size_t limit,
                                                             std::chrono::milliseconds read_bound,
                                                             SteadyTime until,
@@ -86,8 +89,16 @@ class RedirectListener {
 
     RedirectListener(std::vector<int> fds, std::uint16_t port)
         : fds_(std::move(fds)), port_(port) {}
-    // Accepts what is waiting on the listening sockets.
-    AuthResult<void> accept_waiting(std::chrono::milliseconds read_bound, SteadyTime until);
+    enum class Taken { Whole, Waiting, Gone };
+    // Reads what has arrived: a whole head, still waiting, or gone (closed, or refused).
+    static Taken take_arrived(Pending& pending, std::size_t limit, std::string_view refusal);
+    // Accepts what is waiting on the listening sockets, each read at once; the first whole
+    // request among them.
+    AuthResult<std::optional<ReceivedRequest>> accept_waiting(std::size_t limit,
+                                                              std::chrono::milliseconds read_bound,
+                                                              SteadyTime until,
+                                                              std::string_view refusal);
+    void drop_one_past_cap();
 
     std::vector<int> fds_;
     std::uint16_t port_;

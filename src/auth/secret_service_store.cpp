@@ -63,6 +63,39 @@ bool keyring_is_locked(const GError& error) {
            (error.domain == G_IO_ERROR && error.code == G_IO_ERROR_CANCELLED);
 }
 
+// Whether the error says that the daemon libsecret's connection was made with has gone (a
+// keyring ended or replaced): its unique bus name has no owner any more, the bus itself went,
+// or the new daemon, which libsecret's proxy follows, knows nothing of the old one's session.
+// A call made again on another error does no harm: each call replaces, looks up or clears.
+bool service_gone(const GError* error) {
+    if (!error) return false;
+    if (error->domain == G_DBUS_ERROR) {
+        return error->code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
+               error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+               error->code == G_DBUS_ERROR_DISCONNECTED || error->code == G_DBUS_ERROR_NO_REPLY;
+    }
+    // libsecret hands the daemon's own errors over as this code, their D-Bus name stripped:
+    // the new daemon's "no such session" is one.
+    return error->domain == G_IO_ERROR &&
+           (error->code == G_IO_ERROR_CLOSED || error->code == G_IO_ERROR_DBUS_ERROR);
+}
+
+// Runs a libsecret call; when the Secret Service it was connected to has gone, the cached
+// connection is dropped and the call made once more, over a new one to whoever owns the name
+// now. `call` takes the error to fill and answers the result.
+template <typename Call>
+auto reconnecting(Call call) {
+    GError* error = nullptr;
+    auto result = call(&error);
+    if (service_gone(error)) {
+        g_error_free(error);
+        error = nullptr;
+        secret_service_disconnect();
+        result = call(&error);
+    }
+    return std::pair(std::move(result), error);
+}
+
 // The service attribute: the identifier is a literal, so its view ends with a NUL.
 const char* service_attribute() { return kVaultService.data(); }
 
@@ -105,20 +138,23 @@ std::expected<void, VaultFailure> SecretServiceStore::set_secret(std::string_vie
     const std::string label = user + "." + std::string(kVaultService);
     std::unique_ptr<SecretValue, ValueUnref> value(secret_value_new(
         bytes.data(), static_cast<gssize>(bytes.size()), "application/octet-stream"));
-    GError* error = nullptr;
-    const gboolean stored = secret_password_store_binary_sync(
-        vault_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr, &error,
-        "service", service_attribute(), "user", user.c_str(), nullptr);
+    auto [stored, error] = reconnecting([&](GError** failed) {
+        return secret_password_store_binary_sync(
+            vault_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr, failed,
+            "service", service_attribute(), "user", user.c_str(), nullptr);
+    });
     if (!stored) return std::unexpected(failure_of(error));
     return {};
 }
 
 std::expected<std::string, VaultFailure> SecretServiceStore::get_secret(std::string_view name) {
     const std::string user(name);
-    GError* error = nullptr;
-    std::unique_ptr<SecretValue, ValueUnref> value(secret_password_lookup_binary_sync(
-        vault_schema(), nullptr, &error, "service", service_attribute(), "user", user.c_str(),
-        nullptr));
+    auto [found, error] = reconnecting([&](GError** failed) {
+        return std::unique_ptr<SecretValue, ValueUnref>(secret_password_lookup_binary_sync(
+            vault_schema(), nullptr, failed, "service", service_attribute(), "user", user.c_str(),
+            nullptr));
+    });
+    const std::unique_ptr<SecretValue, ValueUnref> value = std::move(found);
     if (error) return std::unexpected(failure_of(error));
     if (!value) return std::unexpected(VaultFailure::not_found());
     gsize length = 0;
@@ -138,9 +174,10 @@ std::expected<std::string, VaultFailure> SecretServiceStore::get_password(std::s
 
 std::expected<void, VaultFailure> SecretServiceStore::delete_entry(std::string_view name) {
     const std::string user(name);
-    GError* error = nullptr;
-    const gboolean removed = secret_password_clear_sync(
-        vault_schema(), nullptr, &error, "service", service_attribute(), "user", user.c_str(), nullptr);
+    auto [removed, error] = reconnecting([&](GError** failed) {
+        return secret_password_clear_sync(vault_schema(), nullptr, failed, "service",
+                                          service_attribute(), "user", user.c_str(), nullptr);
+    });
     if (error) return std::unexpected(failure_of(error));
     if (!removed) return std::unexpected(VaultFailure::not_found());
     return {};

@@ -24,6 +24,8 @@ class SecretServiceStore final : public SecretStore {
     // The secret's bytes as UTF-8 text; other bytes are a failure.
     std::expected<std::string, VaultFailure> get_password(std::string_view name) override;
     std::expected<void, VaultFailure> delete_entry(std::string_view name) override;
+    // The Secret Service carries a secret as one D-Bus value, of any length the vault keeps.
+    bool takes_whole_secrets() const override { return true; }
     // Connects to the Secret Service, which the bus may have to start for it.
     void prepare() override;
 };

@@ -27,6 +27,10 @@ class SecretStore {
     virtual std::expected<std::string, VaultFailure> get_password(std::string_view name) = 0;
     virtual std::expected<void, VaultFailure> delete_entry(std::string_view name) = 0;
 
+    // Whether one entry takes a secret of any length the vault keeps (up to 510,001 bytes);
+    // otherwise the vault cuts secrets into pieces of 2000 bytes.
+    virtual bool takes_whole_secrets() const { return false; }
+
     // Readies the store for its first call, such as a connection to the keyring made ahead;
     // what fails here is left for that call to meet.
     virtual void prepare() {}

@@ -3,7 +3,8 @@
 // Minecraft services' profile answer, and the saving of a session into the vault.
 //
 // The token is a secret: it is written only into the vault, never to the page, a log or an
-// error text. The page only ever receives a `Profile`, in the same JSON form the vault keeps.
+// error text, and it lies in locked memory, zeroed when it goes (`SecretText`). The page only
+// ever receives a `Profile`, in the same JSON form the vault keeps.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/auth_error.hpp"
+#include "auth/secret_text.hpp"
 #include "json/record.hpp"
 #include "store/store_records.hpp"
 
@@ -69,7 +71,7 @@ constexpr auto json_record(json::Of<Profile>) {
 
 struct Session {
     Profile profile;
-    std::string minecraft_token;  // secret
+    SecretText minecraft_token;  // in locked memory
     std::uint64_t expires_at = 0;  // Unix seconds
 
     friend bool operator==(const Session&, const Session&) = default;

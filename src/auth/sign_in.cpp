@@ -9,6 +9,7 @@
 
 #include "auth/login_chain.hpp"
 #include "auth/redirect_listener.hpp"
+#include "auth/wiping.hpp"
 #include "crypto/base64.hpp"
 #include "crypto/digest.hpp"
 #include "lib/form.hpp"
@@ -187,6 +188,10 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
                            {"code_verifier", verifier},
                            {"scope", std::string(kMicrosoftScope)}});
             if (!tokens) return fail(tokens.error());
+            // Neither token outlives the chain here: the vault has its own copy of the refresh
+            // token once the chain has ended.
+            const WipeAtExit wipe_access_token(tokens->access_token);
+            const WipeAtExit wipe_refresh_token(tokens->refresh_token);
             return complete_minecraft_login(services, *tokens);
         }();
         const SteadyTime reply_until = std::max(

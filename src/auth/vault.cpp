@@ -46,12 +46,40 @@ std::size_t piece_count(std::string_view secret) {
 
 std::expected<void, VaultFailure> Vault::write_vault_secret(std::string_view name,
                                                             std::string_view secret) {
+    return write_holding(name, secret, false);
+}
+
+std::expected<void, VaultFailure> Vault::write_or_hold_vault_secret(std::string_view name,
+                                                                    std::string_view secret) {
+    return write_holding(name, secret, true);
+}
+
+std::expected<void, VaultFailure> Vault::write_holding(std::string_view name,
+                                                       std::string_view secret, bool hold) {
     if (secret.size() > kVaultMaxSecret) {
         return std::unexpected(VaultFailure{"secret de plus de 500 Ko : non enregistré"});
     }
     std::lock_guard lock(mutex_);
     const StoreOperation operation(store_);
+    auto written = write_locked(name, secret);
+    auto held = held_.find(name);
+    if (written) {
+        if (held != held_.end()) held_.erase(held);
+    } else if (hold || held != held_.end()) {
+        // A secret held for the name is older than this one, which takes its place.
+        held_.insert_or_assign(std::string(name), LockedString(secret));
+    }
+    return written;
+}
+
+std::expected<void, VaultFailure> Vault::write_locked(std::string_view name,
+                                                      std::string_view secret) {
     const std::string next = next_piece_name(name);
+    if (store_.takes_whole_secrets()) {
+        // One call makes the new secret the one read: a whole "#next" copy is read first.
+        if (auto written = write_counted(next, secret); !written) return written;
+        return settle(name, secret);
+    }
     // A replacement cut off before it was copied goes in first: it is the newest secret.
     auto staged = read_counted(next);
     if (!staged) return std::unexpected(staged.error());
@@ -63,11 +91,24 @@ std::expected<void, VaultFailure> Vault::write_vault_secret(std::string_view nam
     return settle(name, secret);
 }
 
+std::optional<std::string> Vault::held_secret_written_again(std::string_view name) {
+    auto held = held_.find(name);
+    if (held == held_.end()) return std::nullopt;
+    std::string secret(held->second);
+    if (write_locked(name, secret)) held_.erase(held);
+    return secret;
+}
+
 std::expected<void, VaultFailure> Vault::settle(std::string_view name, std::string_view secret) {
     const std::string first = first_piece_name(name);
-    if (auto deleted = delete_ignoring_missing(store_, first); !deleted) return deleted;
+    // Pieces are written over a first entry that no longer counts them; one whole entry is
+    // replaced in one call.
+    if (!store_.takes_whole_secrets()) {
+        if (auto deleted = delete_ignoring_missing(store_, first); !deleted) return deleted;
+    }
     if (auto written = write_counted(first, secret); !written) return written;
-    if (auto stale = delete_pieces_from(first, piece_count(secret)); !stale) return stale;
+    const std::size_t count = store_.takes_whole_secrets() ? 1 : piece_count(secret);
+    if (auto stale = delete_pieces_from(first, count); !stale) return stale;
     if (auto plain = delete_plain_locked(name); !plain) return plain;
     const std::string next = next_piece_name(name);
     if (auto deleted = delete_ignoring_missing(store_, next); !deleted) return deleted;
@@ -76,6 +117,11 @@ std::expected<void, VaultFailure> Vault::settle(std::string_view name, std::stri
 
 std::expected<void, VaultFailure> Vault::write_counted(const std::string& first,
                                                        std::string_view secret) {
+    if (store_.takes_whole_secrets()) {
+        std::string blob(1, '\x01');
+        blob.append(secret);
+        return store_.set_secret(first, blob);
+    }
     const std::size_t count = piece_count(secret);
     // The first entry, which holds the count, goes last: it makes the pieces count.
     for (std::size_t index = count; index-- > 0;) {
@@ -127,6 +173,7 @@ std::expected<std::optional<std::string>, VaultFailure> Vault::read_vault_secret
     std::string_view name) {
     std::lock_guard lock(mutex_);
     const StoreOperation operation(store_);
+    if (auto held = held_secret_written_again(name)) return std::optional(std::move(*held));
     auto staged = read_counted(next_piece_name(name));
     if (!staged || *staged) return staged;
     auto first = store_.get_secret(first_piece_name(name));
@@ -143,6 +190,7 @@ std::expected<std::optional<std::string>, VaultFailure> Vault::read_vault_secret
 std::expected<void, VaultFailure> Vault::delete_vault_secret(std::string_view name) {
     std::lock_guard lock(mutex_);
     const StoreOperation operation(store_);
+    if (auto held = held_.find(name); held != held_.end()) held_.erase(held);
     return delete_locked(name);
 }
 

@@ -58,7 +58,7 @@ void play_command(const CommandContext& context, PlayArgs args, LaterAnswer answ
 
     const LaunchRequest request = build_launch_request(stored, std::move(*target));
     const LaunchPlayer player{session->profile.name, session->profile.uuid,
-                              session->minecraft_token};
+                              std::string(session->minecraft_token.view())};
     const bool on_network = !args.server.has_value();
     const AppHandle app = context.app;
     const CommandServices& services = context.services;

@@ -1,6 +1,8 @@
 #include "commands/skin_commands.hpp"
 
+#include "auth/account_operations.hpp"
 #include "auth/session.hpp"
+#include "commands/account_commands.hpp"
 #include "skins/skin_change.hpp"
 #include "skins/skin_library.hpp"
 #include "skins/skin_listing.hpp"
@@ -31,6 +33,11 @@ CommandReply list_skins_command(const CommandContext& context) {
 }
 
 CommandReply apply_skin_command(const CommandContext& context, const ApplySkinArgs& args) {
+    // The change sends the Minecraft token: one that has ended, or is about to, is renewed
+    // first, as for a game.
+    if (auto renewed = session_for_play(auth_services(context), context.current()); !renewed) {
+        return CommandReply::error_text(renewed.error());
+    }
     const HttpClient client = skin_http_client();
     auto profile = apply_skin(args, context.current(), context.state(),
                               SkinChangeServices{client, context.endpoints(), *context.services.vault});

@@ -32,6 +32,25 @@ bool is_private_folder(const std::filesystem::path& folder) {
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
+// The data folder's lock, taken without waiting: its descriptor, or none when another process
+// holds it.
+Result<std::optional<int>> lock_data_folder(const std::filesystem::path& data_folder,
+                                            const std::string& identifier) {
+    std::error_code made;
+    std::filesystem::create_directories(data_folder, made);
+    if (made) return fail(DaredoveError::io(IoFailure::from_errno(made.value())));
+    const std::filesystem::path lock_path = data_folder / (identifier + "-sim.lock");
+    const int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return fail(errno_error());
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error_number = errno;
+        close(fd);
+        if (error_number != EWOULDBLOCK) return fail(DaredoveError::io(IoFailure::from_errno(error_number)));
+        return std::optional<int>();
+    }
+    return std::optional<int>(fd);
+}
+
 bool fill_address(const std::filesystem::path& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
@@ -234,6 +253,7 @@ SingleInstance::SingleInstance(SingleInstance&& other) noexcept
     : role_(other.role_),
       in_part_(other.in_part_),
       lock_fd_(std::exchange(other.lock_fd_, -1)),
+      data_lock_fd_(std::exchange(other.data_lock_fd_, -1)),
       listen_fd_(std::exchange(other.listen_fd_, -1)),
       socket_path_(std::move(other.socket_path_)),
       read_time_(other.read_time_),
@@ -251,13 +271,15 @@ SingleInstance::~SingleInstance() {
         close(listen_fd_);
         unlink(socket_path_.c_str());
     }
+    if (data_lock_fd_ >= 0) close(data_lock_fd_);
     if (lock_fd_ >= 0) close(lock_fd_);
 }
 
 Result<SingleInstance> SingleInstance::acquire(const std::filesystem::path& folder,
                                                const std::string& identifier,
                                                const HandOver& this_launch,
-                                               const HandOverTimings& timings) {
+                                                               const HandOverTimings& timings,
+                                               const std::filesystem::path& data_folder) {
     const std::filesystem::path lock_path = folder / (identifier + "-sim.lock");
     const std::filesystem::path socket_path = folder / (identifier + "-sic.sock");
 
@@ -283,9 +305,25 @@ Result<SingleInstance> SingleInstance::acquire(const std::filesystem::path& fold
         }
     }
 
+    int data_lock_fd = -1;
+    if (!data_folder.empty()) {
+        // A data folder that cannot take a lock (a file in its place, a read-only disk) is left
+        // to the launcher's own errors: the runtime folder's lock still guards this session.
+        auto data_lock = lock_data_folder(data_folder, identifier);
+        if (data_lock && !*data_lock) {
+            close(lock_fd);
+            return SingleInstance(Role::OtherSession, -1, -1, {}, timings.read);
+        }
+        if (data_lock) data_lock_fd = **data_lock;
+    }
+    const auto release_locks = [&] {
+        if (data_lock_fd >= 0) close(data_lock_fd);
+        close(lock_fd);
+    };
+
     sockaddr_un address{};
     if (!fill_address(socket_path, address)) {
-        close(lock_fd);
+        release_locks();
         return fail(DaredoveError::io(IoFailure::custom("chemin de socket trop long")));
     }
     remove_stale(socket_path);
@@ -295,11 +333,13 @@ Result<SingleInstance> SingleInstance::acquire(const std::filesystem::path& fold
         listen(listen_fd, 8) != 0) {
         DaredoveError error = errno_error();
         if (listen_fd >= 0) close(listen_fd);
-        close(lock_fd);
+        release_locks();
         return fail(error);
     }
     chmod(socket_path.c_str(), 0600);
-    return SingleInstance(Role::Primary, lock_fd, listen_fd, socket_path, timings.read);
+    SingleInstance primary(Role::Primary, lock_fd, listen_fd, socket_path, timings.read);
+    primary.data_lock_fd_ = data_lock_fd;
+    return primary;
 }
 
 std::optional<HandOver> SingleInstance::accept_hand_over() {

@@ -1,6 +1,8 @@
 // One launcher per user: the first process holds a lock file and listens on a Unix socket; a
 // later one finds the lock taken, hands its working folder and arguments over the socket and
-// ends. The hand-over text is the working folder, then "|" and each argument (the program path
+// ends. The first one also holds a lock file in the data folder, so that a launch from another
+// session (another runtime folder) on the same data folder and keyring does not start a second
+// running instance beside it: the two would renew the same accounts' tokens on their own. The hand-over text is the working folder, then "|" and each argument (the program path
 // first), then one NUL byte.
 #pragma once
 
@@ -59,13 +61,18 @@ public:
         Unreachable,
         // Another instance listens but did not take the hand-over in time (frozen or busy).
         Unresponsive,
+        // Another instance runs on the same data folder from another runtime folder (another
+        // session): it cannot be reached from here and this launch must not start.
+        OtherSession,
     };
 
-    // Takes the lock or hands the launch over, within the timings' bounds.
+    // Takes the lock or hands the launch over, within the timings' bounds; with a data folder
+    // (made when missing), the primary holds that folder's lock too, when the folder takes one.
     static Result<SingleInstance> acquire(const std::filesystem::path& folder,
                                           const std::string& identifier,
                                           const HandOver& this_launch,
-                                          const HandOverTimings& timings = {});
+                                          const HandOverTimings& timings = {},
+                                          const std::filesystem::path& data_folder = {});
 
     SingleInstance(SingleInstance&& other) noexcept;
     SingleInstance& operator=(SingleInstance&&) = delete;
@@ -90,6 +97,7 @@ private:
     Role role_;
     bool in_part_ = false;
     int lock_fd_;
+    int data_lock_fd_ = -1;
     int listen_fd_;
     std::filesystem::path socket_path_;
     std::chrono::milliseconds read_time_;

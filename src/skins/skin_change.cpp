@@ -1,5 +1,6 @@
 #include "skins/skin_change.hpp"
 
+#include "auth/wiping.hpp"
 #include "skins/skin_library.hpp"
 #include "skins/skin_requests.hpp"
 #include "store/store_file_io.hpp"
@@ -54,7 +55,9 @@ Answer apply_skin(const ApplySkinArgs& args, CurrentSession& current, LiveStore&
     CurrentSession::Locked session = current.lock();
     if (!session->has_value()) return std::unexpected("Aucun compte connecté.");
     const Session& signed_in = **session;
-    const std::string& token = signed_in.minecraft_token;
+    // A copy for the requests' headers, zeroed when the change ends.
+    std::string token(signed_in.minecraft_token.view());
+    const WipeAtExit wipe_token(token);
 
     auto image = obtain_skin_image(args.texture, services.client, texture_host(services.endpoints));
     if (!image) return error_text(image.error());

@@ -130,6 +130,39 @@ TEST_F(Accounts, ARefreshCutOffAfterTheTokenAnswerKeepsTheNewRefreshToken) {
     }
 }
 
+// An early renewal that fails keeps the token that has not ended, for the restore and for a
+// game, and says why on a diagnostic line; once the token has ended, the failure is the answer.
+TEST_F(Accounts, AnEarlyRenewalThatFailsKeepsTheTokenInHand) {
+    keep(session_of(kUuid, "Brisel", now + 1800), "stored-refresh");
+    fakes.microsoft.token_reply.set(testing::FakeReply{503, ""});
+    auto restored = restore_session(services(), state, current);
+    ASSERT_TRUE(restored) << restored.error();
+    EXPECT_EQ(current.snapshot()->minecraft_token, "stored-token");
+    const std::string missed = "[auth] renouvellement anticipé manqué, le jeton en cours sert : ";
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with(missed)) << lines[0];
+    EXPECT_EQ(lines[1], "[auth] reconnexion : Brisel");
+
+    lines.clear();
+    auto played = session_for_play(services(), current);
+    ASSERT_TRUE(played) << played.error();
+    EXPECT_EQ((*played)->minecraft_token, "stored-token");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with(missed)) << lines[0];
+
+    now += 1800;  // the token has ended
+    lines.clear();
+    played = session_for_play(services(), current);
+    ASSERT_FALSE(played);
+    EXPECT_FALSE(played.error().empty());
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(restore_session(services(), state, current));
+    fakes.microsoft.token_reply.clear();
+    played = session_for_play(services(), current);
+    ASSERT_TRUE(played) << played.error();
+    EXPECT_EQ((*played)->minecraft_token, "mc-access-token");
+}
+
 TEST_F(Accounts, TheRefreshGrantFollowsNoRedirectAndItsAnswerIsBounded) {
     fakes.server.on_post("/elsewhere", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(R"({"access_token":"a","refresh_token":"r"})", "application/json");

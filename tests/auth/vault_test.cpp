@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fakes/failure_of.hpp"
 #include "fakes/memory_secret_store.hpp"
 
@@ -176,6 +178,112 @@ TEST(VaultReplace, CutOffWritesOfTheSamePieceCountNeverReadAsAMix) {
                                           second_cut);
         }
     }
+}
+
+// A store that takes secrets whole, as the Secret Service does.
+class VaultOnWholeStore : public ::testing::Test {
+  protected:
+    VaultOnWholeStore() { store.take_whole_secrets(); }
+
+    MemorySecretStore store;
+    Vault vault{store};
+};
+
+TEST_F(VaultOnWholeStore, KeepsEachSecretInOneCountedEntry) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{4500}, kVaultMaxSecret}) {
+        SCOPED_TRACE(size);
+        std::string secret(size, 'x');
+        for (std::size_t i = 0; i < secret.size(); ++i) secret[i] = static_cast<char>('a' + i % 26);
+        ASSERT_TRUE(vault.write_vault_secret("n", secret));
+        EXPECT_EQ(store.entries(), (std::map<std::string, std::string>{{"v2:n", "\x01" + secret}}));
+        EXPECT_EQ(read_n(vault), secret);
+    }
+    ASSERT_TRUE(vault.delete_vault_secret("n"));
+    EXPECT_TRUE(store.entries().empty());
+}
+
+// What earlier writes left (the one-piece text, pieces, a copy aside cut off) is read, and one
+// write over it leaves the one entry.
+TEST_F(VaultOnWholeStore, ReadsThePiecesOfEarlierWritesAndReplacesThem) {
+    const std::string pieces(4500, 'p');
+    {
+        MemorySecretStore earlier;
+        Vault writer(earlier);
+        ASSERT_TRUE(writer.write_vault_secret("n", pieces));
+        ASSERT_TRUE(writer.write_vault_secret("m", pieces));
+        earlier.crash_after(4);  // "m" cut off once its copy aside is whole
+        (void)writer.write_vault_secret("m", std::string(2500, 'q'));
+        for (const auto& [name, bytes] : earlier.entries()) store.put(name, bytes);
+    }
+    store.put("legacy", "one-piece text");
+    EXPECT_EQ(read_n(vault), pieces);
+    EXPECT_EQ(vault.read_vault_secret("m").value(), std::string(2500, 'q'));
+    EXPECT_EQ(vault.read_vault_secret("legacy").value(), "one-piece text");
+    for (const char* name : {"n", "m", "legacy"}) ASSERT_TRUE(vault.write_vault_secret(name, "new"));
+    EXPECT_EQ(store.entries(), (std::map<std::string, std::string>{
+                                   {"v2:legacy", "\x01new"}, {"v2:m", "\x01new"}, {"v2:n", "\x01new"}}));
+}
+
+// A write killed after any number of keyring calls: the first call is the only one after which
+// the old secret may still be read; from the second on, the new one is, whole, also once a
+// later write is killed in turn.
+TEST_F(VaultOnWholeStore, AReplacementIsReadBackFromItsFirstCallOn) {
+    const std::string old_secret(4500, 'o'), new_secret(6100, 'n');
+    for (std::size_t cut = 0; cut < 12; ++cut) {
+        SCOPED_TRACE(cut);
+        MemorySecretStore cut_store;
+        cut_store.take_whole_secrets();
+        Vault cut_vault(cut_store);
+        ASSERT_TRUE(cut_vault.write_vault_secret("n", old_secret));
+        cut_store.crash_after(cut);
+        (void)cut_vault.write_vault_secret("n", new_secret);
+        cut_store.crash_after(std::nullopt);
+        EXPECT_EQ(read_n(cut_vault), cut == 0 ? old_secret : new_secret);
+        for (std::size_t second = 0; second < 8; ++second) {
+            MemorySecretStore again;
+            again.take_whole_secrets();
+            for (const auto& [name, bytes] : cut_store.entries()) again.put(name, bytes);
+            Vault again_vault(again);
+            again.crash_after(second);
+            (void)again_vault.write_vault_secret("n", "third");
+            again.crash_after(std::nullopt);
+            const auto read = read_n(again_vault);
+            EXPECT_TRUE(read == read_n(cut_vault) || read == "third") << second;
+            EXPECT_EQ(second == 0, read != "third") << second;
+        }
+    }
+}
+
+// A secret whose write failed is held: every read answers it and writes it again, until one
+// write succeeds; a later write of the name takes its place, a deletion drops it.
+TEST_F(VaultOnWholeStore, ASecretWhoseWriteFailedIsHeldAndWrittenAgain) {
+    ASSERT_TRUE(vault.write_vault_secret("n", "spent"));
+    store.set_unavailable("The name :1.0 was not provided by any .service files");
+    auto written = vault.write_or_hold_vault_secret("n", "rotated");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().text, "The name :1.0 was not provided by any .service files");
+    EXPECT_EQ(read_n(vault), "rotated");
+    EXPECT_EQ(read_n(vault), "rotated");
+    EXPECT_FALSE(vault.write_vault_secret("n", "rotated again"));
+    EXPECT_EQ(read_n(vault), "rotated again");
+    store.set_unavailable(std::nullopt);
+    EXPECT_EQ(store.entry("v2:n"), std::string("\x01spent"));
+    EXPECT_EQ(read_n(vault), "rotated again");
+    EXPECT_EQ(store.entry("v2:n"), std::string("\x01rotated again"));
+    EXPECT_EQ(Vault(store).read_vault_secret("n").value(), "rotated again");
+
+    store.set_unavailable("gone");
+    ASSERT_FALSE(vault.write_or_hold_vault_secret("n", "held"));
+    store.set_unavailable(std::nullopt);
+    ASSERT_TRUE(vault.delete_vault_secret("n"));
+    EXPECT_EQ(read_n(vault), std::nullopt);
+    EXPECT_TRUE(store.entries().empty());
+
+    // A plain write that fails holds nothing.
+    store.set_unavailable("gone");
+    ASSERT_FALSE(vault.write_vault_secret("m", "not held"));
+    store.set_unavailable(std::nullopt);
+    EXPECT_EQ(vault.read_vault_secret("m").value(), std::nullopt);
 }
 
 }  // namespace

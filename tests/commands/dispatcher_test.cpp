@@ -11,6 +11,7 @@
 #include "commands/invoke_handler.hpp"
 #include "auth/vault.hpp"
 #include "fakes/memory_secret_store.hpp"
+#include "fakes/skin_png.hpp"
 #include "crypto/digest.hpp"
 #include "fakes/pending_answer.hpp"
 #include "crypto/base64.hpp"
@@ -630,9 +631,7 @@ TEST_F(Dispatcher, AccountCommandsRunOnlyWithAVaultAndCheckTheirUuid) {
 }
 
 TEST_F(Dispatcher, ApplySkinChangesTheSignedInProfileOnceAVaultIsThere) {
-    std::string png(90, 'x');
-    const char head[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x40\0\0\0\x40";
-    std::copy(head, head + 24, png.begin());
+    const std::string png = testing::skin_png_bytes();
     const Json args = {{"texture", "data:image/png;base64," + base64_encode(png)},
                        {"model", "slim"},
                        {"cape", nullptr}};

@@ -11,10 +11,13 @@
 #include "auth/auth_services.hpp"
 #include "auth/vault.hpp"
 #include "commands/invoke_handler.hpp"
+#include "crypto/base64.hpp"
+#include "fakes/black_hole.hpp"
 #include "fakes/fake_auth_services.hpp"
 #include "fakes/fake_discord.hpp"
 #include "fakes/launch_harness.hpp"
 #include "fakes/memory_secret_store.hpp"
+#include "fakes/skin_png.hpp"
 #include "fakes/pending_answer.hpp"
 #include "presence/unix_discord_pipes.hpp"
 #include "shell/bridge.hpp"
@@ -202,22 +205,42 @@ std::vector<std::string> recorded_arguments(const std::filesystem::path& file) {
     return recorded;
 }
 
-// A token that ends within the hour is renewed before the game starts, which gets the new
-// one; a renewal that fails answers its text and starts nothing.
-TEST_F(PlayCommand, ATokenAboutToEndIsRenewedFirst) {
+// The account services of `auth` for the launcher, the rest left to the game's fakes.
+void point_at_auth_fakes(Endpoints& endpoints, const Endpoints& fakes) {
+    endpoints.microsoft_login = fakes.microsoft_login;
+    endpoints.xbox_user_auth = fakes.xbox_user_auth;
+    endpoints.xsts_auth = fakes.xsts_auth;
+    endpoints.minecraft_services = fakes.minecraft_services;
+    endpoints.microsoft_client_id = fakes.microsoft_client_id;
+}
+
+// The account services' fakes and a vault, given to the commands.
+struct AuthWorld {
+    explicit AuthWorld(CommandServices& services) {
+        services.vault = &vault;
+        point_at_auth_fakes(services.endpoints, auth.endpoints());
+    }
     testing::FakeAuthServices auth;
     testing::MemorySecretStore secrets;
-    Vault vault(secrets);
-    services.vault = &vault;
-    const Endpoints fakes = auth.endpoints();
-    services.endpoints.microsoft_login = fakes.microsoft_login;
-    services.endpoints.xbox_user_auth = fakes.xbox_user_auth;
-    services.endpoints.xsts_auth = fakes.xsts_auth;
-    services.endpoints.minecraft_services = fakes.minecraft_services;
-    services.endpoints.microsoft_client_id = fakes.microsoft_client_id;
+    Vault vault{secrets};
+};
+
+// The token the fake game was given.
+std::string given_access_token(const std::filesystem::path& file) {
+    const auto given = recorded_arguments(file);
+    const auto token = std::find(given.begin(), given.end(), "--accessToken");
+    if (token == given.end() || token + 1 == given.end()) return "";
+    return *(token + 1);
+}
+
+// A token that ends within the hour is renewed before the game starts, which gets the new
+// one; for a token that has ended, a renewal that fails answers its text and starts nothing.
+TEST_F(PlayCommand, ATokenAboutToEndIsRenewedFirst) {
+    AuthWorld accounts(services);
+    auto& [auth, secrets, vault] = accounts;
     const std::string uuid = testing::kFakeProfileUuid;
     states.current().replace(
-        Session{{uuid, "Brisel", {}, {}}, "old-token", unix_now_seconds() + 600});
+        Session{{uuid, "Brisel", {}, {}}, "old-token", unix_now_seconds() - 60});
 
     EXPECT_EQ(play(Json::object())->error(), "Ce compte doit se reconnecter.");
     ASSERT_TRUE(vault.write_vault_secret(refresh_entry_name(uuid), "stored-refresh"));
@@ -228,16 +251,95 @@ TEST_F(PlayCommand, ATokenAboutToEndIsRenewedFirst) {
     EXPECT_EQ(states.current().snapshot()->minecraft_token, "old-token");
 
     auth.microsoft.accept_refresh_token("stored-refresh");
+    states.current().replace(
+        Session{{uuid, "Brisel", {}, {}}, "old-token", unix_now_seconds() + 600});
     std::ofstream(world.home / "script.txt") << "record " << (world.home / "args").string()
                                              << "\nexit 0\n";
     const auto answer = play(Json::object());
     ASSERT_TRUE(answer->ok()) << answer->error();
     ASSERT_TRUE(exits.wait_for("game-exited", 1));
-    const auto given = recorded_arguments(world.home / "args");
-    const auto token = std::find(given.begin(), given.end(), "--accessToken");
-    ASSERT_NE(token, given.end());
-    ASSERT_NE(token + 1, given.end());
-    EXPECT_EQ(*(token + 1), "mc-access-token");
+    EXPECT_EQ(given_access_token(world.home / "args"), "mc-access-token");
+    EXPECT_EQ(states.current().snapshot()->minecraft_token, "mc-access-token");
+}
+
+// With half an hour left, a renewal that fails in any way (the token endpoint closing the
+// connection, refusing it, unavailable, rate-limited, refusing the grant, an answer that is no
+// JSON; no refresh token at all) starts the game with the token in hand.
+TEST_F(PlayCommand, AGoodTokenPlaysThroughAFailingRenewal) {
+    AuthWorld accounts(services);
+    auto& [auth, secrets, vault] = accounts;
+    const std::string uuid = testing::kFakeProfileUuid;
+    ASSERT_TRUE(vault.write_vault_secret(refresh_entry_name(uuid), "stored-refresh"));
+    auth.microsoft.accept_refresh_token("stored-refresh");
+    testing::ClosingListener closing;
+    testing::RefusingPort refusing;
+    struct Fault {
+        const char* name;
+        std::string microsoft_login;  // empty: the fake's
+        std::optional<testing::FakeReply> reply;
+    };
+    const Fault faults[] = {
+        {"closing", "http://" + closing.address(), {}},
+        {"refusing", "http://" + refusing.address(), {}},
+        {"503", "", testing::FakeReply{503, "Service Unavailable", "text/plain"}},
+        {"429", "", testing::FakeReply{429, ""}},
+        {"invalid_grant", "",
+         testing::FakeReply{400, R"({"error":"invalid_grant","error_description":"AADSTS70000"})"}},
+        {"not JSON", "", testing::FakeReply{200, "<html>", "text/html"}},
+        {"no refresh token", "", {}},
+    };
+    std::ofstream(world.home / "script.txt") << "record " << (world.home / "args").string()
+                                             << "\nexit 0\n";
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        point_at_auth_fakes(services.endpoints, auth.endpoints());
+        if (!fault.microsoft_login.empty()) services.endpoints.microsoft_login = fault.microsoft_login;
+        if (fault.reply) auth.microsoft.token_reply.set(*fault.reply);
+        if (std::string_view(fault.name) == "no refresh token") {
+            ASSERT_TRUE(vault.delete_vault_secret(refresh_entry_name(uuid)));
+        }
+        states.current().replace(
+            Session{{uuid, "Brisel", {}, {}}, "current-token", unix_now_seconds() + 1800});
+        std::filesystem::remove(world.home / "args");
+
+        const auto answer = play(Json::object());
+        ASSERT_TRUE(answer->ok()) << answer->error();
+        ++started;
+        ASSERT_TRUE(exits.wait_for("game-exited", started));
+        EXPECT_EQ(given_access_token(world.home / "args"), "current-token");
+        EXPECT_EQ(states.current().snapshot()->minecraft_token, "current-token");
+        auth.microsoft.token_reply.clear();
+    }
+
+    // An ended token is still refused when the renewal fails.
+    states.current().replace(
+        Session{{uuid, "Brisel", {}, {}}, "current-token", unix_now_seconds() - 1});
+    EXPECT_EQ(play(Json::object())->error(), "Ce compte doit se reconnecter.");
+}
+
+// The skin change sends the Minecraft token too: an ended one is renewed first, and the
+// upload carries the new one; without a refresh token it is refused before anything is sent.
+TEST_F(PlayCommand, TheSkinChangeRenewsAnEndedTokenFirst) {
+    AuthWorld accounts(services);
+    auto& [auth, secrets, vault] = accounts;
+    const std::string uuid = testing::kFakeProfileUuid;
+    const std::string png = testing::skin_png_bytes();
+    const Json args = {{"texture", "data:image/png;base64," + base64_encode(png)},
+                       {"model", "slim"},
+                       {"cape", nullptr}};
+    states.current().replace(
+        Session{{uuid, "Brisel", {}, {}}, "ended-token", unix_now_seconds() - 60});
+
+    EXPECT_EQ(call("apply_skin", args)->error(), "Ce compte doit se reconnecter.");
+    EXPECT_TRUE(auth.minecraft.skin_uploads().empty());
+
+    ASSERT_TRUE(vault.write_vault_secret(refresh_entry_name(uuid), "stored-refresh"));
+    auth.microsoft.accept_refresh_token("stored-refresh");
+    const auto answer = call("apply_skin", args);
+    ASSERT_TRUE(answer->ok()) << answer->error();
+    ASSERT_EQ(auth.minecraft.skin_uploads().size(), 1u);
+    EXPECT_EQ(auth.minecraft.skin_uploads()[0].get_header_value("Authorization"),
+              "Bearer mc-access-token");
     EXPECT_EQ(states.current().snapshot()->minecraft_token, "mc-access-token");
 }
 

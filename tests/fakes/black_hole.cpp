@@ -1,5 +1,6 @@
 #include "fakes/black_hole.hpp"
 
+#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,5 +46,39 @@ UnacceptingListener::UnacceptingListener()
 UnacceptingListener::~UnacceptingListener() { ::close(fd_); }
 
 std::string UnacceptingListener::address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+RefusingPort::RefusingPort()
+    : fd_(bound_on_loopback(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), port_)) {}
+
+RefusingPort::~RefusingPort() { ::close(fd_); }
+
+std::string RefusingPort::address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ClosingListener::ClosingListener()
+    : fd_(bound_on_loopback(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), port_)) {
+    if (::listen(fd_, 16) != 0) {
+        ::close(fd_);
+        throw std::runtime_error("closing listener: cannot listen");
+    }
+    closer_ = std::thread([fd = fd_] {
+        for (;;) {
+            const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0) {
+                ::close(connection);
+            } else if (errno != EINTR && errno != ECONNABORTED) {
+                return;  // shut down
+            }
+        }
+    });
+}
+
+ClosingListener::~ClosingListener() {
+    // Wakes the accept under way, which then fails and ends the thread.
+    ::shutdown(fd_, SHUT_RDWR);
+    closer_.join();
+    ::close(fd_);
+}
+
+std::string ClosingListener::address() const { return "127.0.0.1:" + std::to_string(port_); }
 
 }  // namespace daredove::testing

@@ -33,7 +33,6 @@ std::string ListenerAnswer::body() const {
     return end == std::string::npos ? std::string() : raw.substr(end + 4);
 }
 
-// A connected socket to the loopback port, or -1.
 int connect_to_listener(int port, bool ipv6) {
     const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;

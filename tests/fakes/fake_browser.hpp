@@ -27,6 +27,9 @@ struct ListenerAnswer {
 // Sends `request` as is to the loopback port over IPv4 or IPv6 and reads until the listener
 // closes; an empty request only connects and stays silent until the listener gives up. With
 // `split_at`, the bytes before it go first and the rest a moment later, in a second segment.
+// A connected socket to the loopback port over IPv4 or IPv6, or -1.
+int connect_to_listener(int port, bool ipv6);
+
 ListenerAnswer exchange_with_listener(int port, bool ipv6, const std::string& request,
                                       std::optional<std::size_t> split_at = std::nullopt);
 

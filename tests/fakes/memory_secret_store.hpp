@@ -20,6 +20,7 @@ class MemorySecretStore : public SecretStore {
     std::expected<std::string, VaultFailure> get_secret(std::string_view name) override;
     std::expected<std::string, VaultFailure> get_password(std::string_view name) override;
     std::expected<void, VaultFailure> delete_entry(std::string_view name) override;
+    bool takes_whole_secrets() const override { return whole_secrets_; }
 
     // Direct access to the entries, bypassing failures and the call log.
     std::map<std::string, std::string> entries() const;
@@ -35,6 +36,8 @@ class MemorySecretStore : public SecretStore {
     // nothing, until `crash_after(std::nullopt)` (the next start).
     void crash_after(std::optional<std::size_t> calls);
     std::size_t calls() const;
+    // Takes each secret in one entry, as the Secret Service does (set before any call).
+    void take_whole_secrets() { whole_secrets_ = true; }
 
   private:
     std::expected<void, VaultFailure> check(std::string_view name, bool writing) const;
@@ -45,6 +48,7 @@ class MemorySecretStore : public SecretStore {
     std::set<std::string> failing_writes_;
     std::size_t calls_ = 0;
     std::optional<std::size_t> crash_after_;
+    bool whole_secrets_ = false;
 };
 
 }  // namespace daredove::testing

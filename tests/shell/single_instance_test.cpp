@@ -251,6 +251,41 @@ TEST(SingleInstance, TheLockIsFreeAgainOnceThePrimaryEnds) {
     EXPECT_EQ(again->role(), SingleInstance::Role::Primary);
 }
 
+// Two sessions (two runtime folders) on one data folder: the second launch finds the data
+// folder's lock held and does not start, until the first has ended. A data folder that takes
+// no lock leaves the runtime folder's lock alone to guard.
+TEST(SingleInstance, OneDataFolderHasOneRunningInstanceWhateverTheRuntimeFolder) {
+    testing::TempDir dir;
+    for (const char* run : {"run-a", "run-b", "run-c"}) std::filesystem::create_directories(dir / run);
+    const std::filesystem::path data = dir / "home" / ".brisellauncher";
+    const auto role_of = [&](const char* run, const std::filesystem::path& data_folder) {
+        auto acquired = SingleInstance::acquire(dir / run, "zo.test", {"/", {}}, {}, data_folder);
+        EXPECT_TRUE(acquired) << acquired.error().message();
+        return acquired ? std::optional(std::move(*acquired)) : std::nullopt;
+    };
+    {
+        auto first = role_of("run-a", data);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->role(), SingleInstance::Role::Primary);
+        EXPECT_TRUE(std::filesystem::exists(data / "zo.test-sim.lock"));
+        auto second = role_of("run-b", data);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->role(), SingleInstance::Role::OtherSession);
+        // The refused launch left its runtime folder's lock free.
+        auto elsewhere = role_of("run-b", dir / "other-data");
+        ASSERT_TRUE(elsewhere);
+        EXPECT_EQ(elsewhere->role(), SingleInstance::Role::Primary);
+    }
+    auto after_first = role_of("run-b", data);
+    ASSERT_TRUE(after_first);
+    EXPECT_EQ(after_first->role(), SingleInstance::Role::Primary);
+
+    std::ofstream(dir / "a-file") << "not a folder";
+    auto over_a_file = role_of("run-c", dir / "a-file");
+    ASSERT_TRUE(over_a_file);
+    EXPECT_EQ(over_a_file->role(), SingleInstance::Role::Primary);
+}
+
 TEST(SingleInstanceFolder, UsesAPrivateRuntimeFolderOnly) {
     testing::TempDir dir;
     std::filesystem::path runtime = dir / "run";

@@ -13,6 +13,7 @@
 #include "fakes/fake_server.hpp"
 #include "fakes/loopback_endpoints.hpp"
 #include "fakes/memory_secret_store.hpp"
+#include "fakes/skin_png.hpp"
 #include "fakes/temp_dir.hpp"
 #include "skins/skin_requests.hpp"
 
@@ -25,12 +26,7 @@ using Json = nlohmann::json;
 constexpr const char* kUuid = "0123456789abcdef0123456789abcdef";
 constexpr const char* kHyphenated = "01234567-89ab-cdef-0123-456789abcdef";
 
-std::string png_fill(char fill = 'x') {
-    std::string bytes(90, fill);
-    const char head[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x40\0\0\0\x40";
-    std::copy(head, head + 24, bytes.begin());
-    return bytes;
-}
+std::string png_fill(char fill = 'x') { return testing::skin_png_bytes(fill); }
 
 // A profile with two capes, as the Minecraft services write it.
 Json profile_document(const std::string& active_cape) {

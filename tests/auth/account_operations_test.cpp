@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "auth_fixture.hpp"
 #include "fakes/failure_of.hpp"
@@ -139,23 +142,34 @@ TEST_F(Accounts, AnEarlyRenewalThatFailsKeepsTheTokenInHand) {
     ASSERT_TRUE(restored) << restored.error();
     EXPECT_EQ(current.snapshot()->minecraft_token, "stored-token");
     const std::string missed = "[auth] renouvellement anticipé manqué, le jeton en cours sert : ";
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].starts_with(missed)) << lines[0];
-    EXPECT_EQ(lines[1], "[auth] reconnexion : Brisel");
+    // The token endpoint's own words come first on a line of their own, each time it answers.
+    const std::string service_words = "[auth] point de jeton Microsoft : HTTP 503 : réponse illisible";
+    const auto launcher_lines = [&] {
+        std::vector<std::string> kept;
+        for (const auto& line : lines)
+            if (line != service_words) kept.push_back(line);
+        return kept;
+    };
+    EXPECT_EQ(std::ranges::count(lines, service_words), 1);
+    auto said = launcher_lines();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_TRUE(said[0].starts_with(missed)) << said[0];
+    EXPECT_EQ(said[1], "[auth] reconnexion : Brisel");
 
     lines.clear();
     auto played = session_for_play(services(), current);
     ASSERT_TRUE(played) << played.error();
     EXPECT_EQ((*played)->minecraft_token, "stored-token");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].starts_with(missed)) << lines[0];
+    said = launcher_lines();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with(missed)) << said[0];
 
     now += 1800;  // the token has ended
     lines.clear();
     played = session_for_play(services(), current);
     ASSERT_FALSE(played);
     EXPECT_FALSE(played.error().empty());
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(launcher_lines().empty());
     EXPECT_FALSE(restore_session(services(), state, current));
     fakes.microsoft.token_reply.clear();
     played = session_for_play(services(), current);

@@ -78,8 +78,9 @@ TEST_F(Rotation, AKillLosesTheNewTokenOnlyDuringTheWritesFirstCall) {
         auto restored = restore_session(services_over(after_start), state, current);
         if (cut == 0) {
             ASSERT_FALSE(restored);
-            EXPECT_EQ(restored.error(), "Microsoft a refusé la connexion : AADSTS70000: The provided "
-                                        "grant is invalid.");
+            EXPECT_EQ(testing::failure_of(restored),
+                      "Microsoft a refusé la connexion : la connexion du compte Brisel n'est plus "
+                      "valable. Reconnecte-toi à ce compte avec « Ajouter un compte ».");
             continue;
         }
         ASSERT_TRUE(restored) << restored.error();

@@ -290,6 +290,7 @@ TEST_F(PlayCommand, AGoodTokenPlaysThroughAFailingRenewal) {
     };
     std::ofstream(world.home / "script.txt") << "record " << (world.home / "args").string()
                                              << "\nexit 0\n";
+    std::size_t started = 0;
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         point_at_auth_fakes(services.endpoints, auth.endpoints());

@@ -2,6 +2,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { systemClock } from '../src/logic/clock';
 import { copyText, copyTextOf, filterEntries, isNearBottom, levelCounts } from '../src/screens/console/consoleMirror';
 import { createPage, type Page } from '../src/app/page';
+import {
+  drawnRange,
+  estimatedHeight,
+  indexOfId,
+  lineAt,
+  lineOffsets,
+  MAX_DRAWN_LINES,
+  newLineHeights,
+  takeMeasures,
+  WINDOW_MARGIN_PX,
+} from '../src/screens/console/consoleWindow';
 import { FakeBridge } from '../test-support/fakeBridge';
 import { consoleEntries, consoleEntry } from '../test-support/fixtures';
 
@@ -139,5 +150,41 @@ describe('line format and filter', () => {
   it('follows while less than 24 px from the bottom', () => {
     expect(isNearBottom({ scrollHeight: 1000, scrollTop: 577, clientHeight: 400 })).toBe(true);
     expect(isNearBottom({ scrollHeight: 1000, scrollTop: 576, clientHeight: 400 })).toBe(false);
+  });
+});
+
+describe('console window', () => {
+  const full = consoleEntries(1, 10_000);
+  const heights = newLineHeights();
+  const offsets = lineOffsets(full, heights);
+
+  it('draws the view and its margins, never more than its bound, at the end while following', () => {
+    const cases = [
+      { top: 0, viewPx: 500, following: false, first: 0 },
+      { top: 50_000, viewPx: 500, following: false, first: lineAt(offsets, 50_000 - WINDOW_MARGIN_PX) },
+      { top: 0, viewPx: 500, following: true, last: 10_000 },
+      { top: 0, viewPx: 20_000, following: true, last: 10_000 },
+      { top: 0, viewPx: 0, following: false, first: 0 },
+    ];
+    for (const { top, viewPx, following, ...expected } of cases) {
+      const range = drawnRange(offsets, top, viewPx, following);
+      expect(range.last - range.first).toBeLessThanOrEqual(MAX_DRAWN_LINES);
+      expect(range.last).toBeGreaterThan(range.first);
+      if ('first' in expected) expect(range.first).toBe(expected.first);
+      if ('last' in expected) expect(range.last).toBe(expected.last);
+    }
+  });
+
+  it('guesses a height from the text lines, then keeps what was measured; finds ids and places', () => {
+    const lines = newLineHeights();
+    const tall = consoleEntry(5, { message: 'a\nb', throwable: 'x\n\tat y\n\tat z' });
+    expect(estimatedHeight(tall, 10)).toBe(50);
+    expect(takeMeasures(lines, [{ entry: consoleEntry(1), px: 20 }, { entry: tall, px: 100 }])).toBe(true);
+    expect(lines.linePx).toBe(20);
+    expect(takeMeasures(lines, [{ entry: consoleEntry(1), px: 20.2 }])).toBe(false);
+    const some = [consoleEntry(1), consoleEntry(3), tall, consoleEntry(9)];
+    expect([...lineOffsets(some, lines)]).toEqual([0, 20, 40, 140, 160]);
+    expect([0, 19.9, 20, 139, 1000].map((y) => lineAt(lineOffsets(some, lines), y))).toEqual([0, 0, 1, 2, 3]);
+    expect([1, 2, 3, 9, 10].map((id) => indexOfId(some, id))).toEqual([0, 1, 1, 3, 4]);
   });
 });

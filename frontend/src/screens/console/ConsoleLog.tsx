@@ -1,8 +1,20 @@
 import { ArrowDown } from 'lucide-preact';
-import { useLayoutEffect, useRef } from 'preact/hooks';
+import { memo } from 'preact/compat';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { ConsoleEntry } from '../../bridge/records';
 import { SecondaryButton } from '../../ui/buttons';
 import { isNearBottom, linePrefix } from './consoleMirror';
+import { selectionEnds, selectionText } from './consoleSelection';
+import {
+  drawnRange,
+  indexOfId,
+  lineAt,
+  lineOffsets,
+  newLineHeights,
+  pruneMeasures,
+  takeMeasures,
+  type LineHeights,
+} from './consoleWindow';
 
 interface ConsoleLogProps {
   shown: ConsoleEntry[];
@@ -13,12 +25,67 @@ interface ConsoleLogProps {
   onFollowing(following: boolean): void;
 }
 
-/** The log view: the lines the filters let through, kept at the newest while the reader follows. */
+/** Where the reader is while not following: a line, and how far into it the view's top is. */
+interface Anchor {
+  id: number;
+  into: number;
+}
+
+/**
+ * The log view: the lines the filters let through, kept at the newest while the reader follows.
+ * Only the lines in view and a margin are drawn (`consoleWindow.ts`), so a full console costs
+ * what a short one does; the lines at a selection's ends stay drawn, and a copy gives every
+ * selected entry.
+ */
 export function ConsoleLog({ shown, empty, following, onFollowing }: ConsoleLogProps) {
   const view = useRef<HTMLDivElement>(null);
+  const heights = useRef<LineHeights>(newLineHeights());
+  const anchor = useRef<Anchor | null>(null);
+  const [scroll, setScroll] = useState({ top: 0, viewPx: 0 });
+  const [measures, setMeasures] = useState(0);
+  const [, setPinned] = useState('');
+  useViewSize(view, heights, setScroll, () => setMeasures((n) => n + 1));
+  usePinnedSelection(view, setPinned);
+
+  // The offsets follow the list and the measures; `measures` counts their changes.
+  const offsets = useMemo(() => lineOffsets(shown, heights.current), [shown, measures]);
+  const range = drawnRange(offsets, scroll.top, scroll.viewPx, following);
+  // Read at each drawing, so that a line at a selection's end is never dropped before the
+  // selection's change is told.
+  const pinned = view.current ? selectionEnds(view.current, document.getSelection()) : [];
+  const drawn = drawnIndices(shown, range, pinned);
+
   useLayoutEffect(() => {
-    if (following && view.current) view.current.scrollTop = view.current.scrollHeight;
-  }, [shown.length, following]);
+    const element = view.current;
+    if (!element) return;
+    const lines = element.querySelectorAll<HTMLElement>('[data-entry]');
+    const measured = [...lines].map((line, i) => ({ entry: shown[drawn[i]], px: line.getBoundingClientRect().height }));
+    if (shown.length > 0) pruneMeasures(heights.current, shown[0].id);
+    if (takeMeasures(heights.current, measured)) {
+      setMeasures((n) => n + 1);
+      return;
+    }
+    if (following) {
+      element.scrollTop = offsets[shown.length] + element.clientHeight;
+    } else if (anchor.current) {
+      // Lines that left above, or were measured anew, leave the reader where they were.
+      const at = indexOfId(shown, anchor.current.id);
+      const into = at < shown.length && shown[at].id === anchor.current.id ? anchor.current.into : 0;
+      const target = offsets[Math.min(at, shown.length)] + into;
+      if (Math.abs(element.scrollTop - target) >= 1) element.scrollTop = target;
+    }
+  });
+
+  const onScroll = (element: HTMLDivElement) => {
+    const top = element.scrollTop;
+    const near = isNearBottom(element);
+    if (!near && shown.length > 0) {
+      const at = Math.min(lineAt(offsets, top), shown.length - 1);
+      anchor.current = { id: shown[at].id, into: top - offsets[at] };
+    }
+    setScroll((s) => (s.top === top ? s : { ...s, top }));
+    if (near !== following) onFollowing(near);
+  };
 
   return (
     <div class="console-view-wrap">
@@ -28,12 +95,28 @@ export function ConsoleLog({ shown, empty, following, onFollowing }: ConsoleLogP
         aria-label="Sortie du jeu"
         tabIndex={0}
         class="console-view font-mono selectable"
-        onScroll={(event) => onFollowing(isNearBottom(event.currentTarget))}
+        onScroll={(event) => onScroll(event.currentTarget)}
+        onKeyDown={(event) => {
+          if (!(event.ctrlKey || event.metaKey) || event.key.toLowerCase() !== 'a') return;
+          // The whole log, not only the page around it: a copy then gives every line shown.
+          event.preventDefault();
+          window.getSelection()?.selectAllChildren(event.currentTarget);
+        }}
+        onCopy={(event) => {
+          const text = selectionText(event.currentTarget, window.getSelection(), shown);
+          if (text === null || !event.clipboardData) return;
+          event.preventDefault();
+          event.clipboardData.setData('text/plain', text);
+        }}
       >
         {shown.length === 0 ? (
           <p class="console-note">{empty ? "Rien pour l'instant." : 'Aucune ligne ne correspond aux filtres.'}</p>
         ) : (
-          shown.map((entry) => <ConsoleLine key={entry.id} entry={entry} />)
+          <div class="console-lines" style={{ height: `${offsets[shown.length]}px` }}>
+            {drawn.map((index) => (
+              <ConsoleLine key={shown[index].id} entry={shown[index]} top={offsets[index]} />
+            ))}
+          </div>
         )}
       </div>
       {!following && shown.length > 0 && (
@@ -45,13 +128,64 @@ export function ConsoleLog({ shown, empty, following, onFollowing }: ConsoleLogP
   );
 }
 
-function ConsoleLine({ entry }: { entry: ConsoleEntry }) {
+/** The indices to draw, in order: the window and the lines at the selection's ends. */
+function drawnIndices(shown: ConsoleEntry[], range: { first: number; last: number }, pinned: number[]): number[] {
+  const indices: number[] = [];
+  for (let i = range.first; i < range.last; i++) indices.push(i);
+  for (const id of pinned) {
+    const at = indexOfId(shown, id);
+    if (at < shown.length && shown[at].id === id && (at < range.first || at >= range.last)) indices.push(at);
+  }
+  return pinned.length > 0 ? [...new Set(indices)].sort((a, b) => a - b) : indices;
+}
+
+/** Keeps the view's height in `scroll`; a change of width makes every measure stale. */
+function useViewSize(
+  view: { current: HTMLDivElement | null },
+  heights: { current: LineHeights },
+  setScroll: (update: (s: { top: number; viewPx: number }) => { top: number; viewPx: number }) => void,
+  remeasure: () => void,
+) {
+  useLayoutEffect(() => {
+    const element = view.current;
+    if (!element) return;
+    let width = element.clientWidth;
+    const take = () => {
+      const viewPx = element.clientHeight;
+      setScroll((s) => (s.viewPx === viewPx ? s : { ...s, viewPx }));
+      if (element.clientWidth !== width) {
+        width = element.clientWidth;
+        heights.current = newLineHeights();
+        remeasure();
+      }
+    };
+    take();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(take);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+}
+
+/** Draws the log again when the lines at the ends of a selection inside it change. */
+function usePinnedSelection(view: { current: HTMLDivElement | null }, setPinned: (ids: string) => void) {
+  useEffect(() => {
+    const onChange = () => {
+      if (view.current) setPinned(selectionEnds(view.current, document.getSelection()).join(','));
+    };
+    document.addEventListener('selectionchange', onChange);
+    return () => document.removeEventListener('selectionchange', onChange);
+  }, []);
+}
+
+/** One entry's line, drawn again only when its entry or its place changes. */
+const ConsoleLine = memo(function ConsoleLine({ entry, top }: { entry: ConsoleEntry; top: number }) {
   const prefix = linePrefix(entry);
   return (
-    <div class="console-line" data-level={entry.level}>
+    <div class="console-line" data-level={entry.level} data-entry={entry.id} style={{ top: `${top}px` }}>
       {prefix !== '' && <span class="console-prefix">{prefix} </span>}
       {entry.message}
       {entry.throwable !== null && <div class="console-throwable">{entry.throwable}</div>}
     </div>
   );
-}
+});

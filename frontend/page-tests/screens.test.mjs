@@ -257,6 +257,10 @@ describe('console', () => {
     await log.evaluate((el) => {
       const first = [...el.querySelectorAll('.console-line')].find((l) => l.textContent === 'Ligne 302');
       window.getSelection().collapse(first.firstChild, 2);
+    });
+    // As a drag does: the selection starts, then the view scrolls.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await log.evaluate((el) => {
       el.scrollTop = el.scrollHeight;
       el.dispatchEvent(new Event('scroll'));
     });

@@ -7,10 +7,8 @@ import {
   estimatedHeight,
   indexOfId,
   lineAt,
-  lineOffsets,
+  LineLayout,
   MAX_DRAWN_LINES,
-  newLineHeights,
-  takeMeasures,
   WINDOW_MARGIN_PX,
 } from '../src/screens/console/consoleWindow';
 import { FakeBridge } from '../test-support/fakeBridge';
@@ -155,8 +153,9 @@ describe('line format and filter', () => {
 
 describe('console window', () => {
   const full = consoleEntries(1, 10_000);
-  const heights = newLineHeights();
-  const offsets = lineOffsets(full, heights);
+  const layout = new LineLayout();
+  layout.update(full);
+  const { offsets } = layout;
 
   it('draws the view and its margins, never more than its bound, at the end while following', () => {
     const cases = [
@@ -175,16 +174,31 @@ describe('console window', () => {
     }
   });
 
-  it('guesses a height from the text lines, then keeps what was measured; finds ids and places', () => {
-    const lines = newLineHeights();
+  it('guesses a height from the text lines, keeps what was measured across polls and filters; finds ids and places', () => {
+    const lines = new LineLayout();
     const tall = consoleEntry(5, { message: 'a\nb', throwable: 'x\n\tat y\n\tat z' });
     expect(estimatedHeight(tall, 10)).toBe(50);
-    expect(takeMeasures(lines, [{ entry: consoleEntry(1), px: 20 }, { entry: tall, px: 100 }])).toBe(true);
-    expect(lines.linePx).toBe(20);
-    expect(takeMeasures(lines, [{ entry: consoleEntry(1), px: 20.2 }])).toBe(false);
     const some = [consoleEntry(1), consoleEntry(3), tall, consoleEntry(9)];
-    expect([...lineOffsets(some, lines)]).toEqual([0, 20, 40, 140, 160]);
-    expect([0, 19.9, 20, 139, 1000].map((y) => lineAt(lineOffsets(some, lines), y))).toEqual([0, 0, 1, 2, 3]);
+    lines.update(some);
+    expect(lines.take([{ index: 0, px: 20 }, { index: 2, px: 100 }])).toBe(true);
+    expect(lines.linePx).toBe(20);
+    expect(lines.take([{ index: 0, px: 20.2 }])).toBe(false);
+    // Entry 3 is still a guess at the old line height; entry 9 too.
+    const guess = estimatedHeight(some[1], 17.825);
+    const near = (expected: number[]) => {
+      expect(lines.offsets).toHaveLength(expected.length);
+      expected.forEach((top, i) => expect(lines.offsets[i]).toBeCloseTo(top, 6));
+    };
+    near([0, 20, 20 + guess, 120 + guess, 120 + 2 * guess]);
+    // A poll drops entry 1 and adds entry 12: what was measured stays, the new one is guessed.
+    const polled = [...some.slice(1), consoleEntry(12)];
+    lines.update(polled);
+    near([0, guess, 100 + guess, 100 + 2 * guess, 100 + 2 * guess + 20]);
+    // Another filter, the same first entry but others after it: the heights are looked up again,
+    // the guesses at the measured line height.
+    lines.update([some[1], consoleEntry(4), tall]);
+    near([0, 20, 40, 140]);
+    expect([0, 19.9, 20, 139, 1000].map((y) => lineAt(lines.offsets, y))).toEqual([0, 0, 1, 2, 2]);
     expect([1, 2, 3, 9, 10].map((id) => indexOfId(some, id))).toEqual([0, 1, 1, 3, 4]);
   });
 });

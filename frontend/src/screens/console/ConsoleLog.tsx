@@ -1,20 +1,11 @@
 import { ArrowDown } from 'lucide-preact';
 import { memo } from 'preact/compat';
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ConsoleEntry } from '../../bridge/records';
 import { SecondaryButton } from '../../ui/buttons';
 import { isNearBottom, linePrefix } from './consoleMirror';
 import { selectionEnds, selectionText } from './consoleSelection';
-import {
-  drawnRange,
-  indexOfId,
-  lineAt,
-  lineOffsets,
-  newLineHeights,
-  pruneMeasures,
-  takeMeasures,
-  type LineHeights,
-} from './consoleWindow';
+import { drawnRange, indexOfId, lineAt, LineLayout } from './consoleWindow';
 
 interface ConsoleLogProps {
   shown: ConsoleEntry[];
@@ -39,29 +30,26 @@ interface Anchor {
  */
 export function ConsoleLog({ shown, empty, following, onFollowing }: ConsoleLogProps) {
   const view = useRef<HTMLDivElement>(null);
-  const heights = useRef<LineHeights>(newLineHeights());
+  const layout = useRef(new LineLayout());
   const anchor = useRef<Anchor | null>(null);
   const [scroll, setScroll] = useState({ top: 0, viewPx: 0 });
-  const [measures, setMeasures] = useState(0);
-  const [, setPinned] = useState('');
-  useViewSize(view, heights, setScroll, () => setMeasures((n) => n + 1));
+  const [, setMeasures] = useState(0);
+  const [pinned, setPinned] = useState<number[]>([]);
+  useViewSize(view, layout.current, setScroll, () => setMeasures((n) => n + 1));
   usePinnedSelection(view, setPinned);
 
-  // The offsets follow the list and the measures; `measures` counts their changes.
-  const offsets = useMemo(() => lineOffsets(shown, heights.current), [shown, measures]);
+  // The offsets follow the list and the measures; `setMeasures` draws again when they change.
+  layout.current.update(shown);
+  const { offsets } = layout.current;
   const range = drawnRange(offsets, scroll.top, scroll.viewPx, following);
-  // Read at each drawing, so that a line at a selection's end is never dropped before the
-  // selection's change is told.
-  const pinned = view.current ? selectionEnds(view.current, document.getSelection()) : [];
   const drawn = drawnIndices(shown, range, pinned);
 
   useLayoutEffect(() => {
     const element = view.current;
     if (!element) return;
     const lines = element.querySelectorAll<HTMLElement>('[data-entry]');
-    const measured = [...lines].map((line, i) => ({ entry: shown[drawn[i]], px: line.getBoundingClientRect().height }));
-    if (shown.length > 0) pruneMeasures(heights.current, shown[0].id);
-    if (takeMeasures(heights.current, measured)) {
+    const measured = [...lines].map((line, i) => ({ index: drawn[i], px: line.getBoundingClientRect().height }));
+    if (layout.current.take(measured)) {
       setMeasures((n) => n + 1);
       return;
     }
@@ -142,7 +130,7 @@ function drawnIndices(shown: ConsoleEntry[], range: { first: number; last: numbe
 /** Keeps the view's height in `scroll`; a change of width makes every measure stale. */
 function useViewSize(
   view: { current: HTMLDivElement | null },
-  heights: { current: LineHeights },
+  layout: LineLayout,
   setScroll: (update: (s: { top: number; viewPx: number }) => { top: number; viewPx: number }) => void,
   remeasure: () => void,
 ) {
@@ -155,7 +143,7 @@ function useViewSize(
       setScroll((s) => (s.viewPx === viewPx ? s : { ...s, viewPx }));
       if (element.clientWidth !== width) {
         width = element.clientWidth;
-        heights.current = newLineHeights();
+        layout.forget();
         remeasure();
       }
     };
@@ -167,25 +155,38 @@ function useViewSize(
   }, []);
 }
 
-/** Draws the log again when the lines at the ends of a selection inside it change. */
-function usePinnedSelection(view: { current: HTMLDivElement | null }, setPinned: (ids: string) => void) {
+/** Keeps the ids of the lines at the ends of a selection inside the log. */
+function usePinnedSelection(view: { current: HTMLDivElement | null }, setPinned: (ids: number[]) => void) {
   useEffect(() => {
+    let last = '';
     const onChange = () => {
-      if (view.current) setPinned(selectionEnds(view.current, document.getSelection()).join(','));
+      if (!view.current) return;
+      const ids = selectionEnds(view.current, document.getSelection());
+      if (ids.join(',') === last) return;
+      last = ids.join(',');
+      setPinned(ids);
     };
     document.addEventListener('selectionchange', onChange);
     return () => document.removeEventListener('selectionchange', onChange);
   }, []);
 }
 
-/** One entry's line, drawn again only when its entry or its place changes. */
+/** One entry's line at its place; its text is drawn again only when its entry changes. */
 const ConsoleLine = memo(function ConsoleLine({ entry, top }: { entry: ConsoleEntry; top: number }) {
-  const prefix = linePrefix(entry);
   return (
     <div class="console-line" data-level={entry.level} data-entry={entry.id} style={{ top: `${top}px` }}>
+      <LineText entry={entry} />
+    </div>
+  );
+});
+
+const LineText = memo(function LineText({ entry }: { entry: ConsoleEntry }) {
+  const prefix = linePrefix(entry);
+  return (
+    <>
       {prefix !== '' && <span class="console-prefix">{prefix} </span>}
       {entry.message}
       {entry.throwable !== null && <div class="console-throwable">{entry.throwable}</div>}
-    </div>
+    </>
   );
 });

@@ -7,23 +7,13 @@ import type { ConsoleEntry } from '../../bridge/records';
  * it out.
  */
 
-/** What is drawn above and below the view, in pixels. */
+/** What is drawn above and below the view, in pixels; less while following, where each poll draws it anew. */
 export const WINDOW_MARGIN_PX = 480;
+export const FOLLOWING_MARGIN_PX = 160;
 /** The most lines in the document at once, whatever the view's height. */
 export const MAX_DRAWN_LINES = 160;
 /** A line's height in the console's font (11.5 px at 1.55) until one has been measured. */
 export const DEFAULT_LINE_PX = 17.825;
-
-export interface LineHeights {
-  /** Measured heights by entry id, for the view's current width. */
-  measured: Map<number, number>;
-  /** The height of one line of text, from the measures. */
-  linePx: number;
-}
-
-export function newLineHeights(): LineHeights {
-  return { measured: new Map(), linePx: DEFAULT_LINE_PX };
-}
 
 function textLines(text: string): number {
   let lines = 1;
@@ -36,17 +26,94 @@ export function estimatedHeight(entry: ConsoleEntry, linePx: number): number {
   return lines * linePx;
 }
 
-/** The top of each shown line and, last, the height of them all. */
-export function lineOffsets(shown: ConsoleEntry[], heights: LineHeights): Float64Array {
-  const offsets = new Float64Array(shown.length + 1);
-  let top = 0;
-  for (let i = 0; i < shown.length; i++) {
-    offsets[i] = top;
-    const entry = shown[i];
-    top += heights.measured.get(entry.id) ?? estimatedHeight(entry, heights.linePx);
+/**
+ * The heights and tops of the shown lines. A poll keeps the entries it does not drop, the same
+ * objects in the same order: their heights are taken over as they are, and only the new
+ * entries' are looked up, so a poll costs what it brings, not what the log holds.
+ */
+export class LineLayout {
+  private shown: ConsoleEntry[] = [];
+  private heights = new Float64Array(0);
+  /** The top of each shown line and, last, the height of them all. */
+  offsets = new Float64Array(1);
+  /** Measured heights by entry id, for the view's current width. */
+  private readonly measured = new Map<number, number>();
+  /** The height of one line of text, from the measures. */
+  linePx = DEFAULT_LINE_PX;
+
+  private heightOf(entry: ConsoleEntry): number {
+    return this.measured.get(entry.id) ?? estimatedHeight(entry, this.linePx);
   }
-  offsets[shown.length] = top;
-  return offsets;
+
+  /** Lays out a new list of shown entries. */
+  update(shown: ConsoleEntry[]): void {
+    if (shown === this.shown) return;
+    const heights = new Float64Array(shown.length);
+    const kept = keptRun(this.shown, shown);
+    if (kept) heights.set(this.heights.subarray(kept.from, kept.from + kept.count));
+    for (let i = kept?.count ?? 0; i < shown.length; i++) heights[i] = this.heightOf(shown[i]);
+    this.shown = shown;
+    this.heights = heights;
+    this.sum();
+    if (this.measured.size > 2 * MAX_DRAWN_LINES && shown.length > 0) {
+      for (const id of this.measured.keys()) if (id < shown[0].id) this.measured.delete(id);
+    }
+  }
+
+  /**
+   * Takes the heights of drawn lines (by their index in the shown list); answers whether any
+   * changed. The shortest single-line entry drawn sets the line height that guesses use.
+   */
+  take(drawn: { index: number; px: number }[]): boolean {
+    let changed = false;
+    // A line of one text line may wrap: the shortest of them is one line high.
+    let single = Infinity;
+    for (const { index, px } of drawn) {
+      const entry = this.shown[index];
+      if (px <= 0 || !entry) continue;
+      if (estimatedHeight(entry, 1) === 1) single = Math.min(single, px);
+      this.measured.set(entry.id, px);
+      if (Math.abs(this.heights[index] - px) < 0.5) continue;
+      this.heights[index] = px;
+      changed = true;
+    }
+    if (single !== Infinity && Math.abs(single - this.linePx) >= 0.5) this.linePx = single;
+    if (changed) this.sum();
+    return changed;
+  }
+
+  /** Forgets every measure: the view's width changed. */
+  forget(): void {
+    this.measured.clear();
+    const shown = this.shown;
+    this.shown = [];
+    this.update(shown);
+  }
+
+  private sum(): void {
+    const offsets = new Float64Array(this.heights.length + 1);
+    let top = 0;
+    for (let i = 0; i < this.heights.length; i++) {
+      offsets[i] = top;
+      top += this.heights[i];
+    }
+    offsets[this.heights.length] = top;
+    this.offsets = offsets;
+  }
+}
+
+/**
+ * Where the new list's first entries are the old list's, the same objects in the same order:
+ * the old index of the first and how many follow. Checked entry by entry, a filter that
+ * changed may give the same ends with other entries between.
+ */
+function keptRun(old: ConsoleEntry[], shown: ConsoleEntry[]): { from: number; count: number } | null {
+  if (old.length === 0 || shown.length === 0) return null;
+  const from = indexOfId(old, shown[0].id);
+  if (from >= old.length || old[from] !== shown[0]) return null;
+  const count = Math.min(old.length - from, shown.length);
+  for (let i = 1; i < count; i++) if (old[from + i] !== shown[i]) return null;
+  return { from, count };
 }
 
 /** The index of the line at `y` (the last one past the end). */
@@ -86,7 +153,7 @@ export function drawnRange(offsets: Float64Array, scrollTop: number, viewPx: num
   if (count === 0) return { first: 0, last: 0 };
   const total = offsets[count];
   const top = following ? Math.max(0, total - viewPx) : scrollTop;
-  let first = lineAt(offsets, top - WINDOW_MARGIN_PX);
+  let first = lineAt(offsets, top - (following ? FOLLOWING_MARGIN_PX : WINDOW_MARGIN_PX));
   let last = lineAt(offsets, top + viewPx + WINDOW_MARGIN_PX) + 1;
   if (last - first > MAX_DRAWN_LINES) {
     // A very tall view: the margins cut, from the top of the view, or from its end while following.
@@ -95,33 +162,4 @@ export function drawnRange(offsets: Float64Array, scrollTop: number, viewPx: num
     last = first + MAX_DRAWN_LINES;
   }
   return { first, last };
-}
-
-/**
- * Takes the heights of the drawn lines into the measures; answers whether any changed. The
- * shortest single-line entry drawn sets the line height that the guesses use.
- */
-export function takeMeasures(heights: LineHeights, drawn: { entry: ConsoleEntry; px: number }[]): boolean {
-  let changed = false;
-  for (const { entry, px } of drawn) {
-    if (px <= 0) continue;
-    const before = heights.measured.get(entry.id);
-    if (before !== undefined && Math.abs(before - px) < 0.5) continue;
-    heights.measured.set(entry.id, px);
-    changed = true;
-  }
-  // A line of one text line may wrap: the shortest of them is one line high.
-  let single = Infinity;
-  for (const { entry, px } of drawn) if (px > 0 && estimatedHeight(entry, 1) === 1) single = Math.min(single, px);
-  if (single !== Infinity && Math.abs(single - heights.linePx) >= 0.5) {
-    heights.linePx = single;
-    changed = true;
-  }
-  return changed;
-}
-
-/** Forgets the measures of entries no longer held, so the map stays as long as the log. */
-export function pruneMeasures(heights: LineHeights, oldestId: number): void {
-  if (heights.measured.size <= 2 * MAX_DRAWN_LINES) return;
-  for (const id of heights.measured.keys()) if (id < oldestId) heights.measured.delete(id);
 }

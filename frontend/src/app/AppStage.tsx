@@ -43,7 +43,7 @@ export function AppStage({ page, state, stored, windowActions }: AppStageProps) 
         onOpenLogs={() => page.console.openLogs()}
         onRelaunch={() => page.home.relaunch()}
         onClose={() => page.home.closeCrash()}
-        returnFocus={() => document.querySelector<HTMLElement>('.play-button')}
+        returnFocus={playArea}
       />
       <CornerStack page={page} state={state} />
     </div>
@@ -96,4 +96,10 @@ function CornerStack({ page, state }: { page: Page; state: ShellState }) {
       )}
     </div>
   );
+}
+
+/** The play button, or while it waits (a game being prepared) the play block around it. */
+function playArea(): HTMLElement | null {
+  const button = document.querySelector<HTMLButtonElement>('.play-button');
+  return button && !button.disabled ? button : document.querySelector<HTMLElement>('.play-block');
 }

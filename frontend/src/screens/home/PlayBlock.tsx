@@ -22,7 +22,8 @@ interface PlayBlockProps {
 export function PlayBlock({ play, versions, selected, onPlay, onOpenConsole, versionOpen }: PlayBlockProps) {
   const fraction = play.kind === 'installing' ? progressFraction(play.progress) : 0;
   return (
-    <div class="play-block">
+    // Focusable by script: where the focus goes after "Relancer", while the button waits.
+    <div class="play-block" role="group" aria-label="Jouer" tabIndex={-1}>
       <div class="play-row">
         <button
           type="button"

@@ -70,8 +70,8 @@ describe('home', () => {
     }
     await screenshot(page, 'screen-home-installing');
     assert.equal(await play.isDisabled(), true);
-    assert.equal(await page.getByRole('button', { name: 'Jouer à Skyblock' }).isDisabled(), true);
-    assert.equal(await page.getByRole('button', { name: 'Jouer à Lobby' }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: /^Skyblock.*, jouer$/ }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: /^Lobby.*, jouer$/ }).isDisabled(), true);
     await page.getByRole('group', { name: 'Survie' }).waitFor();
     assert.deepEqual(page.errors, []);
     await page.context().close();
@@ -103,7 +103,7 @@ describe('home', () => {
 
   it('a start that fails shows its text under the button', async () => {
     const page = await openPage(chromium.browser, app({ play: { values: [] , error: 'Aucun compte connecté.' } }));
-    await page.getByRole('button', { name: 'Jouer à Skyblock' }).click();
+    await page.getByRole('button', { name: /^Skyblock.*, jouer$/ }).click();
     await page.getByText('Aucun compte connecté.').waitFor();
     assert.deepEqual(await calls(page, 'play'), [{ mode: 'skyblock', server: null }]);
     await page.context().close();

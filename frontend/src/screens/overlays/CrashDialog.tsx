@@ -46,7 +46,10 @@ export function CrashDialog({ crash, onCopyLog, onOpenLogs, onRelaunch, onClose,
         </>
       }
     >
-      <pre ref={log} class="crash-log font-mono selectable">{crash?.log ?? ''}</pre>
+      {/* Focusable, so that the keyboard scrolls it up to the exception. */}
+      <pre ref={log} class="crash-log font-mono selectable" tabIndex={0} role="region" aria-label="Journal du jeu">
+        {crash?.log ?? ''}
+      </pre>
     </Dialog>
   );
 }

@@ -202,3 +202,18 @@ describe('console window', () => {
     expect([1, 2, 3, 9, 10].map((id) => indexOfId(some, id))).toEqual([0, 1, 1, 3, 4]);
   });
 });
+
+describe('a folder the desktop does not open', () => {
+  it.each([
+    ['open_logs_dir', (page: Page) => page.console.openLogs(), 'le dossier des journaux'],
+    ['open_game_dir', (page: Page) => page.settings.openGameDir(), 'le dossier du jeu'],
+  ] as const)('%s: the refusal is said in French in the error alert', async (command, open, folder) => {
+    const refusal = 'No application is registered as handling this file';
+    const page = pageOver(new FakeBridge({ [command]: () => { throw refusal; } }));
+    open(page);
+    await vi.runAllTimersAsync();
+    expect(page.shell.state.error).toBe(
+      `Ton bureau n'a pas ouvert ${folder} : aucune application ne s'en est chargée. Tu peux l'ouvrir toi-même depuis ton gestionnaire de fichiers.`,
+    );
+  });
+});

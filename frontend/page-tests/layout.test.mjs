@@ -327,3 +327,18 @@ describe('dialogs and settings fit the window', () => {
     });
   }
 });
+
+describe('the play button', () => {
+  for (const size of FIT_SIZES) {
+    it(`shows "Préparation" whole inside the button at ${named(size)}`, async () => {
+      const page = await openPage(chromium.browser, home({ play: { hold: true } }), size);
+      await page.locator('.play-button').click();
+      await page.getByText('Préparation').waitFor();
+      await page.evaluate(() => document.fonts.ready);
+      const [label, button] = await page.locator('.play-button').evaluate((b) => [b.querySelector('.play-label').getBoundingClientRect().toJSON(), b.getBoundingClientRect().toJSON()]);
+      // Inside, with room on each side.
+      assert.ok(label.left >= button.left + 8 && label.right <= button.right - 8, `the label runs ${Math.round(label.left - button.left)} px from the left edge, ${Math.round(button.right - label.right)} px from the right`);
+      await page.context().close();
+    });
+  }
+});

@@ -36,7 +36,9 @@ export function PlayBlock({ play, versions, selected, onPlay, onOpenConsole, ver
             <span class="play-slab-fill" style={{ transform: `scaleX(${fraction})` }} aria-hidden="true" />
           )}
           <span class="play-content">
-            <span class="play-label font-display">{playLabel(play)}</span>
+            <span class="play-label font-display" data-long={playLabel(play).length > 8 || undefined}>
+              {playLabel(play)}
+            </span>
             <span class="play-version">{versionLine(selected)}</span>
           </span>
         </button>

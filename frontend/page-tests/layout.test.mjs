@@ -342,3 +342,50 @@ describe('the play button', () => {
     });
   }
 });
+
+describe('the update toast', () => {
+  const offer = (more = {}) =>
+    home({
+      check_update: { value: { version: '0.4.0' } },
+      install_update: { error: 'Réseau : connexion refusée par updates.brisel.example' },
+      game_console: { value: { session: 1, running: false, entries: Array.from({ length: 80 }, (_, i) => ({ id: i + 1, time: null, level: 'info', thread: null, logger: null, message: `Ligne ${i + 1}`, throwable: null })) } },
+      ...more,
+    });
+  const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+  for (const size of [FIT_SIZES[2], FIT_SIZES[3]]) {
+    it(`covers neither the console's last line nor a control, and "Plus tard" puts it aside, at ${named(size)}`, async () => {
+      const page = await openPage(chromium.browser, offer(), size);
+      const toast = page.locator('.update-toast');
+      await toast.getByRole('button', { name: 'Installer et redémarrer' }).click();
+      await toast.getByText('connexion refusée').waitFor();
+      await page.getByRole('button', { name: 'Console', exact: true }).click();
+      await page.getByText('Ligne 80', { exact: true }).waitFor();
+      await page.waitForFunction(() => {
+        const el = document.querySelector('[role="log"]');
+        return el.scrollHeight - el.scrollTop - el.clientHeight < 24;
+      });
+      const box = await toast.evaluate((t) => t.getBoundingClientRect().toJSON());
+      const last = await page.getByText('Ligne 80', { exact: true }).evaluate((l) => l.getBoundingClientRect().toJSON());
+      assert.ok(!overlaps(box, last), 'the toast covers the last line');
+      await screenshot(page, `toast-console-${shotName(size)}`);
+      for (const tab of ['Accueil', 'Mods', 'Console']) {
+        await page.getByRole('button', { name: tab, exact: true }).click();
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        const covered = await page.evaluate((toastBox) => {
+          const hit = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+          // Only what shows: a control scrolled out of the tab is not covered.
+          const shown = document.querySelector('main').getBoundingClientRect();
+          return [...document.querySelectorAll('main button, main input, main [role="switch"], main a')]
+            .filter((c) => hit(c.getBoundingClientRect(), shown) && hit(c.getBoundingClientRect(), toastBox))
+            .map((c) => c.textContent.trim() || c.getAttribute('aria-label'));
+        }, box);
+        assert.deepEqual(covered, [], `on ${tab}`);
+      }
+      await toast.getByRole('button', { name: 'Plus tard' }).click();
+      await toast.waitFor({ state: 'detached' });
+      assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.tab-content')).marginBottom), '0px');
+      await page.context().close();
+    });
+  }
+});

@@ -67,6 +67,9 @@ export function ConsoleLog({ shown, empty, following, onFollowing }: ConsoleLogP
   const onScroll = (element: HTMLDivElement) => {
     const top = element.scrollTop;
     const near = isNearBottom(element);
+    // Following, the lines drawn are the last ones wherever the view is: a poll's own scroll to
+    // the end draws nothing again.
+    if (near && following) return;
     if (!near && shown.length > 0) {
       const at = Math.min(lineAt(offsets, top), shown.length - 1);
       anchor.current = { id: shown[at].id, into: top - offsets[at] };

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { systemClock } from '../src/logic/clock';
-import { copyText, copyTextOf, filterEntries, isNearBottom, levelCounts } from '../src/screens/console/consoleMirror';
+import { copyText, copyTextOf, filterEntries, isNearBottom, levelCounts, linePrefix } from '../src/screens/console/consoleMirror';
 import { createPage, type Page } from '../src/app/page';
 import {
   drawnRange,
@@ -178,6 +178,13 @@ describe('console window', () => {
     const lines = new LineLayout();
     const tall = consoleEntry(5, { message: 'a\nb', throwable: 'x\n\tat y\n\tat z' });
     expect(estimatedHeight(tall, 10)).toBe(50);
+    // At a known width the texts wrap: the prefix shares the first line, a tab takes 8 columns.
+    const timed = consoleEntry(6, { time: 0, thread: 'Render thread', message: 'x'.repeat(60), throwable: 'E: y\n\tat ' + 'z'.repeat(30) });
+    const prefixed = linePrefix(timed).length + 1 + 60;
+    const traced = 8 + 'at '.length + 30;
+    expect(estimatedHeight(timed, 10, { message: prefixed, throwable: traced })).toBe(30);
+    expect(estimatedHeight(timed, 10, { message: prefixed - 1, throwable: traced })).toBe(40);
+    expect(estimatedHeight(timed, 10, { message: prefixed, throwable: traced - 1 })).toBe(40);
     const some = [consoleEntry(1), consoleEntry(3), tall, consoleEntry(9)];
     lines.update(some);
     expect(lines.take([{ index: 0, px: 20 }, { index: 2, px: 100 }])).toBe(true);

@@ -5,7 +5,7 @@ import type { ConsoleEntry } from '../../bridge/records';
 import { SecondaryButton } from '../../ui/buttons';
 import { isNearBottom, linePrefix } from './consoleMirror';
 import { selectionEnds, selectionText } from './consoleSelection';
-import { drawnRange, indexOfId, lineAt, LineLayout } from './consoleWindow';
+import { drawnRange, indexOfId, lineAt, LineLayout, THROWABLE_INDENT_PX, UNBOUNDED, type LineWidths } from './consoleWindow';
 
 interface ConsoleLogProps {
   shown: ConsoleEntry[];
@@ -140,13 +140,13 @@ function useViewSize(
   useLayoutEffect(() => {
     const element = view.current;
     if (!element) return;
-    let width = element.clientWidth;
+    let width = -1;
     const take = () => {
       const viewPx = element.clientHeight;
       setScroll((s) => (s.viewPx === viewPx ? s : { ...s, viewPx }));
       if (element.clientWidth !== width) {
         width = element.clientWidth;
-        layout.forget();
+        layout.setWidths(lineWidths(element));
         remeasure();
       }
     };
@@ -156,6 +156,19 @@ function useViewSize(
     observer.observe(element);
     return () => observer.disconnect();
   }, []);
+}
+
+/** How many characters a line of the view holds, from its font's width and its padding. */
+function lineWidths(view: HTMLElement): LineWidths {
+  const style = getComputedStyle(view);
+  const context = document.createElement('canvas').getContext?.('2d');
+  if (!context) return UNBOUNDED;
+  context.font = style.font;
+  const charPx = context.measureText('0'.repeat(100)).width / 100;
+  const contentPx = view.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  if (!(charPx > 0) || !(contentPx > 0)) return UNBOUNDED;
+  // The stack trace's indent is the one of `.console-throwable`.
+  return { message: Math.floor(contentPx / charPx), throwable: Math.floor((contentPx - THROWABLE_INDENT_PX) / charPx) };
 }
 
 /** Keeps the ids of the lines at the ends of a selection inside the log. */

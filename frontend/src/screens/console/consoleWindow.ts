@@ -1,4 +1,5 @@
 import type { ConsoleEntry } from '../../bridge/records';
+import { linePrefix } from './consoleMirror';
 
 /**
  * The console's windowing: only the lines in view, and a margin on each side, are in the
@@ -15,15 +16,44 @@ export const MAX_DRAWN_LINES = 160;
 /** A line's height in the console's font (11.5 px at 1.55) until one has been measured. */
 export const DEFAULT_LINE_PX = 17.825;
 
-function textLines(text: string): number {
-  let lines = 1;
-  for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) lines += 1;
-  return lines;
+/**
+ * How many characters of the console's monospace font a line of the view holds, for a message
+ * and for a stack trace (drawn indented); a longer text wraps. Unbounded until the view is known.
+ */
+export interface LineWidths {
+  message: number;
+  throwable: number;
 }
 
-export function estimatedHeight(entry: ConsoleEntry, linePx: number): number {
-  const lines = textLines(entry.message) + (entry.throwable !== null ? textLines(entry.throwable) : 0);
-  return lines * linePx;
+export const UNBOUNDED: LineWidths = { message: Infinity, throwable: Infinity };
+/** The stack trace's indent, as `.console-throwable` draws it. */
+export const THROWABLE_INDENT_PX = 16;
+
+/** A tab takes eight columns of the view (its `tab-size`). */
+const TAB_COLUMNS = 8;
+
+/** The lines a text takes: each of its own, wrapped at `columns`; `first` columns already taken on the first. */
+function textLines(text: string, columns: number, first = 0): number {
+  let lines = 0;
+  let start = 0;
+  let taken = first;
+  for (;;) {
+    const end = text.indexOf('\n', start);
+    const stop = end === -1 ? text.length : end;
+    for (let tab = text.indexOf('\t', start); tab !== -1 && tab < stop; tab = text.indexOf('\t', tab + 1)) taken += TAB_COLUMNS - 1;
+    lines += Math.max(1, Math.ceil((stop - start + taken) / columns));
+    if (end === -1) return lines;
+    start = end + 1;
+    taken = 0;
+  }
+}
+
+/** An entry's height guessed from its texts: its lines, wrapped at the view's width when known. */
+export function estimatedHeight(entry: ConsoleEntry, linePx: number, widths: LineWidths = UNBOUNDED): number {
+  const prefix = linePrefix(entry);
+  const message = textLines(entry.message, widths.message, prefix === '' ? 0 : prefix.length + 1);
+  const throwable = entry.throwable !== null ? textLines(entry.throwable, widths.throwable) : 0;
+  return (message + throwable) * linePx;
 }
 
 /**
@@ -40,9 +70,10 @@ export class LineLayout {
   private readonly measured = new Map<number, number>();
   /** The height of one line of text, from the measures. */
   linePx = DEFAULT_LINE_PX;
+  private widths: LineWidths = UNBOUNDED;
 
   private heightOf(entry: ConsoleEntry): number {
-    return this.measured.get(entry.id) ?? estimatedHeight(entry, this.linePx);
+    return this.measured.get(entry.id) ?? estimatedHeight(entry, this.linePx, this.widths);
   }
 
   /** Lays out a new list of shown entries. */
@@ -82,8 +113,10 @@ export class LineLayout {
     return changed;
   }
 
-  /** Forgets every measure: the view's width changed. */
-  forget(): void {
+  /** The view's width changed: every measure is forgotten, the guesses wrap at the new width. */
+  setWidths(widths: LineWidths): void {
+    if (widths.message === this.widths.message && widths.throwable === this.widths.throwable) return;
+    this.widths = widths;
     this.measured.clear();
     const shown = this.shown;
     this.shown = [];

@@ -384,7 +384,8 @@ describe('the update toast', () => {
       }
       await toast.getByRole('button', { name: 'Plus tard' }).click();
       await toast.waitFor({ state: 'detached' });
-      assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.tab-content')).marginBottom), '0px');
+      // The room is given back at the next frame, once the stack's size has been seen.
+      await page.waitForFunction(() => getComputedStyle(document.querySelector('.tab-content')).marginBottom === '0px');
       await page.context().close();
     });
   }

@@ -29,7 +29,26 @@ struct Numbers {
     }
 };
 
-ConsoleEntry game_entry(Numbers& numbers, std::int64_t time) {
+// What the messages hold besides the game's usual text.
+enum class Profile { game, colours, escapes };
+
+// A message of the given profile: as it is, with the ANSI colour codes many mods print around
+// it, or made mostly of bytes that need an escape (control bytes, quotes, backslashes).
+std::string profiled(std::string message, Profile profile, Numbers& numbers) {
+    if (profile == Profile::colours) return "\x1b[0;32m[Mod]\x1b[0m \x1b[1;33m" + message + "\x1b[0m";
+    if (profile == Profile::escapes) {
+        std::string text;
+        for (char c : message) {
+            text += c;
+            // Between characters, never inside one.
+            if (static_cast<unsigned char>(c) < 0x80) text += "\x01\x1b\"\\\t"[numbers.next(5)];
+        }
+        return text;
+    }
+    return message;
+}
+
+ConsoleEntry game_entry(Numbers& numbers, std::int64_t time, Profile profile) {
     static const char* const threads[] = {"Render thread", "Server thread", "Worker-Main-3",
                                           "Download-2", "IO-Worker-14"};
     static const char* const loggers[] = {"net.minecraft.client.Minecraft",
@@ -55,7 +74,7 @@ ConsoleEntry game_entry(Numbers& numbers, std::int64_t time) {
     entry.level = kind < 85 ? ConsoleLevel::info : kind < 97 ? ConsoleLevel::warn : ConsoleLevel::error;
     entry.thread = threads[numbers.next(5)];
     entry.logger = loggers[numbers.next(5)];
-    entry.message = messages[numbers.next(10)];
+    entry.message = profiled(messages[numbers.next(10)], profile, numbers);
     if (kind >= 99) {
         std::string trace = "java.lang.IllegalStateException: Lock is no longer valid\n";
         for (int frame = 0; frame < 20; ++frame) {
@@ -121,23 +140,22 @@ std::string load_average() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 51;
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-
+// Times the answer of a full console whose messages are of `profile`; false when the two
+// answers differ.
+bool run_profile(const char* name, Profile profile, int rounds) {
     Console console;
     console_begin_session(console);
     Numbers numbers;
     // More than the console holds, so that its ring has gone round as in a long game.
-    for (std::int64_t n = 0; n < 12'000; ++n) console_push(console, game_entry(numbers, 1'700'000'000'000 + n));
+    for (std::int64_t n = 0; n < 12'000; ++n) console_push(console, game_entry(numbers, 1'700'000'000'000 + n, profile));
     const ConsoleSnapshot full = console_since(console, 0, console_answer_bytes);
     const std::string ours = launcher_answer(console);
     if (ours != peer_answer(console)) {
         std::fprintf(stderr, "the two answers differ\n");
-        return 1;
+        return false;
     }
-    std::printf("full console: %zu entries in the answer, %zu bytes of JSON; load %s\n",
-                full.entries.size(), ours.size(), load_average().c_str());
+    std::printf("%s: full console: %zu entries in the answer, %zu bytes of JSON; load %s\n",
+                name, full.entries.size(), ours.size(), load_average().c_str());
 
     std::vector<double> launcher, peer, ratios;
     std::size_t bytes = 0;
@@ -163,11 +181,20 @@ int main(int argc, char** argv) {
             },
             bytes));
     }
-    std::printf("game_console on a full console (median of %d rounds): launcher %.2f ms "
+    std::printf("%s: game_console on a full console (median of %d rounds): launcher %.2f ms "
                 "(min %.2f, max %.2f; goal <= 4 ms), nlohmann/json %.2f ms; ratio %.2f "
                 "(median of the rounds' ratios %.2f); the entries' copy alone %.2f ms; load %s\n",
-                rounds, median(launcher), *std::ranges::min_element(launcher),
+                name, rounds, median(launcher), *std::ranges::min_element(launcher),
                 *std::ranges::max_element(launcher), median(peer), median(launcher) / median(peer),
                 median(ratios), median(copies), load_average().c_str());
-    return 0;
+    return true;
+}
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 51;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bool same = run_profile("game output", Profile::game, rounds) &&
+                      run_profile("ANSI colours", Profile::colours, rounds) &&
+                      run_profile("escape-heavy", Profile::escapes, rounds);
+    return same ? 0 : 1;
 }

@@ -119,3 +119,35 @@ describe('modal dialogs', () => {
     await page.context().close();
   });
 });
+
+describe('a game that Java refused to start', () => {
+  it('says Java refused the Java arguments, names the one, and offers Paramètres › Jeu', async () => {
+    const jvm = [
+      "Unrecognized VM option 'OptionInexistante'",
+      'Error: Could not create the Java Virtual Machine.',
+      'Error: A fatal exception has occurred. Program will exit.',
+    ].map((message, i) => ({ id: i + 1, time: null, level: 'info', thread: null, logger: null, message, throwable: null }));
+    const page = await openPage(
+      chromium.browser,
+      app({
+        game_console: { value: { session: 1, running: false, entries: jvm } },
+        system_info: { value: { totalMemoryGb: 16, autoMemoryGb: 6, java: '21.0.5', daredove: '0.3.0', store: false } },
+      }),
+    );
+    await page.locator('.play-button').waitFor();
+    await page.evaluate(() => window.fakeBridge.emit('game-exited', 1));
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('heading', { name: "Java n'a pas démarré le jeu" }).waitFor();
+    assert.equal(
+      await dialog.locator('.dialog-description').textContent(),
+      "Java a refusé les arguments Java de Paramètres › Jeu (« Unrecognized VM option 'OptionInexistante' ») et le jeu s'est fermé aussitôt, avec le code 1. Corrige-les ou vide le champ, puis relance.",
+    );
+    assert.equal(await dialog.getByRole('button', { name: 'Relancer' }).count(), 0);
+    await screenshot(page, 'dialog-jvm-refused');
+    await dialog.getByRole('button', { name: 'Paramètres › Jeu' }).click();
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    await page.locator('.settings-section-title', { hasText: 'Jeu' }).waitFor();
+    await page.getByText('Au lancement du jeu').first().waitFor();
+    await page.context().close();
+  });
+});

@@ -156,6 +156,9 @@ describe('home: news, status and other servers', () => {
     );
     await page.getByRole('status').filter({ hasText: 'Hors ligne' }).waitFor();
     assert.equal(await page.getByTitle('Voter pour Brisel Games').count(), 0);
+    // The feed gave nothing: the news say they are unavailable, the modes' counts unknown.
+    await page.getByText('Actualités indisponibles pour le moment.').waitFor();
+    assert.equal(await page.locator('.mode-state', { hasText: 'Joueurs inconnus' }).count(), 2);
     await page.context().close();
   });
 });

@@ -252,3 +252,141 @@ describe('fonts', () => {
     await page.context().close();
   });
 });
+
+// The dialogs and settings at the smallest and the usual window, at every zoom up to 125 %.
+const FIT_SIZES = [1000, 1100].flatMap((width) =>
+  [1, 1.1, 1.25].map((zoom) => ({ viewport: { width, height: width === 1000 ? 640 : 680 }, zoom })),
+);
+
+/** Whether the element lies whole inside the window and is drawn there, not covered. */
+async function inWindow(page, locator) {
+  return locator.evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    if (box.top < -0.5 || box.left < -0.5 || box.bottom > innerHeight + 0.5 || box.right > innerWidth + 0.5) return false;
+    const [x, y] = [(box.left + box.right) / 2, (box.top + box.bottom) / 2];
+    return element.contains(document.elementFromPoint(x, y));
+  });
+}
+
+describe('dialogs and settings fit the window', () => {
+  const skinPlayer = { uuid: 'uuid-Steve', name: 'Steve', skin: null, capes: [{ id: 'cape-1', name: 'Migrateur', url: null, active: true }] };
+  for (const size of FIT_SIZES) {
+    it(`the skin editor's body scrolls and its footer stays in view at ${named(size)}`, async () => {
+      const page = await openPage(
+        chromium.browser,
+        home({ restore_session: { value: skinPlayer }, list_skins: { value: { library: [], defaults: [] } } }),
+        size,
+      );
+      await page.getByRole('button', { name: 'Skins', exact: true }).click();
+      await page.getByRole('button', { name: 'Modifier le skin' }).click();
+      const editor = page.getByRole('dialog');
+      await editor.getByRole('heading', { name: 'Modifier le skin' }).waitFor();
+      await animationsDone(page);
+      await screenshot(page, `fit-skin-editor-${shotName(size)}`);
+      for (const name of ['Annuler', 'Enregistrer le skin']) {
+        assert.ok(await inWindow(page, editor.getByRole('button', { name })), `"${name}" is outside the window`);
+      }
+      const box = await editor.evaluate((d) => d.getBoundingClientRect().toJSON());
+      assert.ok(box.top >= 0 && box.bottom <= (await page.evaluate(() => innerHeight)) + 0.5, 'the dialog leaves the window');
+      await page.context().close();
+    });
+
+    it(`every settings section fits its width, its rows whole or wrapped, at ${named(size)}`, async () => {
+      const page = await openPage(chromium.browser, home({ system_info: { value: { totalMemoryGb: 16, autoMemoryGb: 6, java: '21.0.5', daredove: '0.3.0', store: false } } }), size);
+      await page.getByRole('button', { name: 'Paramètres' }).first().click();
+      const nav = page.getByRole('navigation', { name: 'Paramètres' });
+      await nav.waitFor();
+      for (const section of await nav.getByRole('button').allTextContents()) {
+        await nav.getByRole('button', { name: section.trim() }).click();
+        await page.locator('.settings-section-title', { hasText: section.trim() }).waitFor();
+        await page.evaluate(() => document.fonts.ready);
+        await screenshot(page, `fit-settings-${section.trim()}-${shotName(size)}`);
+        const faults = await page.locator('.settings-content').evaluate((content) => {
+          const found = [];
+          if (content.scrollWidth > content.clientWidth + 1) found.push(`the section scrolls sideways by ${content.scrollWidth - content.clientWidth} px`);
+          const edge = content.getBoundingClientRect().right - parseFloat(getComputedStyle(content).paddingRight) + 1;
+          for (const control of content.querySelectorAll('button, input, [role="slider"], label, .setting-group-controls > *')) {
+            const box = control.getBoundingClientRect();
+            if (box.width === 0) continue;
+            const name = (control.textContent || control.getAttribute('aria-label') || control.tagName).trim().slice(0, 40);
+            if (box.right > edge) found.push(`"${name}" ends at ${Math.round(box.right)} past ${Math.round(edge)}`);
+            // A text cut by its box (a switch's thumb runs past its track on purpose).
+            const texted = control.textContent.trim() !== '';
+            if (texted && control.scrollWidth > control.clientWidth + 1 && getComputedStyle(control).overflowX !== 'auto') found.push(`"${name}" is cut`);
+          }
+          // A figure or a short choice stays on one line.
+          for (const short of content.querySelectorAll('.memory-amount, .segmented-option')) {
+            const lines = short.getBoundingClientRect().height / parseFloat(getComputedStyle(short).lineHeight || '20');
+            if (short.getClientRects().length > 1 || lines > 1.9) found.push(`"${short.textContent.trim()}" takes two lines`);
+          }
+          return found;
+        });
+        assert.deepEqual(faults, [], `in ${section.trim()}`);
+      }
+      await page.context().close();
+    });
+  }
+});
+
+describe('the play button', () => {
+  for (const size of FIT_SIZES) {
+    it(`shows "Préparation" whole inside the button at ${named(size)}`, async () => {
+      const page = await openPage(chromium.browser, home({ play: { hold: true } }), size);
+      await page.locator('.play-button').click();
+      await page.getByText('Préparation').waitFor();
+      await page.evaluate(() => document.fonts.ready);
+      const [label, button] = await page.locator('.play-button').evaluate((b) => [b.querySelector('.play-label').getBoundingClientRect().toJSON(), b.getBoundingClientRect().toJSON()]);
+      // Inside, with room on each side.
+      assert.ok(label.left >= button.left + 8 && label.right <= button.right - 8, `the label runs ${Math.round(label.left - button.left)} px from the left edge, ${Math.round(button.right - label.right)} px from the right`);
+      await page.context().close();
+    });
+  }
+});
+
+describe('the update toast', () => {
+  const offer = (more = {}) =>
+    home({
+      check_update: { value: { version: '0.4.0' } },
+      install_update: { error: 'Réseau : connexion refusée par updates.brisel.example' },
+      game_console: { value: { session: 1, running: false, entries: Array.from({ length: 80 }, (_, i) => ({ id: i + 1, time: null, level: 'info', thread: null, logger: null, message: `Ligne ${i + 1}`, throwable: null })) } },
+      ...more,
+    });
+  const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+  for (const size of [FIT_SIZES[2], FIT_SIZES[3]]) {
+    it(`covers neither the console's last line nor a control, and "Plus tard" puts it aside, at ${named(size)}`, async () => {
+      const page = await openPage(chromium.browser, offer(), size);
+      const toast = page.locator('.update-toast');
+      await toast.getByRole('button', { name: 'Installer et redémarrer' }).click();
+      await toast.getByText('connexion refusée').waitFor();
+      await page.getByRole('button', { name: 'Console', exact: true }).click();
+      await page.getByText('Ligne 80', { exact: true }).waitFor();
+      await page.waitForFunction(() => {
+        const el = document.querySelector('[role="log"]');
+        return el.scrollHeight - el.scrollTop - el.clientHeight < 24;
+      });
+      const box = await toast.evaluate((t) => t.getBoundingClientRect().toJSON());
+      const last = await page.getByText('Ligne 80', { exact: true }).evaluate((l) => l.getBoundingClientRect().toJSON());
+      assert.ok(!overlaps(box, last), 'the toast covers the last line');
+      await screenshot(page, `toast-console-${shotName(size)}`);
+      for (const tab of ['Accueil', 'Mods', 'Console']) {
+        await page.getByRole('button', { name: tab, exact: true }).click();
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        const covered = await page.evaluate((toastBox) => {
+          const hit = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+          // Only what shows: a control scrolled out of the tab is not covered.
+          const shown = document.querySelector('main').getBoundingClientRect();
+          return [...document.querySelectorAll('main button, main input, main [role="switch"], main a')]
+            .filter((c) => hit(c.getBoundingClientRect(), shown) && hit(c.getBoundingClientRect(), toastBox))
+            .map((c) => c.textContent.trim() || c.getAttribute('aria-label'));
+        }, box);
+        assert.deepEqual(covered, [], `on ${tab}`);
+      }
+      await toast.getByRole('button', { name: 'Plus tard' }).click();
+      await toast.waitFor({ state: 'detached' });
+      // The room is given back at the next frame, once the stack's size has been seen.
+      await page.waitForFunction(() => getComputedStyle(document.querySelector('.tab-content')).marginBottom === '0px');
+      await page.context().close();
+    });
+  }
+});

@@ -134,7 +134,10 @@ describe('mods screen', () => {
     assert.equal(await distant.isDisabled(), true);
     assert.equal(await distant.getAttribute('aria-checked'), 'false');
     const card = page.locator('.mod-card', { has: distant });
-    assert.equal(await card.evaluate((c) => getComputedStyle(c).opacity), '0.55');
+    // Dimmed: its switch and icon faded, its texts in the muted colour at full opacity (their contrast kept).
+    assert.equal(await distant.evaluate((c) => getComputedStyle(c).opacity), '0.55');
+    assert.equal(await card.locator('.mod-card-texts').evaluate((t) => getComputedStyle(t).opacity), '1');
+    assert.equal(await card.getByText('Distant Horizons').evaluate((t) => getComputedStyle(t).color), 'rgb(152, 146, 133)');
     assert.equal(await card.getByText('Pas encore disponible pour Minecraft 1.21.4.').count(), 1);
     assert.equal(await card.locator('.mod-version').count(), 0);
     assert.equal(await page.getByRole('switch', { name: 'Sodium' }).getAttribute('aria-checked'), 'true');

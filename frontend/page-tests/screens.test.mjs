@@ -70,8 +70,8 @@ describe('home', () => {
     }
     await screenshot(page, 'screen-home-installing');
     assert.equal(await play.isDisabled(), true);
-    assert.equal(await page.getByRole('button', { name: 'Jouer à Skyblock' }).isDisabled(), true);
-    assert.equal(await page.getByRole('button', { name: 'Jouer à Lobby' }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: /^Skyblock.*, jouer$/ }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: /^Lobby.*, jouer$/ }).isDisabled(), true);
     await page.getByRole('group', { name: 'Survie' }).waitFor();
     assert.deepEqual(page.errors, []);
     await page.context().close();
@@ -103,7 +103,7 @@ describe('home', () => {
 
   it('a start that fails shows its text under the button', async () => {
     const page = await openPage(chromium.browser, app({ play: { values: [] , error: 'Aucun compte connecté.' } }));
-    await page.getByRole('button', { name: 'Jouer à Skyblock' }).click();
+    await page.getByRole('button', { name: /^Skyblock.*, jouer$/ }).click();
     await page.getByText('Aucun compte connecté.').waitFor();
     assert.deepEqual(await calls(page, 'play'), [{ mode: 'skyblock', server: null }]);
     await page.context().close();
@@ -146,18 +146,21 @@ describe('after an install', () => {
   }
 });
 
+/** The back end's console: every entry above `after`; the test adds lines as the game would. */
+const serveConsole = (page, lines) =>
+  page.evaluate((held) => {
+    window.consoleLines = held;
+    window.fakeBridge.answer('game_console', ({ after }) => ({
+      session: 1,
+      running: true,
+      entries: window.consoleLines.filter((entry) => entry.id > after),
+    }));
+  }, lines);
+
 describe('console', () => {
   it('follows the newest lines until scrolled up, then offers "Dernières lignes"; copy puts the lines shown', async () => {
     const page = await openPage(chromium.browser, app());
-    // The back end's console: every entry above `after`; the test adds lines as the game would.
-    await page.evaluate((lines) => {
-      window.consoleLines = lines;
-      window.fakeBridge.answer('game_console', ({ after }) => ({
-        session: 1,
-        running: true,
-        entries: window.consoleLines.filter((entry) => entry.id > after),
-      }));
-    }, entries(200));
+    await serveConsole(page, entries(200));
     // The test origin is not a secure one, so it has no clipboard: stand in for the system's.
     await page.evaluate(() => {
       Object.defineProperty(navigator, 'clipboard', {
@@ -192,6 +195,90 @@ describe('console', () => {
     await page.getByRole('button', { name: 'Copié' }).waitFor();
     const expected = entries(201).filter((e) => e.level === 'warn').map((e) => e.message).join('\n');
     assert.equal(await page.evaluate(() => window.clipboardText), expected);
+    await page.context().close();
+  });
+
+  it('a full console keeps few lines in the document, its last one in view; search, selection and copy reach every entry', async () => {
+    const page = await openPage(chromium.browser, app());
+    // 10,000 entries, then 100 more at each poll, as a running game gives them.
+    const lines = entries(10_000);
+    lines[600].message = 'Mod introuvable : sodium';
+    await serveConsole(page, lines);
+    await page.getByRole('button', { name: 'Console' }).click();
+    const log = page.getByRole('log', { name: 'Sortie du jeu' });
+    const inView = (text) =>
+      log.evaluate((el, t) => {
+        const line = [...el.querySelectorAll('.console-line')].find((l) => l.textContent === t);
+        if (!line) return false;
+        const [outer, inner] = [el.getBoundingClientRect(), line.getBoundingClientRect()];
+        return inner.top >= outer.top && inner.bottom <= outer.bottom + 1;
+      }, text);
+    const drawnLines = () => log.locator('.console-line').count();
+    await page.waitForFunction(() => document.querySelector('[role="log"]')?.textContent.includes('Ligne 10000'));
+    await page.waitForFunction(() => {
+      const el = document.querySelector('[role="log"]');
+      return el.scrollHeight - el.scrollTop - el.clientHeight < 24;
+    });
+    assert.ok(await inView('Ligne 10000'));
+    assert.ok((await drawnLines()) <= 200, `${await drawnLines()} lines in the document`);
+    for (let poll = 0; poll < 3; poll++) {
+      const from = 10_001 + 100 * poll;
+      await page.evaluate((more) => window.consoleLines.push(...more), entries(100, from));
+      await page.waitForFunction((t) => document.querySelector('[role="log"]').textContent.includes(t), `Ligne ${from + 99}`);
+      await page.waitForFunction((t) => {
+        const el = document.querySelector('[role="log"]');
+        return el.scrollHeight - el.scrollTop - el.clientHeight < 24;
+      });
+      assert.ok(await inView(`Ligne ${from + 99}`));
+      assert.ok((await drawnLines()) <= 200, `${await drawnLines()} lines in the document`);
+    }
+    // The console keeps 10,000: the first 300 have left. The oldest still held is drawn at the top.
+    await log.evaluate((el) => {
+      el.scrollTop = 0;
+      el.dispatchEvent(new Event('scroll'));
+    });
+    await log.getByText('Ligne 301', { exact: true }).waitFor();
+    assert.ok(await inView('Ligne 301'));
+    assert.ok((await drawnLines()) <= 200);
+
+    // Ctrl+A in the log and a copy: every entry shown, not only those drawn.
+    await log.focus();
+    await page.keyboard.press('Control+a');
+    const copied = () =>
+      log.evaluate((el) => {
+        const data = new DataTransfer();
+        el.dispatchEvent(new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true }));
+        return data.getData('text/plain');
+      });
+    const all = (await copied()).split('\n');
+    assert.equal(all.length, 10_000);
+    assert.deepEqual([all[0], all.at(-1)], ['Ligne 301', 'Ligne 10300']);
+    // A selection from a drawn line to one far below, drawn once scrolled to: every entry between.
+    await log.evaluate((el) => {
+      const first = [...el.querySelectorAll('.console-line')].find((l) => l.textContent === 'Ligne 302');
+      window.getSelection().collapse(first.firstChild, 2);
+    });
+    // As a drag does: the selection starts, then the view scrolls.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await log.evaluate((el) => {
+      el.scrollTop = el.scrollHeight;
+      el.dispatchEvent(new Event('scroll'));
+    });
+    await log.getByText('Ligne 10300', { exact: true }).waitFor();
+    await log.getByText('Ligne 302', { exact: true }).waitFor();
+    await log.evaluate((el) => {
+      const last = [...el.querySelectorAll('.console-line')].find((l) => l.textContent === 'Ligne 10299');
+      window.getSelection().extend(last.firstChild, 5);
+    });
+    const part = (await copied()).split('\n');
+    assert.equal(part.length, 10_299 - 302 + 1);
+    assert.deepEqual([part[0], part[1], part.at(-2), part.at(-1)], ['gne 302', 'Ligne 303', 'Ligne 10298', 'Ligne']);
+
+    // The search finds an entry far out of view, at once.
+    await page.getByRole('searchbox').fill('sodium');
+    await log.getByText('Mod introuvable : sodium', { exact: true }).waitFor();
+    assert.equal(await drawnLines(), 1);
+    assert.deepEqual(page.errors, []);
     await page.context().close();
   });
 

@@ -1,7 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { systemClock } from '../src/logic/clock';
-import { copyText, copyTextOf, filterEntries, isNearBottom, levelCounts } from '../src/screens/console/consoleMirror';
+import { copyText, copyTextOf, filterEntries, isNearBottom, levelCounts, linePrefix } from '../src/screens/console/consoleMirror';
 import { createPage, type Page } from '../src/app/page';
+import {
+  drawnRange,
+  estimatedHeight,
+  indexOfId,
+  lineAt,
+  LineLayout,
+  MAX_DRAWN_LINES,
+  WINDOW_MARGIN_PX,
+} from '../src/screens/console/consoleWindow';
 import { FakeBridge } from '../test-support/fakeBridge';
 import { consoleEntries, consoleEntry } from '../test-support/fixtures';
 
@@ -139,5 +148,79 @@ describe('line format and filter', () => {
   it('follows while less than 24 px from the bottom', () => {
     expect(isNearBottom({ scrollHeight: 1000, scrollTop: 577, clientHeight: 400 })).toBe(true);
     expect(isNearBottom({ scrollHeight: 1000, scrollTop: 576, clientHeight: 400 })).toBe(false);
+  });
+});
+
+describe('console window', () => {
+  const full = consoleEntries(1, 10_000);
+  const layout = new LineLayout();
+  layout.update(full);
+  const { offsets } = layout;
+
+  it('draws the view and its margins, never more than its bound, at the end while following', () => {
+    const cases = [
+      { top: 0, viewPx: 500, following: false, first: 0 },
+      { top: 50_000, viewPx: 500, following: false, first: lineAt(offsets, 50_000 - WINDOW_MARGIN_PX) },
+      { top: 0, viewPx: 500, following: true, last: 10_000 },
+      { top: 0, viewPx: 20_000, following: true, last: 10_000 },
+      { top: 0, viewPx: 0, following: false, first: 0 },
+    ];
+    for (const { top, viewPx, following, ...expected } of cases) {
+      const range = drawnRange(offsets, top, viewPx, following);
+      expect(range.last - range.first).toBeLessThanOrEqual(MAX_DRAWN_LINES);
+      expect(range.last).toBeGreaterThan(range.first);
+      if ('first' in expected) expect(range.first).toBe(expected.first);
+      if ('last' in expected) expect(range.last).toBe(expected.last);
+    }
+  });
+
+  it('guesses a height from the text lines, keeps what was measured across polls and filters; finds ids and places', () => {
+    const lines = new LineLayout();
+    const tall = consoleEntry(5, { message: 'a\nb', throwable: 'x\n\tat y\n\tat z' });
+    expect(estimatedHeight(tall, 10)).toBe(50);
+    // At a known width the texts wrap: the prefix shares the first line, a tab takes 8 columns.
+    const timed = consoleEntry(6, { time: 0, thread: 'Render thread', message: 'x'.repeat(60), throwable: 'E: y\n\tat ' + 'z'.repeat(30) });
+    const prefixed = linePrefix(timed).length + 1 + 60;
+    const traced = 8 + 'at '.length + 30;
+    expect(estimatedHeight(timed, 10, { message: prefixed, throwable: traced })).toBe(30);
+    expect(estimatedHeight(timed, 10, { message: prefixed - 1, throwable: traced })).toBe(40);
+    expect(estimatedHeight(timed, 10, { message: prefixed, throwable: traced - 1 })).toBe(40);
+    const some = [consoleEntry(1), consoleEntry(3), tall, consoleEntry(9)];
+    lines.update(some);
+    expect(lines.take([{ index: 0, px: 20 }, { index: 2, px: 100 }])).toBe(true);
+    expect(lines.linePx).toBe(20);
+    expect(lines.take([{ index: 0, px: 20.2 }])).toBe(false);
+    // Entry 3 is still a guess at the old line height; entry 9 too.
+    const guess = estimatedHeight(some[1], 17.825);
+    const near = (expected: number[]) => {
+      expect(lines.offsets).toHaveLength(expected.length);
+      expected.forEach((top, i) => expect(lines.offsets[i]).toBeCloseTo(top, 6));
+    };
+    near([0, 20, 20 + guess, 120 + guess, 120 + 2 * guess]);
+    // A poll drops entry 1 and adds entry 12: what was measured stays, the new one is guessed.
+    const polled = [...some.slice(1), consoleEntry(12)];
+    lines.update(polled);
+    near([0, guess, 100 + guess, 100 + 2 * guess, 100 + 2 * guess + 20]);
+    // Another filter, the same first entry but others after it: the heights are looked up again,
+    // the guesses at the measured line height.
+    lines.update([some[1], consoleEntry(4), tall]);
+    near([0, 20, 40, 140]);
+    expect([0, 19.9, 20, 139, 1000].map((y) => lineAt(lines.offsets, y))).toEqual([0, 0, 1, 2, 2]);
+    expect([1, 2, 3, 9, 10].map((id) => indexOfId(some, id))).toEqual([0, 1, 1, 3, 4]);
+  });
+});
+
+describe('a folder the desktop does not open', () => {
+  it.each([
+    ['open_logs_dir', (page: Page) => page.console.openLogs(), 'le dossier des journaux'],
+    ['open_game_dir', (page: Page) => page.settings.openGameDir(), 'le dossier du jeu'],
+  ] as const)('%s: the refusal is said in French in the error alert', async (command, open, folder) => {
+    const refusal = 'No application is registered as handling this file';
+    const page = pageOver(new FakeBridge({ [command]: () => { throw refusal; } }));
+    open(page);
+    await vi.runAllTimersAsync();
+    expect(page.shell.state.error).toBe(
+      `Ton bureau n'a pas ouvert ${folder} : aucune application ne s'en est chargée. Tu peux l'ouvrir toi-même depuis ton gestionnaire de fichiers.`,
+    );
   });
 });

@@ -7,7 +7,8 @@ import { initialState, type ShellState } from '../src/logic/state';
 import { playerHeadUrl } from '../src/logic/webAddresses';
 import { newsDate } from '../src/screens/home/homeModel';
 import { OnlineController } from '../src/screens/online/OnlineController';
-import { isNetworkAddress, mergeFeed, modeLiveState, pickOtherServers } from '../src/screens/shared/feedModel';
+import { isNetworkAddress, failedFeed,
+  mergeFeed, modeLiveState, pickOtherServers } from '../src/screens/shared/feedModel';
 import { VoteRotation } from '../src/screens/online/voteRotation';
 import { stored } from '../test-support/fixtures';
 
@@ -96,7 +97,8 @@ describe('site feed polling', () => {
     feed.start();
     await flush();
     expect(script.feedCalls).toBe(1);
-    expect(feed.state.feed).toEqual({ news, modes: null, votes: [] });
+    // The modes' counts did not come: they are unavailable, the news are there.
+    expect(feed.state.feed).toEqual({ news, modes: null, votes: [], unavailable: { news: false, modes: true } });
 
     await vi.advanceTimersByTimeAsync(59_999);
     expect(script.feedCalls).toBe(1);
@@ -104,10 +106,16 @@ describe('site feed polling', () => {
     expect(script.feedCalls).toBe(2);  // pending for ever
     await vi.advanceTimersByTimeAsync(60_000);
     expect(script.feedCalls).toBe(3);
-    expect(feed.state.feed).toEqual({ news, modes: [{ id: 'm', online: true, players: 3 }], votes: [] });
-    await vi.advanceTimersByTimeAsync(60_000);  // rejected: nothing changes
+    expect(feed.state.feed).toEqual({
+      news,
+      modes: [{ id: 'm', online: true, players: 3 }],
+      votes: [],
+      unavailable: { news: false, modes: false },
+    });
+    await vi.advanceTimersByTimeAsync(60_000);  // rejected: what the page had stays
     expect(script.feedCalls).toBe(4);
     expect(feed.state.feed.news).toBe(news);
+    expect(feed.state.feed.unavailable).toEqual({ news: false, modes: false });
     feed.stop();
     await vi.advanceTimersByTimeAsync(120_000);
     expect(script.feedCalls).toBe(4);
@@ -115,7 +123,13 @@ describe('site feed polling', () => {
 
   it('merges part by part', () => {
     const before = { news: [], modes: null, votes: [{ player: 'x', votedAt: '' }] };
-    expect(mergeFeed(before, { news: null, modes: null, votes: [] })).toEqual({ news: [], modes: null, votes: [] });
+    expect(mergeFeed(before, { news: null, modes: null, votes: [] })).toEqual({
+      news: [],
+      modes: null,
+      votes: [],
+      unavailable: { news: false, modes: true },
+    });
+    expect(failedFeed({ news: null, modes: [], votes: null })).toEqual({ news: null, modes: [], votes: null, unavailable: { news: true, modes: false } });
   });
 });
 
@@ -241,11 +255,14 @@ describe('mode live state', () => {
     ['a', 4],
     ['b', null],
     ['c', undefined],
-    ['d', null],
+    ['d', 'unknown'],
     ['zz', undefined],
   ])('%s → %s', (id, expected) => {
-    expect(modeLiveState(modes, id)).toBe(expected);
-    expect(modeLiveState(null, id)).toBeUndefined();
+    const feed = { news: null, votes: null };
+    expect(modeLiveState({ ...feed, modes }, id)).toBe(expected);
+    // No feed yet: nothing to say; a feed that failed: the count is unknown.
+    expect(modeLiveState({ ...feed, modes: null }, id)).toBeUndefined();
+    expect(modeLiveState({ ...feed, modes: null, unavailable: { news: true, modes: true } }, id)).toBe('unknown');
   });
 });
 

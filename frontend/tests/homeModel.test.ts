@@ -88,13 +88,13 @@ describe('mode tiles and the hint', () => {
       label: tileLabel(tile),
     }));
     expect(table).toEqual([
-      { id: 'lobby', clickable: true, idle: false, busy: true, label: 'Jouer à Hub' },
-      { id: 'skyblock', clickable: true, idle: true, busy: true, label: 'Jouer à Skyblock, hors ligne' },
-      { id: 'survie', clickable: false, idle: false, busy: true, label: 'Survie, 12 joueurs' },
+      { id: 'lobby', clickable: true, idle: false, busy: true, label: 'Hub, jouer' },
+      { id: 'skyblock', clickable: true, idle: true, busy: true, label: 'Skyblock hors ligne, jouer' },
+      { id: 'survie', clickable: false, idle: false, busy: true, label: 'Survie 12 en jeu' },
     ]);
     expect('players' in tiles[0]).toBe(false);
     const one = modeTiles(catalogue({ modes: [modes[2]] }), () => 1)[0];
-    expect(tileLabel(one)).toBe('Survie, 1 joueur');
+    expect(tileLabel(one)).toBe('Survie 1 en jeu');
   });
 
   it('names the destination, or the Lobby without one, and offers quick play when a mode has a host', () => {

@@ -10,6 +10,7 @@ import {
 import { createPage, startPage } from '../src/app/page';
 import { FakeBridge } from '../test-support/fakeBridge';
 import { stored } from '../test-support/fixtures';
+import { jvmRefusal } from '../src/screens/shared/crash';
 
 describe('notifications', () => {
   const now = Date.parse('2026-03-10T12:00:00Z');
@@ -102,5 +103,18 @@ describe('update flow', () => {
     page.update.dismiss();
     bridge.emit('update-progress', { done: 1, total: 2 });
     expect(page.update.state.offer).toBeNull();
+  });
+});
+
+describe('Java refusing the Java arguments', () => {
+  it.each([
+    ["Unrecognized VM option 'OptionInexistante'\nError: Could not create the Java Virtual Machine.", "Unrecognized VM option 'OptionInexistante'"],
+    ['Unrecognized option: --bidule\nError: Could not create the Java Virtual Machine.', 'Unrecognized option: --bidule'],
+    ['Invalid maximum heap size: -Xmx99T\nError: Could not create the Java Virtual Machine.', 'Invalid maximum heap size: -Xmx99T'],
+    ['Error: Could not create the Java Virtual Machine.\nError: A fatal exception has occurred.', 'Error: Could not create the Java Virtual Machine.'],
+    ["[Render thread/INFO]: Unrecognized VM option in a mod's text", null],
+    ['java.lang.IllegalStateException: le monde est corrompu', null],
+  ])('%j → %j', (log, refusal) => {
+    expect(jvmRefusal(log)).toBe(refusal);
   });
 });

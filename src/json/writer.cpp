@@ -1,10 +1,10 @@
 #include "json/writer.hpp"
 
-#include <fmt/format.h>
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,7 +18,7 @@ namespace daredove::json {
 namespace {
 
 // The short escape of a character, or nullptr when it has none in this form.
-const char* short_escape(unsigned char c, Quoting quoting) {
+constexpr const char* short_escape(unsigned char c, Quoting quoting) {
     switch (c) {
         case '"':
             return "\\\"";
@@ -94,16 +94,76 @@ std::size_t next_escaped(std::string_view text, std::size_t at, bool json, bool 
     return size;
 }
 
-void append_escape(std::string& out, unsigned char c, Quoting quoting) {
-    static constexpr char hex[] = "0123456789abcdef";
-    if (const char* escape = short_escape(c, quoting)) {
-        out += escape;
-    } else if (quoting == Quoting::Json) {
-        const char code[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-        out.append(code, sizeof code);
-    } else {
-        out += fmt::format("\\u{{{:x}}}", c);
+// How a byte is written inside a string: as it is (length 0) or as its escape, at most 6 bytes.
+struct Escape {
+    char text[7];
+    unsigned char length;
+};
+using EscapeTable = std::array<Escape, 256>;
+
+constexpr EscapeTable escape_table(Quoting quoting) {
+    constexpr char hex[] = "0123456789abcdef";
+    const unsigned char wanted = quoting == Quoting::Json ? escaped_in_json : escaped_in_message;
+    EscapeTable table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto c = static_cast<unsigned char>(byte);
+        Escape& escape = table[c];
+        if (!(byte_kinds[c] & wanted)) continue;
+        if (const char* text = short_escape(c, quoting)) {
+            escape = {{text[0], text[1]}, 2};
+        } else if (quoting == Quoting::Json) {
+            escape = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]}, 6};
+        } else if (c >> 4) {
+            // The message form: \u{1b}, the code's digits without leading zeros.
+            escape = {{'\\', 'u', '{', hex[c >> 4], hex[c & 0xF], '}'}, 6};
+        } else {
+            escape = {{'\\', 'u', '{', hex[c & 0xF], '}'}, 5};
+        }
     }
+    return table;
+}
+
+constexpr EscapeTable json_escapes = escape_table(Quoting::Json);
+constexpr EscapeTable message_escapes = escape_table(Quoting::Message);
+
+// Escapes a stretch where bytes that need an escape lie close together (colour codes, text made
+// of control bytes), byte by byte through the table, straight into `out` a few hundred bytes at
+// a time, until 8 plain bytes in a row (where the scan 16 bytes at a time pays again), the end,
+// or, with `stop_above_ascii`, a byte above ASCII. Answers where it stopped.
+std::size_t escape_dense(std::string& out, std::string_view value, std::size_t at, const EscapeTable& table,
+                         bool stop_above_ascii) {
+    constexpr std::size_t piece = 256;
+    bool back_to_scan = false;
+    while (at < value.size() && !back_to_scan) {
+        const std::size_t end = std::min(value.size(), at + piece);
+        const std::size_t from = out.size();
+        out.resize_and_overwrite(from + sizeof(Escape) * (end - at), [&](char* text, std::size_t) {
+            char* to = text + from;
+            std::size_t plain_run = 0;
+            for (; at < end; ++at) {
+                const auto c = static_cast<unsigned char>(value[at]);
+                if (stop_above_ascii && c > 0x7f) {
+                    back_to_scan = true;
+                    break;
+                }
+                const Escape& escape = table[c];
+                if (escape.length == 0) {
+                    *to++ = static_cast<char>(c);
+                    if (++plain_run == 8) {
+                        ++at;
+                        back_to_scan = true;
+                        break;
+                    }
+                    continue;
+                }
+                std::memcpy(to, escape.text, 6);
+                to += escape.length;
+                plain_run = 0;
+            }
+            return static_cast<std::size_t>(to - text);
+        });
+    }
+    return at;
 }
 
 template <class Integer>
@@ -140,8 +200,7 @@ void append_quoted(std::string& out, std::string_view value, Quoting quoting) {
             }
             continue;
         }
-        append_escape(out, c, quoting);
-        at = stop + 1;
+        at = escape_dense(out, value, stop, json ? json_escapes : message_escapes, check_utf8);
     }
     out.push_back('"');
 }

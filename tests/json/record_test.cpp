@@ -533,6 +533,28 @@ TEST(JsonRecord, EscapesAreFoundAtEveryPlaceOfALongText) {
     EXPECT_EQ(json::quoted_text(wide), "\"" + wide + "\"");
 }
 
+// Bytes to escape close together are written byte by byte: long stretches of them, the plain
+// runs between of every length around the point where the search goes back to 16 bytes at a
+// time, and a text above ASCII after them, come out as each byte's own escape would.
+TEST(JsonRecord, DenseEscapesAreWrittenAsEachByteAlone) {
+    const auto one_by_one = [](const std::string& text, bool json) {
+        std::string out = "\"";
+        for (char c : text) {
+            const std::string single = json ? json::write_compact(std::string(1, c)) : json::quoted_text(std::string(1, c));
+            out += single.substr(1, single.size() - 2);
+        }
+        return out;
+    };
+    const std::string wide = "Équipe ☃ fin";
+    for (std::size_t run = 0; run <= 20; ++run) {
+        std::string dense;
+        for (int n = 0; n < 120; ++n) dense += std::string("\x1b\x01\"\\\t").substr(n % 5, 1) + std::string(run, 'a' + n % 26);
+        const std::string text = dense + wide;
+        EXPECT_EQ(json::write_compact(text), one_by_one(dense, true) + wide + "\"") << "plain runs of " << run;
+        EXPECT_EQ(json::quoted_text(text), one_by_one(dense, false) + wide + "\"") << "plain runs of " << run;
+    }
+}
+
 TEST(JsonRecord, FloatTextIsTheShortestThatReadsBack) {
     const std::pair<double, const char*> cases[] = {
         {8.0, "8.0"},

@@ -1,3 +1,4 @@
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import type { Stored } from '../bridge/records';
 import { accountViews, headTexture } from '../logic/derive';
 import type { ShellState } from '../logic/state';
@@ -43,7 +44,12 @@ export function AppStage({ page, state, stored, windowActions }: AppStageProps) 
         onOpenLogs={() => page.console.openLogs()}
         onRelaunch={() => page.home.relaunch()}
         onClose={() => page.home.closeCrash()}
-        returnFocus={() => document.querySelector<HTMLElement>('.play-button')}
+        onOpenGameSettings={() => {
+          page.home.closeCrash();
+          page.shell.setTab('settings');
+          page.shell.setSettingsSection('game');
+        }}
+        returnFocus={playArea}
       />
       <CornerStack page={page} state={state} />
     </div>
@@ -82,8 +88,10 @@ function AppTitleBar({ page, state, stored, windowActions }: AppStageProps) {
 function CornerStack({ page, state }: { page: Page; state: ShellState }) {
   const { shell } = page;
   const { offer } = useHeld(page.update);
+  const stack = useRef<HTMLDivElement>(null);
+  useReservedBelow(stack);
   return (
-    <div class="corner-stack">
+    <div class="corner-stack" ref={stack}>
       {offer && (
         <UpdateToast offer={offer} onInstall={() => void page.update.install()} onDismiss={() => page.update.dismiss()} />
       )}
@@ -96,4 +104,31 @@ function CornerStack({ page, state }: { page: Page; state: ShellState }) {
       )}
     </div>
   );
+}
+
+/**
+ * Keeps the tab's content above the corner's toasts: their height (and the gap under them) is
+ * left free at the bottom of the tab, so that no toast covers the console's last lines or a
+ * control; the stage's `--corner-reserve`.
+ */
+function useReservedBelow(stack: { current: HTMLDivElement | null }) {
+  useLayoutEffect(() => {
+    const element = stack.current;
+    const stage = element?.parentElement;
+    if (!element || !stage || typeof ResizeObserver === 'undefined') return;
+    const take = () => {
+      const height = element.getBoundingClientRect().height;
+      stage.style.setProperty('--corner-reserve', height > 0 ? `${Math.ceil(height) + 24}px` : '0px');
+    };
+    const observer = new ResizeObserver(take);
+    observer.observe(element);
+    take();
+    return () => observer.disconnect();
+  }, []);
+}
+
+/** The play button, or while it waits (a game being prepared) the play block around it. */
+function playArea(): HTMLElement | null {
+  const button = document.querySelector<HTMLButtonElement>('.play-button');
+  return button && !button.disabled ? button : document.querySelector<HTMLElement>('.play-block');
 }

@@ -72,6 +72,17 @@ export function Popover(props: PopoverProps) {
     };
   }, [open, shown]);
 
+  // Closing gives the focus back to the trigger when it was in the panel (or nowhere), as a
+  // dialog does.
+  useEffect(() => {
+    if (!open) return;
+    return () => {
+      const active = document.activeElement;
+      if (active !== null && active !== document.body && !panel.current?.contains(active)) return;
+      root.current?.querySelector<HTMLElement>('[data-slot="popover-trigger"]')?.focus();
+    };
+  }, [open]);
+
   return (
     <div class="popover-root" data-slot="popover" ref={root}>
       {props.trigger({

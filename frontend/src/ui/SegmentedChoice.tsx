@@ -1,3 +1,5 @@
+import { arrowsChoose, tabStop } from './rovingFocus';
+
 interface SegmentedChoiceProps<T extends string | number> {
   label: string;
   value: T;
@@ -7,14 +9,16 @@ interface SegmentedChoiceProps<T extends string | number> {
 
 /** A radio group drawn as a row of buttons; a value that is no option leaves none marked. */
 export function SegmentedChoice<T extends string | number>({ label, value, options, onChange }: SegmentedChoiceProps<T>) {
+  const noneChosen = !options.some((option) => option.value === value);
   return (
-    <div role="radiogroup" aria-label={label} class="segmented">
-      {options.map((option) => (
+    <div role="radiogroup" aria-label={label} class="segmented" onKeyDown={arrowsChoose('radio')}>
+      {options.map((option, index) => (
         <button
           key={String(option.value)}
           type="button"
           role="radio"
           aria-checked={option.value === value}
+          tabIndex={tabStop(option.value === value, index, noneChosen)}
           class="segmented-option"
           onClick={() => onChange(option.value)}
         >

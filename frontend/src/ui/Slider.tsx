@@ -10,12 +10,14 @@ interface SliderProps {
   value?: number[];
   disabled?: boolean;
   label: string;
+  /** What a screen reader says of a value, with its unit ("22 Go"); the number alone without it. */
+  valueText?(value: number): string;
   /** Called at every change, continuously while a thumb is dragged. */
   onChange?(value: number[]): void;
 }
 
 /** A horizontal slider with one thumb per value, driven by pointer and keyboard. */
-export function Slider({ min = 0, max = 100, step = 1, value, disabled, label, onChange }: SliderProps) {
+export function Slider({ min = 0, max = 100, step = 1, value, disabled, label, valueText, onChange }: SliderProps) {
   const values = value ?? [min, max];
   const track = useRef<HTMLSpanElement>(null);
   const span = max - min || 1;
@@ -79,6 +81,7 @@ export function Slider({ min = 0, max = 100, step = 1, value, disabled, label, o
           aria-valuemin={min}
           aria-valuemax={max}
           aria-valuenow={v}
+          aria-valuetext={valueText?.(v)}
           aria-orientation="horizontal"
           aria-disabled={disabled}
           style={{ left: `${percent(v)}%` }}

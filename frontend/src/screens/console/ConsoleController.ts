@@ -1,5 +1,6 @@
 import { StateHolder } from '../../logic/holder';
 import type { ScreenContext, ScreenLifetime } from '../shared/context';
+import { folderRefusal } from '../shared/folderRefusal';
 import { copyTextOf, CRASH_LOG_ENTRIES, initialConsole, mergeConsole, type ConsoleState } from './consoleMirror';
 
 /**
@@ -85,7 +86,9 @@ export class ConsoleController extends StateHolder<ConsoleState> implements Scre
   }
 
   openLogs(): void {
-    this.context.deps.api.openLogsDir().catch(() => {});
+    this.context.deps.api
+      .openLogsDir()
+      .catch(() => this.context.shell.showError(folderRefusal('le dossier des journaux')));
   }
 
   stop(): void {

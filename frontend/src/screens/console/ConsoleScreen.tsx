@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useMemo, useState } from 'preact/hooks';
 import { useHeld } from '../../ui/useHeld';
 import { useShown } from '../shared/useShown';
 import { ConsoleHeader } from './ConsoleHeader';
@@ -19,7 +19,9 @@ export function ConsoleScreen({ page }: { page: { console: ConsoleController } }
   const deferredSearch = useDeferred(search);
   const [following, setFollowing] = useState(true);
 
-  const shown = filterEntries(entries, levels, deferredSearch);
+  // A poll redraws the screen: the filter and the counts run again only when what they read changed.
+  const shown = useMemo(() => filterEntries(entries, levels, deferredSearch), [entries, levels, deferredSearch]);
+  const counts = useMemo(() => levelCounts(entries), [entries]);
 
   const toggle = (level: Level) => {
     const next = new Set(levels);
@@ -41,7 +43,7 @@ export function ConsoleScreen({ page }: { page: { console: ConsoleController } }
         search={search}
         onSearch={setSearch}
         levels={levels}
-        counts={levelCounts(entries)}
+        counts={counts}
         onToggle={toggle}
       />
       <ConsoleLog shown={shown} empty={entries.length === 0} following={following} onFollowing={setFollowing} />

@@ -47,18 +47,20 @@ function newestKept(entries: ConsoleEntry[]): ConsoleEntry[] {
 
 const LEVEL_TAGS: Record<ConsoleEntry['level'], string> = { info: 'INFO', warn: 'WARN', error: 'ERROR' };
 
-const timeFormat = new Intl.DateTimeFormat('fr-FR', {
-  hour: '2-digit',
-  minute: '2-digit',
-  second: '2-digit',
-});
+const twoDigits = (n: number) => (n < 10 ? `0${n}` : String(n));
+
+/** The local time as French clocks show it, "14:03:07": a poll draws dozens of lines, and Intl's formatter is slow. */
+function clockTime(time: number): string {
+  const date = new Date(time);
+  return `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}:${twoDigits(date.getSeconds())}`;
+}
 
 export function linePrefix(entry: ConsoleEntry): string {
   if (entry.time === null) return '';
   const tag = LEVEL_TAGS[entry.level] ?? String(entry.level).toUpperCase();
   const thread = entry.thread !== null ? `${entry.thread}/${tag}` : tag;
   const logger = entry.logger !== null ? ` (${entry.logger})` : '';
-  return `[${timeFormat.format(new Date(entry.time))}] [${thread}]${logger}`;
+  return `[${clockTime(entry.time)}] [${thread}]${logger}`;
 }
 
 export function copyText(entry: ConsoleEntry): string {
@@ -82,6 +84,8 @@ export const LEVELS: { level: Level; label: string }[] = [
 /** The entries of the levels shown whose message, logger, thread or throwable hold the search. */
 export function filterEntries(entries: ConsoleEntry[], levels: ReadonlySet<Level>, search: string): ConsoleEntry[] {
   const needle = search.trim().toLowerCase();
+  // Nothing filtered out: the list itself, which the log view lays out from what it knew of it.
+  if (needle === '' && LEVELS.every(({ level }) => levels.has(level))) return entries;
   return entries.filter((entry) => {
     if (!levels.has(entry.level)) return false;
     if (needle === '') return true;

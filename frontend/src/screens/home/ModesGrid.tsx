@@ -1,6 +1,7 @@
 import { Play } from 'lucide-preact';
 import logo from '../../assets/monogram.webp';
 import { DESTINATION, tileClickable, tileDisabled, tileLabel, type ModeTile } from './homeModel';
+import { UNKNOWN_PLAYERS } from '../shared/feedModel';
 
 /** The catalogue's play modes; the destination and the directly joinable ones start the game. */
 export function ModesGrid({
@@ -41,7 +42,7 @@ function Tile({ tile, busy, onPlay }: { tile: ModeTile; busy: boolean; onPlay(mo
         )}
       </span>
       <span class="mode-texts">
-        <span class="mode-name">{tile.name}</span>
+        <span class="mode-name">{tile.name}</span>{' '}
         <ModeState tile={tile} />
       </span>
     </>
@@ -75,6 +76,7 @@ function ModeState({ tile }: { tile: ModeTile }) {
       </span>
     );
   }
+  if (tile.players === UNKNOWN_PLAYERS) return <span class="mode-state">Joueurs inconnus</span>;
   return (
     <span class="mode-state">
       <span class="state-dot online" />

@@ -6,7 +6,8 @@ import type { HomePage } from './homePage';
 
 /** The news list beside the modes grid: every item after the featured one. */
 export function NewsList({ page }: { page: HomePage }) {
-  const rest = (useHeld(page.online).feed.news ?? []).slice(1);
+  const { feed } = useHeld(page.online);
+  const rest = (feed.news ?? []).slice(1);
   const open = (url: string) => page.shell.openLink(url);
   return (
     <section class="news-list" aria-labelledby="news-title">
@@ -19,7 +20,9 @@ export function NewsList({ page }: { page: HomePage }) {
         </button>
       </div>
       {rest.length === 0 ? (
-        <p class="news-empty">Aucune actualité à afficher pour le moment.</p>
+        <p class="news-empty">
+          {feed.unavailable?.news ? 'Actualités indisponibles pour le moment.' : 'Aucune actualité à afficher pour le moment.'}
+        </p>
       ) : (
         <div class="news-items">
           {rest.map((item) => (

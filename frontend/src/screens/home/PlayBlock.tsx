@@ -22,7 +22,8 @@ interface PlayBlockProps {
 export function PlayBlock({ play, versions, selected, onPlay, onOpenConsole, versionOpen }: PlayBlockProps) {
   const fraction = play.kind === 'installing' ? progressFraction(play.progress) : 0;
   return (
-    <div class="play-block">
+    // Focusable by script: where the focus goes after "Relancer", while the button waits.
+    <div class="play-block" role="group" aria-label="Jouer" tabIndex={-1}>
       <div class="play-row">
         <button
           type="button"
@@ -35,7 +36,9 @@ export function PlayBlock({ play, versions, selected, onPlay, onOpenConsole, ver
             <span class="play-slab-fill" style={{ transform: `scaleX(${fraction})` }} aria-hidden="true" />
           )}
           <span class="play-content">
-            <span class="play-label font-display">{playLabel(play)}</span>
+            <span class="play-label font-display" data-long={playLabel(play).length > 8 || undefined}>
+              {playLabel(play)}
+            </span>
             <span class="play-version">{versionLine(selected)}</span>
           </span>
         </button>

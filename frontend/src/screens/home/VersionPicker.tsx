@@ -1,5 +1,6 @@
 import { ArrowLeftRight, Check, TriangleAlert } from 'lucide-preact';
 import { PopoverList } from '../../ui/PopoverList';
+import { arrowsChoose, tabStop } from '../../ui/rovingFocus';
 import { versionAvailability, type VersionChoice } from './homeModel';
 
 const UNJOINABLE = 'Ne peut pas rejoindre Brisel Games';
@@ -37,8 +38,8 @@ export function VersionPicker({
       }}
     >
       <div class="version-header font-display">Version de Minecraft</div>
-      <div class="version-list" role="radiogroup" aria-label="Version de Minecraft">
-        {versions.map((version) => {
+      <div class="version-list" role="radiogroup" aria-label="Version de Minecraft" onKeyDown={arrowsChoose('radio')}>
+        {versions.map((version, index) => {
           const checked = version.id === selected.id;
           return (
             <button
@@ -46,6 +47,7 @@ export function VersionPicker({
               type="button"
               role="radio"
               aria-checked={checked}
+              tabIndex={tabStop(checked, index, !versions.some((v) => v.id === selected.id))}
               class="version-entry"
               // The home screen offers one version: choosing keeps it and the popover stays open.
               onClick={() => {}}

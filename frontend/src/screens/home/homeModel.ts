@@ -2,6 +2,7 @@
 // play state and the news. Plain functions, so the views only draw.
 import type { InstallProgress, Manifest, Settings, SystemInfo } from '../../bridge/records';
 import type { PlayState } from './HomeController';
+import { UNKNOWN_PLAYERS, type LivePlayers } from '../shared/feedModel';
 
 /** The plain Play button's destination; a catalogue mode of that id stands for the main server. */
 export const DESTINATION = 'lobby';
@@ -13,7 +14,7 @@ export interface ModeTile {
   name: string;
   icon: string | null;
   /** Absent: no live state; null: offline; else the player count. */
-  players?: number | null;
+  players?: Exclude<LivePlayers, undefined>;
   quickPlay: boolean;
 }
 
@@ -88,7 +89,7 @@ export function versionAvailability(version: VersionChoice): string {
 
 export function modeTiles(
   catalogue: Manifest | null,
-  players: (modeId: string) => number | null | undefined,
+  players: (modeId: string) => LivePlayers,
 ): ModeTile[] {
   if (!catalogue) return [];
   return catalogue.modes.map((mode) => {
@@ -107,16 +108,19 @@ export function tileDisabled(tile: ModeTile, busy: boolean): boolean {
   return busy || tile.players === null;
 }
 
+/** The tile's state as it reads on it. */
 function stateWord(tile: ModeTile): string | null {
   if (tile.players === undefined) return null;
   if (tile.players === null) return 'hors ligne';
-  return `${tile.players} joueur${tile.players === 1 ? '' : 's'}`;
+  if (tile.players === UNKNOWN_PLAYERS) return 'joueurs inconnus';
+  return `${tile.players} en jeu`;
 }
 
+/** The tile's name for a screen reader: what it shows first, then what a click does. */
 export function tileLabel(tile: ModeTile): string {
   const word = stateWord(tile);
-  const base = tileClickable(tile) ? `Jouer à ${tile.name}` : tile.name;
-  return word === null ? base : `${base}, ${word}`;
+  const shown = word === null ? tile.name : `${tile.name} ${word}`;
+  return tileClickable(tile) ? `${shown}, jouer` : shown;
 }
 
 export function hintText(tiles: ModeTile[]): string {

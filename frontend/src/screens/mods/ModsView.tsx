@@ -6,6 +6,7 @@ import type { ModrinthSearch } from './ModrinthSearch';
 import { CataloguePage, PersonalPage } from './ModPages';
 import { catalogueCount, personalCount, type CatalogueEntry, type ModsView as ViewId } from './modsModel';
 import { PersonalView, type PersonalActions } from './PersonalView';
+import { arrowsChoose } from '../../ui/rovingFocus';
 
 /** The open mod page: a catalogue mod by id, or a personal mod by file name and project. */
 export type OpenPage = { list: 'catalogue'; id: string } | { list: 'personal'; id: string; project: string };
@@ -35,7 +36,14 @@ function openPersonal(personal: PersonalMod[], open: OpenPage & { list: 'persona
 
 function Tab({ label, count, selected, onSelect }: { label: string; count: number; selected: boolean; onSelect(): void }) {
   return (
-    <button type="button" role="tab" aria-selected={selected} class="segmented-option mods-tab" onClick={onSelect}>
+    <button
+      type="button"
+      role="tab"
+      aria-selected={selected}
+      tabIndex={selected ? 0 : -1}
+      class="segmented-option mods-tab"
+      onClick={onSelect}
+    >
       {label}
       <span class="mods-tab-badge font-pixel">{count}</span>
     </button>
@@ -70,7 +78,7 @@ export function ModsView(props: ModsViewProps) {
           <h1 class="mods-title font-display">Mods</h1>
           <p class="mods-subtitle">Ils s'appliquent au prochain lancement.</p>
         </header>
-        <div role="tablist" aria-label="Mods" class="segmented mods-tabs">
+        <div role="tablist" aria-label="Mods" class="segmented mods-tabs" onKeyDown={arrowsChoose('tab')}>
           <Tab
             label="Catalogue Brisel"
             count={catalogueCount(props.mods)}

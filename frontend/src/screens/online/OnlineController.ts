@@ -2,7 +2,7 @@ import type { Manifest } from '../../bridge/records';
 import { StateHolder } from '../../logic/holder';
 import type { ShellState } from '../../logic/state';
 import type { ScreenContext, ScreenLifetime } from '../shared/context';
-import { mergeFeed, pickOtherServers, type OnlineState } from '../shared/feedModel';
+import { failedFeed, mergeFeed, pickOtherServers, type OnlineState } from '../shared/feedModel';
 
 export const SITE_FEED_PERIOD_MS = 60_000;
 export const STATUS_ONLINE_DELAY_MS = 60_000;
@@ -45,8 +45,8 @@ export class OnlineController extends StateHolder<OnlineState> implements Screen
       this.feedTimer = this.context.deps.clock.setTimeout(tick, SITE_FEED_PERIOD_MS);
       this.context.deps.api.siteFeed().then(
         // Anything but a feed counts as a failed call.
-        (answer) => answer && this.set({ feed: mergeFeed(this.state.feed, answer) }),
-        () => {},
+        (answer) => this.set({ feed: answer ? mergeFeed(this.state.feed, answer) : failedFeed(this.state.feed) }),
+        () => this.set({ feed: failedFeed(this.state.feed) }),
       );
     };
     tick();

@@ -1,9 +1,9 @@
-import { Copy, FolderOpen, RotateCcw } from 'lucide-preact';
+import { Copy, FolderOpen, RotateCcw, Settings } from 'lucide-preact';
 import { useLayoutEffect, useRef } from 'preact/hooks';
 import './overlays.css';
 import { Dialog } from '../../ui/Dialog';
 import { PrimaryButton, SecondaryButton } from '../../ui/buttons';
-import type { CrashInfo } from '../shared/crash';
+import { jvmRefusal, type CrashInfo } from '../shared/crash';
 
 interface CrashDialogProps {
   crash: CrashInfo | null;
@@ -11,13 +11,16 @@ interface CrashDialogProps {
   onOpenLogs(): void;
   onRelaunch(): void;
   onClose(): void;
+  /** Paramètres › Jeu, where the Java arguments that Java refused are. */
+  onOpenGameSettings(): void;
   /** Takes the focus back when the dialog closes: it opened by itself, with the focus on nothing. */
   returnFocus?: () => HTMLElement | null;
 }
 
 /** Shown when the game ended with a failure: the code, the last console lines, and what to do. */
-export function CrashDialog({ crash, onCopyLog, onOpenLogs, onRelaunch, onClose, returnFocus }: CrashDialogProps) {
+export function CrashDialog({ crash, onCopyLog, onOpenLogs, onRelaunch, onClose, onOpenGameSettings, returnFocus }: CrashDialogProps) {
   const code = crash?.code ?? 'inconnu';
+  const refusal = crash ? jvmRefusal(crash.log) : null;
   const log = useRef<HTMLPreElement>(null);
   // The exception that ended the game is at the end of the log: open there.
   useLayoutEffect(() => {
@@ -30,8 +33,12 @@ export function CrashDialog({ crash, onCopyLog, onOpenLogs, onRelaunch, onClose,
       returnFocus={returnFocus}
       framed
       class="crash-dialog"
-      title="Minecraft s'est arrêté"
-      description={`Le jeu s'est fermé avec le code ${code}. Si ça recommence, copie le journal et envoie-le au support sur le Discord.`}
+      title={refusal ? "Java n'a pas démarré le jeu" : "Minecraft s'est arrêté"}
+      description={
+        refusal
+          ? `Java a refusé les arguments Java de Paramètres › Jeu (« ${refusal} ») et le jeu s'est fermé aussitôt, avec le code ${code}. Corrige-les ou vide le champ, puis relance.`
+          : `Le jeu s'est fermé avec le code ${code}. Si ça recommence, copie le journal et envoie-le au support sur le Discord.`
+      }
       footer={
         <>
           <SecondaryButton onClick={onCopyLog}>
@@ -40,13 +47,22 @@ export function CrashDialog({ crash, onCopyLog, onOpenLogs, onRelaunch, onClose,
           <SecondaryButton onClick={onOpenLogs}>
             <FolderOpen size={16} /> Ouvrir les journaux
           </SecondaryButton>
-          <PrimaryButton onClick={onRelaunch}>
-            <RotateCcw size={16} /> Relancer
-          </PrimaryButton>
+          {refusal ? (
+            <PrimaryButton onClick={onOpenGameSettings}>
+              <Settings size={16} /> Paramètres › Jeu
+            </PrimaryButton>
+          ) : (
+            <PrimaryButton onClick={onRelaunch}>
+              <RotateCcw size={16} /> Relancer
+            </PrimaryButton>
+          )}
         </>
       }
     >
-      <pre ref={log} class="crash-log font-mono selectable">{crash?.log ?? ''}</pre>
+      {/* Focusable, so that the keyboard scrolls it up to the exception. */}
+      <pre ref={log} class="crash-log font-mono selectable" tabIndex={0} role="region" aria-label="Journal du jeu">
+        {crash?.log ?? ''}
+      </pre>
     </Dialog>
   );
 }

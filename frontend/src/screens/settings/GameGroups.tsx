@@ -43,6 +43,7 @@ export function MemoryGroup({ settings, change, facts }: GroupWithFactsProps) {
         max={max}
         step={1}
         value={[amount]}
+        valueText={(gb) => `${gb} Go`}
         disabled={settings.memoryAuto}
         onChange={([memoryGb]) => change({ memoryGb })}
       />

@@ -1,6 +1,7 @@
 import type { StorageUsage } from '../../bridge/records';
 import { StateHolder } from '../../logic/holder';
 import type { ScreenContext, ScreenLifetime } from '../shared/context';
+import { folderRefusal } from '../shared/folderRefusal';
 import type { SectionId } from './settingsModel';
 
 export interface SettingsState {
@@ -56,6 +57,8 @@ export class SettingsController extends StateHolder<SettingsState> implements Sc
   }
 
   openGameDir(): void {
-    this.context.deps.api.openGameDir().catch(() => {});
+    this.context.deps.api
+      .openGameDir()
+      .catch(() => this.context.shell.showError(folderRefusal('le dossier du jeu')));
   }
 }

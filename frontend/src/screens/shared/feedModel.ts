@@ -5,12 +5,20 @@ import type { Manifest, ModeStatus, NewsItem, RecentServer, RecentVote, SiteFeed
 
 export const OTHER_SERVERS_SHOWN = 3;
 
-/** Each part null until an answer brings a value. */
+/**
+ * Each part null until an answer brings a value; `unavailable` once the site failed to give a
+ * part the page has none of (the news, the modes' counts), so that it says so.
+ */
 export interface FeedState {
   news: NewsItem[] | null;
   modes: ModeStatus[] | null;
   votes: RecentVote[] | null;
+  unavailable?: { news: boolean; modes: boolean };
 }
+
+/** A mode's player count that the site did not give: its feed failed, or it gave none. */
+export const UNKNOWN_PLAYERS = 'unknown';
+export type LivePlayers = number | null | typeof UNKNOWN_PLAYERS | undefined;
 
 export interface MainServerStatus {
   online: boolean;
@@ -33,21 +41,27 @@ export interface OnlineState {
 
 /** A part that is null in the answer keeps what the page had. */
 export function mergeFeed(previous: FeedState, answer: SiteFeed): FeedState {
-  return {
-    news: answer.news ?? previous.news,
-    modes: answer.modes ?? previous.modes,
-    votes: answer.votes ?? previous.votes,
-  };
+  const news = answer.news ?? previous.news;
+  const modes = answer.modes ?? previous.modes;
+  return { news, modes, votes: answer.votes ?? previous.votes, unavailable: { news: news === null, modes: modes === null } };
+}
+
+/** A failed call of the feed: what the page had stays, what it lacks is unavailable. */
+export function failedFeed(previous: FeedState): FeedState {
+  return { ...previous, unavailable: { news: previous.news === null, modes: previous.modes === null } };
 }
 
 /**
  * A mode tile's live state: undefined when there is nothing to say (no feed yet, no entry, or an
- * unknown `online`), null when offline, else the player count (null when the site gave none).
+ * unknown `online`), null when offline, unknown when the feed failed or gave no count, else the
+ * player count.
  */
-export function modeLiveState(modes: ModeStatus[] | null, id: string): number | null | undefined {
-  const entry = modes?.find((mode) => mode.id === id);
+export function modeLiveState(feed: FeedState, id: string): LivePlayers {
+  if (feed.modes === null) return feed.unavailable?.modes ? UNKNOWN_PLAYERS : undefined;
+  const entry = feed.modes.find((mode) => mode.id === id);
   if (!entry || entry.online === null) return undefined;
-  return entry.online ? entry.players : null;
+  if (!entry.online) return null;
+  return entry.players ?? UNKNOWN_PLAYERS;
 }
 
 /** The catalogue's main server and every mode's own host. */

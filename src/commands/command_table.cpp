@@ -23,6 +23,8 @@ namespace {
 // The command table. To add a command, add one row here beside the include of its body:
 //
 //   on_main<&body>("name", {Takes::state})                    runs at once on the main thread
+//                                                            (never waiting: a save of the
+//                                                            store answers once it is written)
 //   in_task<&body>("name", Runs::local_task, {Takes::state})  a task: file work, short waits
 //   in_task<&body>("name", Runs::network_task)                a task that waits on a service
 //   with_raw_body(in_task<&body>("name", Runs::local_task))   called with a raw byte body

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "commands/personal_mod_files.hpp"
+#include "commands/store_commands.hpp"
 #include "commands/upload_name.hpp"
 #include "game/manifest/fetch.hpp"
 #include "game/modrinth/project.hpp"
@@ -63,26 +64,27 @@ CommandReply add_personal_mod_command(const CommandContext& context) {
     return CommandReply::null();
 }
 
-CommandReply remove_personal_mod_command(const CommandContext& context, const IdArgs& args) {
-    if (auto refused = refuse_overlong_mod_id(args.id)) return std::move(*refused);
+void remove_personal_mod_command(const CommandContext& context, IdArgs args, LaterAnswer answer) {
+    if (auto refused = refuse_overlong_mod_id(args.id)) return refused->send(*answer);
     if (Result<void> deleted = delete_personal_mod_file(personal_mods_folder(), args.id);
         !deleted) {
-        return CommandReply::error(deleted.error());
+        return CommandReply::error(deleted.error()).send(*answer);
     }
     LiveStore::Locked store = context.state().lock();
-    std::erase(store->disabled_personal_mods, args.id);
-    if (Result<void> saved = store.save(); !saved) return store_save_failed(saved.error());
-    return CommandReply::null();
+    // A mod that was not listed as disabled changes nothing: nothing to write.
+    if (std::erase(store->disabled_personal_mods, args.id) == 0) return answer->resolve("null");
+    answer_once_saved(store, std::move(answer));
 }
 
-CommandReply set_personal_mod_enabled_command(const CommandContext& context,
-                                              const ModEnabledArgs& args) {
-    if (auto refused = refuse_overlong_mod_id(args.id)) return std::move(*refused);
+void set_personal_mod_enabled_command(const CommandContext& context, ModEnabledArgs args,
+                                      LaterAnswer answer) {
+    if (auto refused = refuse_overlong_mod_id(args.id)) return refused->send(*answer);
     LiveStore::Locked store = context.state().lock();
+    const std::vector<std::string> before = store->disabled_personal_mods;
     std::erase(store->disabled_personal_mods, args.id);
     if (!args.enabled) store->disabled_personal_mods.push_back(args.id);
-    if (Result<void> saved = store.save(); !saved) return store_save_failed(saved.error());
-    return CommandReply::null();
+    if (store->disabled_personal_mods == before) return answer->resolve("null");
+    answer_once_saved(store, std::move(answer));
 }
 
 CommandReply list_personal_mods_command(const CommandContext& context) {

@@ -27,12 +27,6 @@ std::size_t threads_of(pid_t pid) {
     return count;
 }
 
-std::string text_of(const std::filesystem::path& file) {
-    std::stringstream text;
-    text << std::ifstream(file).rdbuf();
-    return text.str();
-}
-
 TEST(StatusFloodWindow, TheWindowsThreadsStayWithinTheCapAndEveryCallIsAnsweredInTime) {
     testing::SilentNameServer name_server;
     testing::UnacceptingListener peer;
@@ -42,7 +36,7 @@ TEST(StatusFloodWindow, TheWindowsThreadsStayWithinTheCapAndEveryCallIsAnsweredI
     session.set_env("DAREDOVE_TEST_SILENT_PEER", peer.address());
     const pid_t app = session.launch(DAREDOVE_STATUS_FLOOD_EXE);
     const auto log = session.home() / "app-0.log";
-    const auto printed = [&] { return text_of(log); };
+    const auto printed = [&] { return testing::text_of(log); };
 
     ASSERT_TRUE(testing::wait_until(
         [&] { return printed().find("status flood: settled") != std::string::npos; },

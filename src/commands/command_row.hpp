@@ -9,7 +9,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -49,6 +51,10 @@ struct CommandRow {
     bool (*available)(const CommandServices& services) = nullptr;
     // The command reads the call's raw body; any other refuses one.
     bool raw_body = false;
+    // A network command's bound, counted from the call: a call that no thread has taken by then
+    // is answered `answer_past_bound()` at that time. Zero: no bound.
+    std::chrono::milliseconds bound{0};
+    std::string (*answer_past_bound)() = nullptr;
 };
 
 namespace detail {
@@ -108,7 +114,7 @@ void run_command(const CommandRow& row, const CommandServices& services, const A
 
 constexpr CommandRow make_row(std::string_view name, Runs runs, std::initializer_list<Takes> takes,
                               RunCommand run) {
-    CommandRow row{name, runs, {}, 0, run, nullptr, false};
+    CommandRow row{name, runs, {}, 0, run, nullptr, false, {}, nullptr};
     for (const Takes taken : takes) row.takes[row.take_count++] = taken;
     return row;
 }
@@ -129,6 +135,15 @@ constexpr CommandRow in_task(std::string_view name, Runs runs,
 // The row, registered only while `available` says so.
 constexpr CommandRow only_when(CommandRow row, bool (*available)(const CommandServices&)) {
     row.available = available;
+    return row;
+}
+
+// The row of a network command whose answer is due `bound` after the call, waiting or not:
+// `answer` is what a call still waiting for a thread then answers.
+constexpr CommandRow answered_within(CommandRow row, std::chrono::milliseconds bound,
+                                     std::string (*answer)()) {
+    row.bound = bound;
+    row.answer_past_bound = answer;
     return row;
 }
 

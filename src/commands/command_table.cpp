@@ -15,6 +15,7 @@
 #include "commands/store_commands.hpp"
 #include "commands/system_commands.hpp"
 #include "commands/update_commands.hpp"
+#include "site/site_feed.hpp"
 
 namespace daredove {
 
@@ -27,6 +28,7 @@ namespace {
 //                                                            store answers once it is written)
 //   in_task<&body>("name", Runs::local_task, {Takes::state})  a task: file work, short waits
 //   in_task<&body>("name", Runs::network_task)                a task that waits on a service
+//   answered_within(row, bound, &answer)                      its answer due at its bound
 //   with_raw_body(in_task<&body>("name", Runs::local_task))   called with a raw byte body
 //
 // The body's signature names its argument record (command_row.hpp lists the forms); the
@@ -72,8 +74,10 @@ constexpr CommandRow kCommands[] = {
     only_when(in_task<&remove_account_command>("remove_account", Runs::network_task,
                                                {Takes::state}),
               &has_vault),
-    in_task<&server_status_command>("server_status", Runs::network_task),
-    in_task<&site_feed_command>("site_feed", Runs::network_task),
+    answered_within(in_task<&server_status_command>("server_status", Runs::network_task),
+                    server_status_bound, &server_status_past_bound),
+    answered_within(in_task<&site_feed_command>("site_feed", Runs::network_task),
+                    site_request_limit, &site_feed_past_bound),
     in_task<&play_command>("play", Runs::network_task, {Takes::state, Takes::console}),
     in_task<&check_update_command>("check_update", Runs::network_task),
     in_task<&install_update_command>("install_update", Runs::network_task, {Takes::console}),

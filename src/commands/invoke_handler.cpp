@@ -32,10 +32,14 @@ bool invoke_handler(const CommandServices& services, const AppHandle& app, Comma
         return true;
     }
     // The whole call moves into its task; nobody waits for the task or can cancel it.
-    auto task = [row, &services, app, call = std::make_shared<CommandCall>(std::move(call))] {
-        row->run(*row, services, app, *call);
-    };
-    if (row->runs == Runs::network_task) {
+    auto moved = std::make_shared<CommandCall>(std::move(call));
+    auto task = [row, &services, app, moved] { row->run(*row, services, app, *moved); };
+    if (row->runs == Runs::network_task && row->bound.count() > 0) {
+        // Its answer is due at its bound even while every thread of the pool is busy.
+        auto expired = [row, moved] { moved->answerer.resolve(row->answer_past_bound()); };
+        app.runtime().spawn_network(std::move(task), moved->received + row->bound,
+                                    std::move(expired));
+    } else if (row->runs == Runs::network_task) {
         app.runtime().spawn_network(std::move(task));
     } else {
         app.runtime().spawn_blocking(std::move(task));

@@ -11,6 +11,7 @@
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -45,6 +46,11 @@ class AsyncRuntime {
     // Runs work that waits on the network (or on another process) on a thread of the network
     // pool, detached: at once while fewer than `network_thread_cap` such tasks run.
     void spawn_network(std::function<void()> task) { network_.post(std::move(task)); }
+    // The same for work with a deadline: when no thread has taken the task by `deadline` (all
+    // of them busy), `expired` runs in its place on a worker, at the deadline, and the task
+    // never runs. A task taken in time keeps its own bound.
+    void spawn_network(std::function<void()> task, std::chrono::steady_clock::time_point deadline,
+                       std::function<void()> expired);
 
     // Stops taking work; running tasks end with the process.
     void stop();

@@ -1,11 +1,18 @@
-// Asks the status of a route that never answers 1,500 times at once, then reports how many
-// answers came offline and the longest time from a call to its answer.
+// Floods the network pool on a route that never answers, as the test's mode says, then reports
+// how the answers came. "status": the status 1,500 times at once, how many answers came offline
+// and the longest time from a call to its answer. "held": 64 catalogue calls that never get an
+// answer hold every thread of the pool, then the time a status and the feed take.
 const bridge = window.__DAREDOVE_BRIDGE__;
-const calls = 1500;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function start() {
-  const hosts = await bridge.invoke("flood_hosts", {});
-  await new Promise((resolve) => setTimeout(resolve, 3000));
+async function timed(call) {
+  const sent = performance.now();
+  const value = await call;
+  return { ms: Math.round(performance.now() - sent), value };
+}
+
+async function statusFlood(hosts) {
+  const calls = 1500;
   let offline = 0;
   let longest = 0;
   const pending = [];
@@ -18,7 +25,31 @@ async function start() {
       }, () => {}));
   }
   await Promise.all(pending);
-  await bridge.invoke("flood_report", { calls, offline, longestMs: Math.round(longest) });
+  return { calls, offline, longestMs: Math.round(longest) };
+}
+
+async function heldPool() {
+  let heldAnswered = 0;
+  for (let index = 0; index < 64; index++) {
+    bridge.invoke("get_catalogue", {}).then(() => heldAnswered++, () => heldAnswered++);
+  }
+  await sleep(1000);
+  const [status, feed] = await Promise.all([
+    // A closed port: answered at once by any thread that takes the call.
+    timed(bridge.invoke("server_status", { host: "127.0.0.1:1" })),
+    timed(bridge.invoke("site_feed", {})),
+  ]);
+  return {
+    statusMs: status.ms, statusOnline: status.value.online,
+    feedMs: feed.ms, feed: feed.value, heldAnswered,
+  };
+}
+
+async function start() {
+  const { hosts, mode } = await bridge.invoke("flood_hosts", {});
+  await sleep(3000);
+  const report = mode === "held" ? await heldPool() : await statusFlood(hosts);
+  await bridge.invoke("flood_report", report);
   document.getElementById("status").textContent = "Terminé.";
 }
 

@@ -11,9 +11,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 

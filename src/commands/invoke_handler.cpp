@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "commands/command_table.hpp"
+#include "net/abandon.hpp"
 
 namespace daredove {
 
@@ -33,7 +34,14 @@ bool invoke_handler(const CommandServices& services, const AppHandle& app, Comma
     }
     // The whole call moves into its task; nobody waits for the task or can cancel it.
     auto moved = std::make_shared<CommandCall>(std::move(call));
-    auto task = [row, &services, app, moved] { row->run(*row, services, app, *moved); };
+    auto task = [row, &services, app, moved] {
+        // A call of a document that has been replaced is dropped, and the requests of one that
+        // runs as it goes are abandoned: the new document's calls need the threads.
+        const AbandonFlag& gone = moved->origin.document_gone;
+        if (gone && gone->load()) return;
+        const AbandonWhen abandon(gone);
+        row->run(*row, services, app, *moved);
+    };
     if (row->runs == Runs::network_task && row->bound.count() > 0) {
         // Its answer is due at its bound even while every thread of the pool is busy.
         auto expired = [row, moved] { moved->answerer.resolve(row->answer_past_bound()); };

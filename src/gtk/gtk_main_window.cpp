@@ -256,7 +256,11 @@ void GtkMainWindow::after_first_load(std::function<void()> task) {
 
 void GtkMainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkMainWindow*>(data);
-    if (event == WEBKIT_LOAD_COMMITTED) self->make_message_context();
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        self->document_gone_->store(true);
+        self->document_gone_ = std::make_shared<std::atomic<bool>>(false);
+        self->make_message_context();
+    }
     if (event == WEBKIT_LOAD_FINISHED) self->after_first_load_.page_loaded();
 }
 
@@ -299,7 +303,9 @@ bool GtkMainWindow::on_embedded_page() const {
     return uri && std::string_view(uri).starts_with(prefix);
 }
 
-CallOrigin GtkMainWindow::origin() const { return CallOrigin{label_, label_, on_embedded_page()}; }
+CallOrigin GtkMainWindow::origin() const {
+    return CallOrigin{label_, label_, on_embedded_page(), document_gone_};
+}
 
 ShellResult<void> GtkMainWindow::show() {
     if (!window_) return shell_fail("la fenêtre est fermée");

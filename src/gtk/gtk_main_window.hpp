@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -95,6 +96,9 @@ private:
     WebKitWebContext* context_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
     GdkWindowState state_ = GdkWindowState(0);
+    // Set when the document shown is replaced: the calls it made and that still wait are
+    // dropped, and their requests abandoned. A new one for each document.
+    std::shared_ptr<std::atomic<bool>> document_gone_ = std::make_shared<std::atomic<bool>>(false);
     int last_width_ = 0;
     int last_height_ = 0;
     std::unique_ptr<WindowIcon> icon_;

@@ -103,6 +103,21 @@ TEST(StatusFloodWindow, TheWindowsThreadsStayWithinTheCapAndEveryCallIsAnsweredI
     EXPECT_TRUE(run.still_running()) << "the launcher ended:\n" << run.text;
 }
 
+TEST(StatusFloodWindow, AFloodOfFeedsKeepsTheThreadsWithinTheCap) {
+    FloodRun run("feed");
+    ASSERT_TRUE(run.ready()) << "no private display or bus";
+    ASSERT_TRUE(run.wait_for_report()) << run.text;
+    std::printf("%s, threads %zu settled, %zu at most\n", run.report.dump().c_str(), run.settled,
+                run.most);
+    // Each feed asks for its three parts at once, from its one thread of the pool.
+    EXPECT_LE(run.most, run.settled + network_thread_cap + library_threads)
+        << "the window's threads passed the cap";
+    EXPECT_EQ(run.report.at("answered"), 300) << run.text;
+    // The feed's 10 s bound, with room for the page.
+    EXPECT_LE(run.report.at("longestMs").get<int>(), 11000) << run.text;
+    EXPECT_TRUE(run.still_running()) << "the launcher ended:\n" << run.text;
+}
+
 TEST(StatusFloodWindow, CallsWaitingForAThreadAreAnsweredAtTheirBoundFromTheCall) {
     FloodRun run("held");
     ASSERT_TRUE(run.ready()) << "no private display or bus";
@@ -115,6 +130,21 @@ TEST(StatusFloodWindow, CallsWaitingForAThreadAreAnsweredAtTheirBoundFromTheCall
     EXPECT_LE(run.report.at("statusMs").get<int>(), 7000) << run.text;
     EXPECT_GE(run.report.at("statusMs").get<int>(), 5000) << run.text;
     EXPECT_LE(run.report.at("feedMs").get<int>(), 11000) << run.text;
+    EXPECT_LE(run.most, run.settled + network_thread_cap + library_threads)
+        << "the window's threads passed the cap";
+    EXPECT_TRUE(run.still_running()) << "the launcher ended:\n" << run.text;
+}
+
+TEST(StatusFloodWindow, AReloadDropsTheOldPagesCallsAndTheNewPagesCallsKeepTheirBounds) {
+    FloodRun run("reload");
+    ASSERT_TRUE(run.ready()) << "no private display or bus";
+    ASSERT_TRUE(run.wait_for_report()) << run.text;
+    std::printf("%s\n", run.report.dump().c_str());  // the figures, for the record
+    // The old page's 100 calls wait 30 s each on the content server; once it is gone they are
+    // dropped or abandoned, and a thread takes the new page's status (a closed port: answered
+    // at once). One still waiting would be answered only at its 6 s bound.
+    EXPECT_EQ(run.report.at("statusOnline"), false) << run.text;
+    EXPECT_LT(run.report.at("statusMs").get<int>(), 3000) << run.text;
     EXPECT_LE(run.most, run.settled + network_thread_cap + library_threads)
         << "the window's threads passed the cap";
     EXPECT_TRUE(run.still_running()) << "the launcher ended:\n" << run.text;

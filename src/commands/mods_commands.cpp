@@ -45,6 +45,12 @@ modrinth::Client modrinth_client(const CommandContext& context) {
     return modrinth::Client(context.http(), context.endpoints());
 }
 
+// What is left of a Modrinth request's bound from the call; a millisecond once it has passed
+// (a request's zero time limit would mean none).
+std::chrono::milliseconds left_at_least_1ms(const CommandContext& context) {
+    return std::max(context.left_of(modrinth::request_timeout), std::chrono::milliseconds(1));
+}
+
 CommandReply answer_or_error(Result<std::string> answer) {
     if (!answer) return CommandReply::error(answer.error());
     return CommandReply::answer(std::move(*answer));
@@ -117,10 +123,14 @@ CommandReply update_personal_mod_command(const CommandContext& context, const Id
 }
 
 CommandReply search_modrinth_command(const CommandContext& context, const SearchArgs& args) {
-    auto manifest = load_manifest(context.endpoints());
+    // The search's bound counts from the player's call: the catalogue (for the game version)
+    // and then Modrinth share it.
+    auto manifest = load_manifest(context.endpoints(), left_at_least_1ms(context));
     if (!manifest) return CommandReply::error(manifest.error());
-    return answer_or_error(modrinth::search_modrinth(
-        modrinth_client(context), manifest->minecraft.version, args.query, args.offset));
+    modrinth::Client client = modrinth_client(context);
+    client.timeout = left_at_least_1ms(context);
+    return answer_or_error(
+        modrinth::search_modrinth(client, manifest->minecraft.version, args.query, args.offset));
 }
 
 CommandReply modrinth_project_command(const CommandContext& context, const ProjectArgs& args) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtk/main_thread.hpp"
+#include "gtk/memory_give_back.hpp"
 #include "shell/json_text.hpp"
 
 namespace daredove {
@@ -474,11 +475,15 @@ gboolean GtkMainWindow::on_script_message(WebKitUserContentManager*, JSCValue* v
     // corrupt its heap), and keeping that context makes its teardown ours once WebKit drops it.
     webkit_script_message_reply_ref(reply);
     auto held_reply = released_on_main(reply, webkit_script_message_reply_unref);
-    CallAnswerer::Sink sink = [held_reply](bool ok, std::string json) {
+    CallAnswerer::Sink sink = [held_reply, give_back = self->give_back_](bool ok,
+                                                                         std::string json) {
         std::string envelope = ok ? "{\"ok\":true,\"value\":" + json + "}"
                                   : "{\"ok\":false,\"error\":" + json + "}";
-        post_to_main([held_reply, envelope = std::move(envelope)] {
+        post_to_main([held_reply, give_back, envelope = std::move(envelope)]() mutable {
             webkit_script_message_reply_return_error_message(held_reply.get(), envelope.c_str());
+            const std::size_t bytes = envelope.size();
+            envelope = std::string();
+            MemoryGiveBack::after_answer(give_back, bytes);
         });
     };
     if (!jsc_value_is_string(value)) {

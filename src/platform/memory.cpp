@@ -1,5 +1,6 @@
 #include "platform/memory.hpp"
 
+#include <malloc.h>
 #include <sys/sysinfo.h>
 
 #include <algorithm>
@@ -16,5 +17,7 @@ std::uint64_t total_memory_mib() {
 std::uint64_t auto_memory_mib(std::uint64_t total_mib) {
     return std::clamp<std::uint64_t>(total_mib >> 2, 2048, 6144);
 }
+
+void return_free_memory() { malloc_trim(0); }
 
 }  // namespace daredove

@@ -1,4 +1,5 @@
-// The computer's physical memory, and the game memory chosen from it automatically.
+// The computer's physical memory, the game memory chosen from it automatically, and the
+// process's own free memory handed back.
 #pragma once
 
 #include <cstdint>
@@ -10,5 +11,9 @@ std::uint64_t total_memory_mib();
 
 // A quarter of the total, kept between 2048 and 6144 MiB.
 std::uint64_t auto_memory_mib(std::uint64_t total_mib);
+
+// Hands the memory the allocator holds free back to the system (glibc keeps what large answers
+// leave in its heaps for the process); takes some milliseconds on a large heap.
+void return_free_memory();
 
 }  // namespace daredove

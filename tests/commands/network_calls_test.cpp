@@ -13,6 +13,7 @@
 #include "fakes/loopback_endpoints.hpp"
 #include "fakes/pending_answer.hpp"
 #include "fakes/scoped_env.hpp"
+#include "fakes/temp_dir.hpp"
 #include "shell/fake_shell.hpp"
 
 namespace daredove {
@@ -138,6 +139,27 @@ TEST_F(NetworkCalls, ASiteFeedBoundCountsFromTheCall) {
     site.open_gate();
     ASSERT_TRUE(answered) << "the held part had a bound of its own";
     EXPECT_EQ(late.json(), R"({"news":[],"modes":[],"votes":null})");
+}
+
+TEST_F(NetworkCalls, AModrinthSearchBoundCountsFromTheCallCatalogueIncluded) {
+    // The catalogue's server never accepts, Modrinth never answers: the search has what is
+    // left of its 10 s from the call for both, not 30 s of connection and 10 more of its own.
+    testing::UnacceptingListener content;
+    testing::FakeServer modrinth;
+    modrinth.serve_gated("/search", "{}");
+    services.endpoints = testing::loopback_endpoints(modrinth.base_url());
+    services.endpoints.content_server = "http://" + content.address();
+    testing::TempDir home;
+    const testing::ScopedEnv home_folder("HOME", home.path().string());
+    const testing::ScopedEnv no_local_catalogue("BRISEL_MANIFEST_DIR", std::nullopt);
+    testing::PendingAnswer answer;
+    const Clock::time_point received = Clock::now() - 7s;
+    call("search_modrinth", {{"query", "carte"}, {"offset", 0}}, received, answer.sink());
+    const bool answered = answer.wait(6s);
+    modrinth.open_gate();
+    ASSERT_TRUE(answered) << "the search waited past its bound from the call";
+    EXPECT_LT(Clock::now() - received, 10s + 2s);
+    EXPECT_FALSE(answer.ok());
 }
 
 }  // namespace

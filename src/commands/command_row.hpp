@@ -32,6 +32,9 @@ enum class Runs : std::uint8_t {
     // A task on the runtime's network pool: anything that waits on a service or a process,
     // however long; it never holds up a local task.
     network_task,
+    // A task that waits on the player (the sign-in in the browser, minutes): on a pool of its
+    // own, so that it never holds a thread the network calls' bounds count on.
+    player_task,
 };
 
 // The managed states a command may take; missing ones answer the shell's error naming them.

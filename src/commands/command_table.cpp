@@ -28,6 +28,7 @@ namespace {
 //                                                            store answers once it is written)
 //   in_task<&body>("name", Runs::local_task, {Takes::state})  a task: file work, short waits
 //   in_task<&body>("name", Runs::network_task)                a task that waits on a service
+//   in_task<&body>("name", Runs::player_task)                 a task that waits on the player
 //   answered_within(row, bound, &answer)                      its answer due at its bound
 //   with_raw_body(in_task<&body>("name", Runs::local_task))   called with a raw byte body
 //
@@ -65,7 +66,7 @@ constexpr CommandRow kCommands[] = {
     in_task<&install_modrinth_mod_command>("install_modrinth_mod", Runs::network_task),
     only_when(in_task<&get_catalogue_command>("get_catalogue", Runs::network_task),
               &has_catalogue_body),
-    only_when(in_task<&login_command>("login", Runs::network_task, {Takes::state}), &has_vault),
+    only_when(in_task<&login_command>("login", Runs::player_task, {Takes::state}), &has_vault),
     only_when(in_task<&restore_session_command>("restore_session", Runs::network_task,
                                                 {Takes::state}),
               &has_vault),

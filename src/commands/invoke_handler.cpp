@@ -49,6 +49,8 @@ bool invoke_handler(const CommandServices& services, const AppHandle& app, Comma
                                     std::move(expired));
     } else if (row->runs == Runs::network_task) {
         app.runtime().spawn_network(std::move(task));
+    } else if (row->runs == Runs::player_task) {
+        app.runtime().spawn_player_wait(std::move(task));
     } else {
         app.runtime().spawn_blocking(std::move(task));
     }

@@ -47,6 +47,7 @@ void AsyncRuntime::stop() {
     workers_.stop();
     blocking_.stop();
     network_.stop();
+    player_waits_.stop();
 }
 
 }  // namespace daredove

@@ -58,6 +58,9 @@ struct CommandRow {
     // is answered `answer_past_bound()` at that time. Zero: no bound.
     std::chrono::milliseconds bound{0};
     std::string (*answer_past_bound)() = nullptr;
+    // A network command that only reads: once the document that called it has been replaced,
+    // a call still waiting is dropped and a running one has its exchanges abandoned.
+    bool only_reads = false;
 };
 
 namespace detail {
@@ -117,7 +120,7 @@ void run_command(const CommandRow& row, const CommandServices& services, const A
 
 constexpr CommandRow make_row(std::string_view name, Runs runs, std::initializer_list<Takes> takes,
                               RunCommand run) {
-    CommandRow row{name, runs, {}, 0, run, nullptr, false, {}, nullptr};
+    CommandRow row{name, runs, {}, 0, run, nullptr, false, {}, nullptr, false};
     for (const Takes taken : takes) row.takes[row.take_count++] = taken;
     return row;
 }
@@ -147,6 +150,12 @@ constexpr CommandRow answered_within(CommandRow row, std::chrono::milliseconds b
                                      std::string (*answer)()) {
     row.bound = bound;
     row.answer_past_bound = answer;
+    return row;
+}
+
+// The row of a network command that changes nothing: its calls go with their document.
+constexpr CommandRow only_reads(CommandRow row) {
+    row.only_reads = true;
     return row;
 }
 

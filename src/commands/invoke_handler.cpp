@@ -35,9 +35,10 @@ bool invoke_handler(const CommandServices& services, const AppHandle& app, Comma
     // The whole call moves into its task; nobody waits for the task or can cancel it.
     auto moved = std::make_shared<CommandCall>(std::move(call));
     auto task = [row, &services, app, moved] {
-        // A call of a document that has been replaced is dropped, and the requests of one that
-        // runs as it goes are abandoned: the new document's calls need the threads.
-        const AbandonFlag& gone = moved->origin.document_gone;
+        // A read of a document that has been replaced is dropped, and the requests of one that
+        // runs as it goes are abandoned: the new document's calls need the threads. A call that
+        // changes something always runs to its end.
+        const AbandonFlag gone = row->only_reads ? moved->origin.document_gone : nullptr;
         if (gone && gone->load()) return;
         const AbandonWhen abandon(gone);
         row->run(*row, services, app, *moved);

@@ -32,6 +32,7 @@ class HeldTasks {
             changed_.wait(lock, [&] { return released_ > 0; });
             --released_;
             --running_;
+            changed_.notify_all();
         };
     }
     void release(int count) {
@@ -44,6 +45,11 @@ class HeldTasks {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, 20s, [&] { return started_.size() >= count; });
         return started_;
+    }
+    // Waits until no task runs any more.
+    void wait_all_ended() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 20s, [&] { return running_ == 0; });
     }
     int most_running() {
         const std::lock_guard lock(mutex_);
@@ -118,7 +124,10 @@ class FullNetworkPool {
         }
         held_.started(network_thread_cap);
     }
-    ~FullNetworkPool() { held_.release(static_cast<int>(network_thread_cap)); }
+    ~FullNetworkPool() {
+        held_.release(static_cast<int>(network_thread_cap));
+        held_.wait_all_ended();
+    }
 
   private:
     HeldTasks held_;

@@ -14,6 +14,7 @@
 #include "fakes/pending_answer.hpp"
 #include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
+#include "net/abandon.hpp"
 #include "shell/fake_shell.hpp"
 
 namespace daredove {
@@ -35,11 +36,11 @@ class NetworkCalls : public ::testing::Test {
   protected:
     // A call of `command` with `args` that reached the shell at `received`.
     void call(const std::string& command, const nlohmann::json& args, Clock::time_point received,
-              CallAnswerer::Sink sink) {
+              CallAnswerer::Sink sink, AbandonFlag document_gone = nullptr) {
         CommandCall call{.name = command,
                          .payload = JsonArguments{args.dump()},
                          .headers = {},
-                         .origin = {"main", "main", true},
+                         .origin = {"main", "main", true, std::move(document_gone)},
                          .answerer = CallAnswerer(command, std::move(sink)),
                          .received = received};
         ASSERT_TRUE(invoke_handler(services, handle, call));
@@ -160,6 +161,26 @@ TEST_F(NetworkCalls, AModrinthSearchBoundCountsFromTheCallCatalogueIncluded) {
     ASSERT_TRUE(answered) << "the search waited past its bound from the call";
     EXPECT_LT(Clock::now() - received, 10s + 2s);
     EXPECT_FALSE(answer.ok());
+}
+
+TEST_F(NetworkCalls, AReplacedDocumentsReadsAreDroppedWhileItsChangesStillRun) {
+    const auto gone = std::make_shared<std::atomic<bool>>(true);
+    // A read of a closed port would answer offline at once: dropped, its answerer lost.
+    testing::PendingAnswer read;
+    call("server_status", {{"host", "127.0.0.1:1"}}, Clock::now(), read.sink(), gone);
+    ASSERT_TRUE(read.wait(5s));
+    EXPECT_FALSE(read.ok()) << read.json();
+    // A call that changes something (the pending update) runs to its answer all the same.
+    testing::PendingAnswer change;
+    call("check_update", nlohmann::json::object(), Clock::now(), change.sink(), gone);
+    ASSERT_TRUE(change.wait(5s));
+    EXPECT_EQ(change.json(), R"("Updater does not have any endpoints set.")");
+    // The same read of a document still shown is answered.
+    testing::PendingAnswer shown;
+    call("server_status", {{"host", "127.0.0.1:1"}}, Clock::now(), shown.sink(),
+         std::make_shared<std::atomic<bool>>(false));
+    ASSERT_TRUE(shown.wait(5s));
+    EXPECT_TRUE(shown.ok());
 }
 
 }  // namespace

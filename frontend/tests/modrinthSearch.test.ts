@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SearchResult } from '../src/bridge/records';
 import { systemClock } from '../src/logic/clock';
-import { ModrinthSearch, offersMore, SEARCH_DELAY_MS, type SearchHit } from '../src/screens/mods/ModrinthSearch';
+import { foundNothing, ModrinthSearch, offersMore, SEARCH_DELAY_MS, type SearchHit } from '../src/screens/mods/ModrinthSearch';
 
 const hit = (id: string): SearchHit => ({
   projectId: id,
@@ -59,6 +59,21 @@ describe('searching', () => {
     expect(sent.map((s) => s.query)).toEqual(['', 'sodiu']);
     search.setQuery('');
     expect(sent.map((s) => s.query)).toEqual(['', 'sodiu', '']);
+  });
+
+  it('says it found nothing only once an answer without hits has come', async () => {
+    const { search, sent } = setup();
+    expect(foundNothing(search.state)).toBe(false);
+    search.setOpen(true);
+    expect(foundNothing(search.state)).toBe(false);
+    sent[0].resolve(answer([], 0));
+    await flush();
+    expect(foundNothing(search.state)).toBe(true);
+    search.setQuery('x');
+    await vi.advanceTimersByTimeAsync(SEARCH_DELAY_MS);
+    sent[1].reject('Modrinth ne répond pas');
+    await flush();
+    expect(foundNothing(search.state)).toBe(false);
   });
 
   it('closing cancels a waiting search, and typing while closed sends nothing; reopening searches again', async () => {

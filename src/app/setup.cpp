@@ -30,8 +30,9 @@ ShellResult<void> setup_app(const AppHandle& app) {
                                              load_store(paths->root / "daredove.json"));
     if (auto server = read_quick_play_entry(paths->quick_play_file)) {
         auto store = state->lock();
-        // A failed save is dropped: the change stays in memory for the next save.
-        if (push_recent_server(*store, *server)) (void)store.save();
+        // A failed save is dropped: the change stays in memory for the next save. The main
+        // thread does not wait for the disk.
+        if (push_recent_server(*store, *server)) store.save_then([](const Result<void>&) {});
     }
     const bool discord_presence =
         stored_snapshot(*state).settings.discord_presence;

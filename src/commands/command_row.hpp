@@ -9,9 +9,11 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -30,6 +32,9 @@ enum class Runs : std::uint8_t {
     // A task on the runtime's network pool: anything that waits on a service or a process,
     // however long; it never holds up a local task.
     network_task,
+    // A task that waits on the player (the sign-in in the browser, minutes): on a pool of its
+    // own, so that it never holds a thread the network calls' bounds count on.
+    player_task,
 };
 
 // The managed states a command may take; missing ones answer the shell's error naming them.
@@ -49,6 +54,13 @@ struct CommandRow {
     bool (*available)(const CommandServices& services) = nullptr;
     // The command reads the call's raw body; any other refuses one.
     bool raw_body = false;
+    // A network command's bound, counted from the call: a call that no thread has taken by then
+    // is answered `answer_past_bound()` at that time. Zero: no bound.
+    std::chrono::milliseconds bound{0};
+    std::string (*answer_past_bound)() = nullptr;
+    // A network command that only reads: once the document that called it has been replaced,
+    // a call still waiting is dropped and a running one has its exchanges abandoned.
+    bool only_reads = false;
 };
 
 namespace detail {
@@ -108,7 +120,7 @@ void run_command(const CommandRow& row, const CommandServices& services, const A
 
 constexpr CommandRow make_row(std::string_view name, Runs runs, std::initializer_list<Takes> takes,
                               RunCommand run) {
-    CommandRow row{name, runs, {}, 0, run, nullptr, false};
+    CommandRow row{name, runs, {}, 0, run, nullptr, false, {}, nullptr, false};
     for (const Takes taken : takes) row.takes[row.take_count++] = taken;
     return row;
 }
@@ -129,6 +141,21 @@ constexpr CommandRow in_task(std::string_view name, Runs runs,
 // The row, registered only while `available` says so.
 constexpr CommandRow only_when(CommandRow row, bool (*available)(const CommandServices&)) {
     row.available = available;
+    return row;
+}
+
+// The row of a network command whose answer is due `bound` after the call, waiting or not:
+// `answer` is what a call still waiting for a thread then answers.
+constexpr CommandRow answered_within(CommandRow row, std::chrono::milliseconds bound,
+                                     std::string (*answer)()) {
+    row.bound = bound;
+    row.answer_past_bound = answer;
+    return row;
+}
+
+// The row of a network command that changes nothing: its calls go with their document.
+constexpr CommandRow only_reads(CommandRow row) {
+    row.only_reads = true;
     return row;
 }
 

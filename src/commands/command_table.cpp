@@ -15,6 +15,7 @@
 #include "commands/store_commands.hpp"
 #include "commands/system_commands.hpp"
 #include "commands/update_commands.hpp"
+#include "site/site_feed.hpp"
 
 namespace daredove {
 
@@ -23,8 +24,13 @@ namespace {
 // The command table. To add a command, add one row here beside the include of its body:
 //
 //   on_main<&body>("name", {Takes::state})                    runs at once on the main thread
+//                                                            (never waiting: a save of the
+//                                                            store answers once it is written)
 //   in_task<&body>("name", Runs::local_task, {Takes::state})  a task: file work, short waits
 //   in_task<&body>("name", Runs::network_task)                a task that waits on a service
+//   in_task<&body>("name", Runs::player_task)                 a task that waits on the player
+//   answered_within(row, bound, &answer)                      its answer due at its bound
+//   only_reads(row)                                           goes with the document that called
 //   with_raw_body(in_task<&body>("name", Runs::local_task))   called with a raw byte body
 //
 // The body's signature names its argument record (command_row.hpp lists the forms); the
@@ -53,15 +59,16 @@ constexpr CommandRow kCommands[] = {
     in_task<&list_skins_command>("list_skins", Runs::network_task, {Takes::state}),
     only_when(in_task<&apply_skin_command>("apply_skin", Runs::network_task, {Takes::state}),
               &has_vault),
-    in_task<&list_personal_mods_command>("list_personal_mods", Runs::network_task, {Takes::state}),
+    only_reads(in_task<&list_personal_mods_command>("list_personal_mods", Runs::network_task,
+                                                    {Takes::state})),
     in_task<&update_personal_mod_command>("update_personal_mod", Runs::network_task,
                                           {Takes::state}),
-    in_task<&search_modrinth_command>("search_modrinth", Runs::network_task),
-    in_task<&modrinth_project_command>("modrinth_project", Runs::network_task),
+    only_reads(in_task<&search_modrinth_command>("search_modrinth", Runs::network_task)),
+    only_reads(in_task<&modrinth_project_command>("modrinth_project", Runs::network_task)),
     in_task<&install_modrinth_mod_command>("install_modrinth_mod", Runs::network_task),
-    only_when(in_task<&get_catalogue_command>("get_catalogue", Runs::network_task),
+    only_when(only_reads(in_task<&get_catalogue_command>("get_catalogue", Runs::network_task)),
               &has_catalogue_body),
-    only_when(in_task<&login_command>("login", Runs::network_task, {Takes::state}), &has_vault),
+    only_when(in_task<&login_command>("login", Runs::player_task, {Takes::state}), &has_vault),
     only_when(in_task<&restore_session_command>("restore_session", Runs::network_task,
                                                 {Takes::state}),
               &has_vault),
@@ -70,8 +77,10 @@ constexpr CommandRow kCommands[] = {
     only_when(in_task<&remove_account_command>("remove_account", Runs::network_task,
                                                {Takes::state}),
               &has_vault),
-    in_task<&server_status_command>("server_status", Runs::network_task),
-    in_task<&site_feed_command>("site_feed", Runs::network_task),
+    only_reads(answered_within(in_task<&server_status_command>("server_status", Runs::network_task),
+                               server_status_bound, &server_status_past_bound)),
+    only_reads(answered_within(in_task<&site_feed_command>("site_feed", Runs::network_task),
+                               site_request_limit, &site_feed_past_bound)),
     in_task<&play_command>("play", Runs::network_task, {Takes::state, Takes::console}),
     in_task<&check_update_command>("check_update", Runs::network_task),
     in_task<&install_update_command>("install_update", Runs::network_task, {Takes::console}),

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 
+#include "commands/store_commands.hpp"
 #include "game/manifest/fetch.hpp"
 #include "game/modrinth/project.hpp"
 #include "game/modrinth/search.hpp"
@@ -44,6 +45,12 @@ modrinth::Client modrinth_client(const CommandContext& context) {
     return modrinth::Client(context.http(), context.endpoints());
 }
 
+// What is left of a Modrinth request's bound from the call; a millisecond once it has passed
+// (a request's zero time limit would mean none).
+std::chrono::milliseconds left_at_least_1ms(const CommandContext& context) {
+    return std::max(context.left_of(modrinth::request_timeout), std::chrono::milliseconds(1));
+}
+
 CommandReply answer_or_error(Result<std::string> answer) {
     if (!answer) return CommandReply::error(answer.error());
     return CommandReply::answer(std::move(*answer));
@@ -63,26 +70,27 @@ CommandReply add_personal_mod_command(const CommandContext& context) {
     return CommandReply::null();
 }
 
-CommandReply remove_personal_mod_command(const CommandContext& context, const IdArgs& args) {
-    if (auto refused = refuse_overlong_mod_id(args.id)) return std::move(*refused);
+void remove_personal_mod_command(const CommandContext& context, IdArgs args, LaterAnswer answer) {
+    if (auto refused = refuse_overlong_mod_id(args.id)) return refused->send(*answer);
     if (Result<void> deleted = delete_personal_mod_file(personal_mods_folder(), args.id);
         !deleted) {
-        return CommandReply::error(deleted.error());
+        return CommandReply::error(deleted.error()).send(*answer);
     }
     LiveStore::Locked store = context.state().lock();
-    std::erase(store->disabled_personal_mods, args.id);
-    if (Result<void> saved = store.save(); !saved) return store_save_failed(saved.error());
-    return CommandReply::null();
+    // A mod that was not listed as disabled changes nothing: nothing to write.
+    if (std::erase(store->disabled_personal_mods, args.id) == 0) return answer->resolve("null");
+    answer_once_saved(store, std::move(answer));
 }
 
-CommandReply set_personal_mod_enabled_command(const CommandContext& context,
-                                              const ModEnabledArgs& args) {
-    if (auto refused = refuse_overlong_mod_id(args.id)) return std::move(*refused);
+void set_personal_mod_enabled_command(const CommandContext& context, ModEnabledArgs args,
+                                      LaterAnswer answer) {
+    if (auto refused = refuse_overlong_mod_id(args.id)) return refused->send(*answer);
     LiveStore::Locked store = context.state().lock();
+    const std::vector<std::string> before = store->disabled_personal_mods;
     std::erase(store->disabled_personal_mods, args.id);
     if (!args.enabled) store->disabled_personal_mods.push_back(args.id);
-    if (Result<void> saved = store.save(); !saved) return store_save_failed(saved.error());
-    return CommandReply::null();
+    if (store->disabled_personal_mods == before) return answer->resolve("null");
+    answer_once_saved(store, std::move(answer));
 }
 
 CommandReply list_personal_mods_command(const CommandContext& context) {
@@ -115,10 +123,14 @@ CommandReply update_personal_mod_command(const CommandContext& context, const Id
 }
 
 CommandReply search_modrinth_command(const CommandContext& context, const SearchArgs& args) {
-    auto manifest = load_manifest(context.endpoints());
+    // The search's bound counts from the player's call: the catalogue (for the game version)
+    // and then Modrinth share it.
+    auto manifest = load_manifest(context.endpoints(), left_at_least_1ms(context));
     if (!manifest) return CommandReply::error(manifest.error());
-    return answer_or_error(modrinth::search_modrinth(
-        modrinth_client(context), manifest->minecraft.version, args.query, args.offset));
+    modrinth::Client client = modrinth_client(context);
+    client.timeout = left_at_least_1ms(context);
+    return answer_or_error(
+        modrinth::search_modrinth(client, manifest->minecraft.version, args.query, args.offset));
 }
 
 CommandReply modrinth_project_command(const CommandContext& context, const ProjectArgs& args) {

@@ -11,9 +11,9 @@ namespace daredove {
 
 // Reads the raw body and its "x-filename" header itself.
 CommandReply add_personal_mod_command(const CommandContext& context);
-CommandReply remove_personal_mod_command(const CommandContext& context, const IdArgs& args);
-CommandReply set_personal_mod_enabled_command(const CommandContext& context,
-                                              const ModEnabledArgs& args);
+void remove_personal_mod_command(const CommandContext& context, IdArgs args, LaterAnswer answer);
+void set_personal_mod_enabled_command(const CommandContext& context, ModEnabledArgs args,
+                                      LaterAnswer answer);
 CommandReply list_personal_mods_command(const CommandContext& context);
 CommandReply update_personal_mod_command(const CommandContext& context, const IdArgs& args);
 CommandReply search_modrinth_command(const CommandContext& context, const SearchArgs& args);

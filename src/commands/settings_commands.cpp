@@ -14,15 +14,22 @@ void save_settings_command(const CommandContext& context, SettingsArgs args, Lat
     const AppHandle app = context.app;
     Settings previous;
     std::uint64_t ticket = 0;
+    Result<void> saved;
     {
         LiveStore::Locked store = context.state().lock();
         previous = store->settings;
         store->settings = args.settings;
-        if (Result<void> saved = store.save(); !saved) {
-            return store_save_failed(saved.error()).send(*answer);
-        }
         // Taken under the store lock: the switches are applied in the order of the saves.
         ticket = services.settings_turns.take_ticket();
+        // Releases the lock before it waits on the disk.
+        saved = store.save();
+    }
+    if (!saved) {
+        services.settings_turns.when_turn(ticket, [&services, ticket, saved, answer] {
+            services.settings_turns.done(ticket);
+            store_save_failed(saved.error()).send(*answer);
+        });
+        return;
     }
 
     services.settings_turns.when_turn(

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtk/main_thread.hpp"
+#include "gtk/memory_give_back.hpp"
 #include "shell/json_text.hpp"
 
 namespace daredove {
@@ -256,7 +257,11 @@ void GtkMainWindow::after_first_load(std::function<void()> task) {
 
 void GtkMainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkMainWindow*>(data);
-    if (event == WEBKIT_LOAD_COMMITTED) self->make_message_context();
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        self->document_gone_->store(true);
+        self->document_gone_ = std::make_shared<std::atomic<bool>>(false);
+        self->make_message_context();
+    }
     if (event == WEBKIT_LOAD_FINISHED) self->after_first_load_.page_loaded();
 }
 
@@ -299,7 +304,9 @@ bool GtkMainWindow::on_embedded_page() const {
     return uri && std::string_view(uri).starts_with(prefix);
 }
 
-CallOrigin GtkMainWindow::origin() const { return CallOrigin{label_, label_, on_embedded_page()}; }
+CallOrigin GtkMainWindow::origin() const {
+    return CallOrigin{label_, label_, on_embedded_page(), document_gone_};
+}
 
 ShellResult<void> GtkMainWindow::show() {
     if (!window_) return shell_fail("la fenêtre est fermée");
@@ -468,11 +475,15 @@ gboolean GtkMainWindow::on_script_message(WebKitUserContentManager*, JSCValue* v
     // corrupt its heap), and keeping that context makes its teardown ours once WebKit drops it.
     webkit_script_message_reply_ref(reply);
     auto held_reply = released_on_main(reply, webkit_script_message_reply_unref);
-    CallAnswerer::Sink sink = [held_reply](bool ok, std::string json) {
+    CallAnswerer::Sink sink = [held_reply, give_back = self->give_back_](bool ok,
+                                                                         std::string json) {
         std::string envelope = ok ? "{\"ok\":true,\"value\":" + json + "}"
                                   : "{\"ok\":false,\"error\":" + json + "}";
-        post_to_main([held_reply, envelope = std::move(envelope)] {
+        post_to_main([held_reply, give_back, envelope = std::move(envelope)]() mutable {
             webkit_script_message_reply_return_error_message(held_reply.get(), envelope.c_str());
+            const std::size_t bytes = envelope.size();
+            envelope = std::string();
+            MemoryGiveBack::after_answer(give_back, bytes);
         });
     };
     if (!jsc_value_is_string(value)) {

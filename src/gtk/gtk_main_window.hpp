@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -13,6 +14,7 @@
 
 #include "app/app_context.hpp"
 #include "gtk/after_first_load.hpp"
+#include "gtk/memory_give_back.hpp"
 #include "gtk/window_icon.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
@@ -95,6 +97,11 @@ private:
     WebKitWebContext* context_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
     GdkWindowState state_ = GdkWindowState(0);
+    // Set when the document shown is replaced: the calls it made and that still wait are
+    // dropped, and their requests abandoned. A new one for each document.
+    std::shared_ptr<std::atomic<bool>> document_gone_ = std::make_shared<std::atomic<bool>>(false);
+    // The memory of large answers handed back once they are delivered.
+    std::shared_ptr<MemoryGiveBack> give_back_ = std::make_shared<MemoryGiveBack>();
     int last_width_ = 0;
     int last_height_ = 0;
     std::unique_ptr<WindowIcon> icon_;

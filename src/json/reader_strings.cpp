@@ -82,7 +82,7 @@ bool Reader::parse_escape(std::string* out) {
     }
     std::uint32_t code = 0;
     if (!parse_hex4(code)) return false;
-    if (code >= 0xDC00 && code <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+    if (code >= 0xDC00 && code <= 0xDFFF) return fail_here("lone trailing surrogate in hex escape");
     if (code >= 0xD800 && code <= 0xDBFF) {
         if (at_end()) return fail_here("EOF while parsing a string");
         if (byte() != '\\') return fail_peek("unexpected end of hex escape");

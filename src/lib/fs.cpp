@@ -67,9 +67,21 @@ std::error_code sync_folder_of(const fs::path& file) {
     return {};
 }
 
+// The flush of the folder after the rename. The new file already bears the target's name, so a
+// failure here does not undo the replacement: the caller is told of success, and the failure
+// goes to standard error.
+void sync_folder_after_rename(const fs::path& target) {
+    if (auto code = sync_folder_of(target)) {
+        std::fprintf(stderr,
+                     "[disque] dossier non vidé sur le disque après le remplacement de %s : %s\n",
+                     target.c_str(), IoFailure::from_error_code(code).text.c_str());
+    }
+}
+
 std::error_code rename_and_sync(const fs::path& temporary, const fs::path& target) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) return last_error();
-    return sync_folder_of(target);
+    sync_folder_after_rename(target);
+    return {};
 }
 
 // Removes a leftover temporary file unless a writer still holds it. A link there is removed
@@ -160,7 +172,8 @@ class FreshTemporary {
         if (auto code = fsync_retrying(fd_.get())) return code;
         if (::rename(path_.c_str(), target.c_str()) != 0) return last_error();
         fd_.reset();
-        return sync_folder_of(target);
+        sync_folder_after_rename(target);
+        return {};
     }
 
   private:

@@ -53,7 +53,9 @@ std::error_code write_all(int fd, std::string_view bytes);
 // Replaces `target` with `bytes` so that a kill or a power cut leaves either the old or the new
 // file, never a mix: writes the bytes to a fresh temporary file beside the target, named after
 // `temporary` ("daredove.json.tmp" gives "daredove.json.tmp.<unique>"), created exclusively and
-// never through a link; flushes it to disk, renames it over the target and flushes the folder.
+// never through a link; flushes it to disk, renames it over the target and flushes the folder
+// (once the new file is in place a failed flush of the folder does not undo it: it is written to
+// standard error as a "[disque]" line and the write succeeds).
 // Temporary files of that name left by an earlier writer that was stopped are removed first
 // (one that no writer holds any more); one that cannot be removed (a folder) is noted on standard
 // error and left, and the write goes on. The folder must

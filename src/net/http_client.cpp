@@ -12,6 +12,7 @@
 
 #include "lib/fs.hpp"
 #include "lib/utf8.hpp"
+#include "net/abandon.hpp"
 #include "net/curl_handles.hpp"
 #include "net/failure_text.hpp"
 
@@ -68,15 +69,18 @@ struct HttpTransfer {
     std::uint64_t received = 0;
     std::optional<DaredoveError> sink_error;
     bool location_seen = false;  // in the answer whose header lines are arriving
+    AbandonFlag abandon;         // of the thread that set the exchange up, if any
 };
 
 namespace {
 
 // libcurl's progress call, made at least once a second: non-zero abandons the exchange.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* keep_going = static_cast<const std::function<bool()>*>(user);
+    const auto* transfer = static_cast<const HttpTransfer*>(user);
+    if (transfer->abandon && transfer->abandon->load()) return 1;
+    if (!transfer->request->keep_going) return 0;
     try {
-        return (*keep_going)() ? 0 : 1;
+        return transfer->request->keep_going() ? 0 : 1;
     } catch (...) {
         return 1;
     }
@@ -299,7 +303,8 @@ struct HttpClient::Exchange {
     Exchange(Shared& owner, const HttpRequest& request, const BodySink& sink,
              const ProgressCallback& progress)
         : shared(owner), handle(owner.borrow()) {
-        transfer = HttpTransfer{&request, false, &sink, &progress, handle.get(), 0, std::nullopt, false};
+        transfer = HttpTransfer{&request, false, &sink, &progress, handle.get(), 0, std::nullopt,
+                                false, AbandonWhen::current()};
         set_up(request);
     }
     Exchange(const Exchange&) = delete;
@@ -351,9 +356,9 @@ void HttpClient::Exchange::set_up(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    if (request.keep_going) {
+    if (request.keep_going || transfer.abandon) {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request.keep_going);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
 

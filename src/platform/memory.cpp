@@ -1,5 +1,6 @@
 #include "platform/memory.hpp"
 
+#include <malloc.h>
 #include <sys/sysinfo.h>
 
 #include <algorithm>
@@ -26,5 +27,7 @@ MemoryFigures memory_figures(std::uint64_t total_mib) {
     figures.auto_gb = auto_memory_mib(total_mib) >> 10;
     return figures;
 }
+
+void return_free_memory() { malloc_trim(0); }
 
 }  // namespace daredove

@@ -1,4 +1,5 @@
-// The computer's physical memory, and the game memory chosen from it automatically.
+// The computer's physical memory, the game memory chosen from it automatically, and the
+// process's own free memory handed back.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +19,9 @@ struct MemoryFigures {
     std::uint64_t auto_gb = 0;
 };
 MemoryFigures memory_figures(std::uint64_t total_mib);
+
+// Hands the memory the allocator holds free back to the system (glibc keeps what large answers
+// leave in its heaps for the process); takes some milliseconds on a large heap.
+void return_free_memory();
 
 }  // namespace daredove

@@ -11,6 +11,7 @@
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -21,6 +22,8 @@ namespace daredove {
 // The network pool's most threads: past it the waits queue in their order, each bound still
 // counted from its call.
 inline constexpr std::size_t network_thread_cap = 64;
+// The threads that wait on the player: sign-ins share one flight, so one does the waiting.
+inline constexpr std::size_t player_wait_thread_cap = 4;
 
 class AsyncRuntime {
   public:
@@ -45,6 +48,15 @@ class AsyncRuntime {
     // Runs work that waits on the network (or on another process) on a thread of the network
     // pool, detached: at once while fewer than `network_thread_cap` such tasks run.
     void spawn_network(std::function<void()> task) { network_.post(std::move(task)); }
+    // The same for work with a deadline: when no thread has taken the task by `deadline` (all
+    // of them busy), `expired` runs in its place on a worker, at the deadline, and the task
+    // never runs. A task taken in time keeps its own bound.
+    void spawn_network(std::function<void()> task, std::chrono::steady_clock::time_point deadline,
+                       std::function<void()> expired);
+
+    // Runs work that waits on the player (a sign-in in the browser) on a small pool of its own,
+    // detached, so that it holds no thread of the network pool.
+    void spawn_player_wait(std::function<void()> task) { player_waits_.post(std::move(task)); }
 
     // Stops taking work; running tasks end with the process.
     void stop();
@@ -53,6 +65,7 @@ class AsyncRuntime {
     asio::thread_pool workers_;
     asio::thread_pool blocking_;
     GrowingPool network_{network_thread_cap};
+    GrowingPool player_waits_{player_wait_thread_cap};
 };
 
 }  // namespace daredove

@@ -63,12 +63,17 @@ void GrowingPool::serve() {
         task = nullptr;
         lock.lock();
     }
-    // Past the destructor's hand-over the thread is joined there; otherwise by the next post or
-    // the destructor.
+    // Past the destructor's hand-over the thread is joined there; otherwise by the next thread
+    // that ends, the next post or the destructor. It joins those that ended before it, so at
+    // most one ended thread keeps its stack while the pool is quiet.
+    std::vector<std::thread> earlier = std::move(ended_);
+    ended_.clear();
     if (auto self = threads_.find(std::this_thread::get_id()); self != threads_.end()) {
         ended_.push_back(std::move(self->second));
         threads_.erase(self);
     }
+    lock.unlock();
+    for (std::thread& thread : earlier) thread.join();
 }
 
 void GrowingPool::join_ended() {

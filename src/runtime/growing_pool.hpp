@@ -46,7 +46,8 @@ class GrowingPool {
     bool stopped_ = false;
     bool closing_ = false;
     std::map<std::thread::id, std::thread> threads_;
-    // Threads out of their loop, joined by the next post or the destructor.
+    // Threads out of their loop, joined by the next thread that ends, the next post or the
+    // destructor.
     std::vector<std::thread> ended_;
 };
 

@@ -2,6 +2,7 @@
 // one-shot answerer that carries the answer or the error back to the page's pending promise.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,9 @@ struct CallOrigin {
     std::string window_label;
     std::string webview_label;
     bool embedded_page = false;
+    // Set once the document that made the call has been replaced (a reload): its calls still
+    // waiting are dropped and its requests abandoned. None: a caller that never goes.
+    std::shared_ptr<const std::atomic<bool>> document_gone = nullptr;
 };
 
 // The argument object of a call, as the JSON text the page sent ("{}" when it sent none).

@@ -1,7 +1,6 @@
 #include "site/site_feed.hpp"
 
 #include <cstdlib>
-#include <future>
 
 #include "json/record.hpp"
 #include "lib/utf8.hpp"
@@ -56,18 +55,37 @@ constexpr auto json_record(json::Of<VotesResponse>) {
     return json::record("VotesResponse", json::required("votes", &VotesResponse::votes));
 }
 
-template <class Reply>
-std::optional<Reply> fetch_part(const HttpClient& client, const std::string& url) {
+// One part of the feed, fetched with the others on the calling thread.
+struct FeedPart {
     HttpRequest request;
-    request.url = url;
-    request.max_body_bytes = site_part_max_bytes;
-    request.body_too_long = "réponse trop grande";
-    const Result<HttpResponse> answer = client.send(request);
-    if (!answer) return std::nullopt;  // 400 to 599 fail like any failure
-    std::expected<Reply, json::ReadError> reply = json::read<Reply>(answer->body);
-    if (!reply) return std::nullopt;
-    return std::move(*reply);
-}
+    std::string body;
+    BodySink sink = [this](std::string_view piece) -> Result<void> {
+        body.append(piece);
+        return {};
+    };
+    bool answered = false;  // 400 to 599 fail like any failure
+
+    explicit FeedPart(std::string url) {
+        request.url = std::move(url);
+        request.max_body_bytes = site_part_max_bytes;
+        request.body_too_long = "réponse trop grande";
+    }
+    FeedPart(const FeedPart&) = delete;
+    FeedPart& operator=(const FeedPart&) = delete;
+
+    void start(HttpExchanges& exchanges) {
+        exchanges.start(request, sink,
+                        [this](Result<HttpHead> head) { answered = head.has_value(); });
+    }
+
+    template <class Reply>
+    std::optional<Reply> read() {
+        if (!answered) return std::nullopt;
+        std::expected<Reply, json::ReadError> reply = json::read<Reply>(body);
+        if (!reply) return std::nullopt;
+        return std::move(*reply);
+    }
+};
 
 template <class Item>
 std::vector<Item> first_kept(std::vector<Item> items) {
@@ -102,20 +120,22 @@ SiteFeed fetch_site_feed(const Endpoints& endpoints, std::chrono::milliseconds r
     const HttpClient client(std::move(options));
     const std::string api = site_feed_base(endpoints) + "/api/daredove/";
 
-    auto news = std::async(std::launch::async, [&] {
-        return fetch_part<NewsResponse>(client, api + "news");
-    });
-    auto status = std::async(std::launch::async, [&] {
-        return fetch_part<StatusResponse>(client, api + "status");
-    });
-    auto votes = std::async(std::launch::async, [&] {
-        return fetch_part<VotesResponse>(client, api + "votes");
-    });
+    // The three parts at once, driven by this thread: no thread of their own.
+    FeedPart news(api + "news");
+    FeedPart status(api + "status");
+    FeedPart votes(api + "votes");
+    {
+        HttpExchanges exchanges(client);
+        for (FeedPart* part : {&news, &status, &votes}) part->start(exchanges);
+        exchanges.run();
+    }
 
     SiteFeed feed;
-    if (auto reply = news.get()) feed.news = secure_news(std::move(reply->items));
-    if (auto reply = status.get()) feed.modes = first_kept(std::move(reply->servers));
-    if (auto reply = votes.get()) feed.votes = first_kept(std::move(reply->votes));
+    if (auto reply = news.read<NewsResponse>()) feed.news = secure_news(std::move(reply->items));
+    if (auto reply = status.read<StatusResponse>()) {
+        feed.modes = first_kept(std::move(reply->servers));
+    }
+    if (auto reply = votes.read<VotesResponse>()) feed.votes = first_kept(std::move(reply->votes));
     return feed;
 }
 

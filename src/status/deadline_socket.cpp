@@ -1,13 +1,17 @@
 #include "status/deadline_socket.hpp"
 
+#include <arpa/inet.h>
 #include <ares.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace daredove {
 
@@ -60,38 +64,83 @@ std::string system_text(int error) { return std::strerror(error); }
 
 }  // namespace
 
+namespace {
+
+// An address written as such (an IP literal), without a lookup.
+std::optional<std::pair<sockaddr_storage, socklen_t>> literal_address(const ServerAddress& address) {
+    if (!is_ip_address(address.host)) return std::nullopt;
+    sockaddr_storage storage{};
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+    if (::inet_pton(AF_INET, address.host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(address.port);
+        return std::pair{storage, socklen_t{sizeof(sockaddr_in)}};
+    }
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    if (::inet_pton(AF_INET6, address.host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(address.port);
+        return std::pair{storage, socklen_t{sizeof(sockaddr_in6)}};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::expected<DeadlineSocket, std::string> DeadlineSocket::connect(const ServerAddress& address,
                                                                    const DnsSettings& dns,
                                                                    Deadline deadline) {
     if (address.host.find('\0') != std::string::npos) return std::unexpected("nom invalide");
+    std::string last_error = "aucune adresse";
+    if (auto literal = literal_address(address)) {
+        const auto* target = reinterpret_cast<const sockaddr*>(&literal->first);
+        bool out_of_time = false;
+        auto socket = connect_to(target, literal->second, deadline, last_error, out_of_time);
+        if (socket) return std::move(*socket);
+        return std::unexpected(last_error);
+    }
     AddressList list;
     resolve(address, dns, deadline, list);
     if (!list.done || list.status == ARES_EDESTRUCTION) return std::unexpected("délai dépassé");
     if (list.status != ARES_SUCCESS) return std::unexpected(ares_strerror(list.status));
     if (list.head == nullptr) return std::unexpected("aucune adresse");
 
-    std::string last_error = "aucune adresse";
     for (const ares_addrinfo_node* entry = list.head->nodes; entry != nullptr;
          entry = entry->ai_next) {
-        const int fd = ::socket(entry->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            last_error = system_text(errno);
-            continue;
-        }
-        DeadlineSocket socket(fd, deadline);
-        if (::connect(fd, entry->ai_addr, entry->ai_addrlen) == 0) return socket;
-        if (errno != EINPROGRESS) {
-            last_error = system_text(errno);
-            continue;
-        }
-        if (auto ready = socket.wait(POLLOUT); !ready) return std::unexpected(ready.error());
-        int error = 0;
-        socklen_t size = sizeof error;
-        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
-        if (error == 0) return socket;
-        last_error = system_text(error);
+        bool out_of_time = false;
+        auto socket = connect_to(entry->ai_addr, entry->ai_addrlen, deadline, last_error,
+                                 out_of_time);
+        if (socket) return std::move(*socket);
+        if (out_of_time) break;
     }
     return std::unexpected(last_error);
+}
+
+std::optional<DeadlineSocket> DeadlineSocket::connect_to(const sockaddr* target, socklen_t size,
+                                                         Deadline deadline, std::string& last_error,
+                                                         bool& out_of_time) {
+    const int fd = ::socket(target->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        last_error = system_text(errno);
+        return std::nullopt;
+    }
+    DeadlineSocket socket(fd, deadline);
+    if (::connect(fd, target, size) == 0) return socket;
+    if (errno != EINPROGRESS) {
+        last_error = system_text(errno);
+        return std::nullopt;
+    }
+    if (auto ready = socket.wait(POLLOUT); !ready) {
+        last_error = ready.error();
+        out_of_time = true;  // the deadline or a failed wait: no other address is tried
+        return std::nullopt;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    if (error == 0) return socket;
+    last_error = system_text(error);
+    return std::nullopt;
 }
 
 DeadlineSocket::~DeadlineSocket() {

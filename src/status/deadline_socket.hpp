@@ -2,9 +2,12 @@
 // slow or silent server can hold a status call no longer than its time limit.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -31,6 +34,10 @@ class DeadlineSocket {
 
   private:
     DeadlineSocket(int fd, Deadline deadline) : fd_(fd), deadline_(deadline) {}
+    // One address tried; on failure `last_error` says why, and `out_of_time` whether to stop.
+    static std::optional<DeadlineSocket> connect_to(const sockaddr* target, socklen_t size,
+                                                    Deadline deadline, std::string& last_error,
+                                                    bool& out_of_time);
     std::expected<void, std::string> wait(short events);
 
     int fd_;

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <system_error>
 
 namespace daredove {
@@ -14,7 +16,13 @@ LiveStore::LiveStore(std::filesystem::path data_root, LoadedStore loaded)
     : data_root_(std::move(data_root)),
       store_file_(data_root_ / "daredove.json"),
       store_(std::move(loaded.stored)),
-      unreadable_(std::move(loaded.unreadable)) {}
+      unreadable_(std::move(loaded.unreadable)),
+      writer_([this](const Stored& copy) -> Result<void> {
+          if (unreadable_) {
+              if (auto kept = keep_unreadable_file_aside(); !kept) return kept;
+          }
+          return save_store(copy, store_file_);
+      }) {}
 
 Stored LiveStore::snapshot() const {
     std::lock_guard lock(mutex_);
@@ -42,10 +50,15 @@ Result<void> LiveStore::keep_unreadable_file_aside() {
 }
 
 Result<void> LiveStore::Locked::save() {
-    if (state_.unreadable_) {
-        if (auto kept = state_.keep_unreadable_file_aside(); !kept) return kept;
-    }
-    return save_store(state_.store_, state_.store_file_);
+    auto written = std::make_shared<std::promise<Result<void>>>();
+    std::future<Result<void>> result = written->get_future();
+    save_then([written](const Result<void>& saved) { written->set_value(saved); });
+    return result.get();
+}
+
+void LiveStore::Locked::save_then(StoreWriter::Saved saved) {
+    state_.writer_.hand_over(state_.store_, std::move(saved));
+    lock_.unlock();
 }
 
 void remember_recent_server(LiveStore& state, const RecentServer& server) {

@@ -1,13 +1,16 @@
 // The store of the running launcher: read once at start, then the one truth, changed only
-// under its lock and saved whole after each change before the lock is released.
+// under its lock. A save copies the store under the lock, releases it and hands the copy to the
+// store's writer, so that no one waits on the disk while holding the lock.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "lib/error.hpp"
 #include "store/store_file_io.hpp"
 #include "store/store_records.hpp"
+#include "store/store_writer.hpp"
 
 namespace daredove {
 
@@ -22,16 +25,22 @@ class LiveStore {
     const std::filesystem::path& store_file() const { return store_file_; }
     const std::filesystem::path& data_root() const { return data_root_; }
 
-    // The store under its lock, for one change and its save.
+    // The store under its lock, for one change and its save. The save ends the lock: the store
+    // is not to be touched through this object after it.
     class Locked {
       public:
         Stored& operator*() { return state_.store_; }
         Stored* operator->() { return &state_.store_; }
 
-        // save_store to the store file. A file found unreadable at start is first kept aside
-        // as "daredove.json.bad" (never replacing an earlier one), so that the player's
-        // accounts and settings are not overwritten for good.
+        // Copies the store, releases the lock and returns once the copy (or a later one) is
+        // written by save_store to the store file. A file found unreadable at start is first
+        // kept aside as "daredove.json.bad" (never replacing an earlier one), so that the
+        // player's accounts and settings are not overwritten for good. Waits on the disk: never
+        // on the main thread.
         Result<void> save();
+        // The same without waiting: `saved` is called on the store writer's thread once the
+        // copy is written (or has failed to be).
+        void save_then(StoreWriter::Saved saved);
 
       private:
         friend class LiveStore;
@@ -52,7 +61,9 @@ class LiveStore {
     std::filesystem::path store_file_;
     mutable std::mutex mutex_;
     Stored store_;
-    std::optional<std::string> unreadable_;  // guarded by mutex_
+    std::optional<std::string> unreadable_;  // used by the writer's thread only
+    // Last, so that it ends first, its last copies written, while what it writes with remains.
+    StoreWriter writer_;
 };
 
 inline Stored stored_snapshot(const LiveStore& state) { return state.snapshot(); }

@@ -24,9 +24,11 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 // Reads the manifest at one endpoint: its status and body, or why it could not be read.
 std::expected<HttpResponse, std::string> fetch_manifest(const HttpClient& client,
-                                                        const std::string& url) {
+                                                        const std::string& url,
+                                                        std::chrono::milliseconds time_limit) {
     HttpRequest request;
     request.url = url;
+    request.timeout = time_limit;
     request.headers = {{"Accept", "application/json"}};
     request.error_status_is_failure = false;
     request.max_body_bytes = kMaxManifestBytes;
@@ -57,8 +59,10 @@ UpdaterSettings updater_settings(std::vector<std::string> endpoints, std::string
         settings.launcher_arguments.assign(arguments.begin() + 1, arguments.end());
     }
     settings.http.user_agent = std::string("daredove-updater/") + DAREDOVE_VERSION;
-    // A slow download is never cut: no bound on the transfer speed.
-    settings.http.limits.low_speed_bytes = 0;
+    // A slow download is never cut while it moves; one from which nothing arrives for the
+    // low-speed time has stalled and ends, the pending update kept for another try.
+    settings.http.limits.low_speed_bytes = 1;
+    settings.http.limits.low_speed_time = std::chrono::seconds(30);
     return settings;
 }
 
@@ -97,7 +101,7 @@ UpdateResult<std::optional<UpdateRelease>> Updater::check() const {
     std::optional<UpdateManifest> manifest;
     for (const std::string& endpoint : settings_.endpoints) {
         const std::string address = endpoint_address(endpoint, settings_);
-        auto answer = fetch_manifest(client, address);
+        auto answer = fetch_manifest(client, address, settings_.manifest_time_limit);
         if (!answer) {
             last_error = std::move(answer.error());
             continue;

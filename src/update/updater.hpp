@@ -8,6 +8,7 @@
 //   auto installer = download_installer(*found->release, on_progress);  // verified bytes
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -34,10 +35,14 @@ struct UpdaterSettings {
     std::vector<std::string> launcher_arguments;  // this process's own, without the program
     HttpClientOptions http;
     std::uint64_t max_installer_bytes = kMaxInstallerBytes;
+    // The whole exchange of one endpoint's manifest (a few KiB): one that trickles on for
+    // longer is given up like a stalled one.
+    std::chrono::milliseconds manifest_time_limit = std::chrono::seconds(30);
 };
 
 // The launcher's settings: the application context's endpoints and update key, this build's
-// version and target, the updater's own User-Agent and no time limit. `arguments` are the
+// version and target, the updater's own User-Agent, and a stall rule that ends a download
+// from which nothing arrives for 30 s, however slow one that moves may be. `arguments` are the
 // process arguments, the program path first.
 UpdaterSettings updater_settings(std::vector<std::string> endpoints, std::string public_key,
                                  const std::vector<std::string>& arguments);

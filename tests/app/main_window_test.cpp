@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/setup.hpp"
 #include "fakes/scoped_env.hpp"
@@ -164,7 +166,14 @@ TEST_F(SetupHookTest, AQuickPlayServerGoesFirstAndIsSaved) {
     Stored stored = stored_snapshot(*states.live_store());
     ASSERT_FALSE(stored.recent_servers.empty());
     EXPECT_EQ(stored.recent_servers.front().address, "play.brisel.example");
-    LoadedStore saved = load_store(root() / "daredove.json");
+    // The main thread hands the save to the store's writer and does not wait for the disk.
+    LoadedStore saved;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        saved = load_store(root() / "daredove.json");
+        if (!saved.stored.recent_servers.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < limit);
     EXPECT_FALSE(saved.unreadable);
     ASSERT_FALSE(saved.stored.recent_servers.empty());
     EXPECT_EQ(saved.stored.recent_servers.front().address, "play.brisel.example");

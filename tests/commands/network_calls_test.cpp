@@ -14,6 +14,8 @@
 #include "fakes/pending_answer.hpp"
 #include "fakes/scoped_env.hpp"
 #include "fakes/fake_shell.hpp"
+#include "fakes/temp_dir.hpp"
+#include "net/abandon.hpp"
 
 namespace daredove {
 namespace {
@@ -34,11 +36,11 @@ class NetworkCalls : public ::testing::Test {
   protected:
     // A call of `command` with `args` that reached the shell at `received`.
     void call(const std::string& command, const nlohmann::json& args, Clock::time_point received,
-              CallAnswerer::Sink sink) {
+              CallAnswerer::Sink sink, AbandonFlag document_gone = nullptr) {
         CommandCall call{.name = command,
                          .payload = JsonArguments{args.dump()},
                          .headers = {},
-                         .origin = {"main", "main", true},
+                         .origin = {"main", "main", true, std::move(document_gone)},
                          .answerer = CallAnswerer(command, std::move(sink)),
                          .received = received};
         ASSERT_TRUE(invoke_handler(services, handle, call));
@@ -138,6 +140,47 @@ TEST_F(NetworkCalls, ASiteFeedBoundCountsFromTheCall) {
     site.open_gate();
     ASSERT_TRUE(answered) << "the held part had a bound of its own";
     EXPECT_EQ(late.json(), R"({"news":[],"modes":[],"votes":null})");
+}
+
+TEST_F(NetworkCalls, AModrinthSearchBoundCountsFromTheCallCatalogueIncluded) {
+    // The catalogue's server never accepts, Modrinth never answers: the search has what is
+    // left of its 10 s from the call for both, not 30 s of connection and 10 more of its own.
+    testing::UnacceptingListener content;
+    testing::FakeServer modrinth;
+    modrinth.serve_gated("/search", "{}");
+    services.endpoints = testing::loopback_endpoints(modrinth.base_url());
+    services.endpoints.content_server = "http://" + content.address();
+    testing::TempDir home;
+    const testing::ScopedEnv home_folder("HOME", home.path().string());
+    const testing::ScopedEnv no_local_catalogue("BRISEL_MANIFEST_DIR", std::nullopt);
+    testing::PendingAnswer answer;
+    const Clock::time_point received = Clock::now() - 7s;
+    call("search_modrinth", {{"query", "carte"}, {"offset", 0}}, received, answer.sink());
+    const bool answered = answer.wait(6s);
+    modrinth.open_gate();
+    ASSERT_TRUE(answered) << "the search waited past its bound from the call";
+    EXPECT_LT(Clock::now() - received, 10s + 2s);
+    EXPECT_FALSE(answer.ok());
+}
+
+TEST_F(NetworkCalls, AReplacedDocumentsReadsAreDroppedWhileItsChangesStillRun) {
+    const auto gone = std::make_shared<std::atomic<bool>>(true);
+    // A read of a closed port would answer offline at once: dropped, its answerer lost.
+    testing::PendingAnswer read;
+    call("server_status", {{"host", "127.0.0.1:1"}}, Clock::now(), read.sink(), gone);
+    ASSERT_TRUE(read.wait(5s));
+    EXPECT_FALSE(read.ok()) << read.json();
+    // A call that changes something (the pending update) runs to its answer all the same.
+    testing::PendingAnswer change;
+    call("check_update", nlohmann::json::object(), Clock::now(), change.sink(), gone);
+    ASSERT_TRUE(change.wait(5s));
+    EXPECT_EQ(change.json(), R"("Updater does not have any endpoints set.")");
+    // The same read of a document still shown is answered.
+    testing::PendingAnswer shown;
+    call("server_status", {{"host", "127.0.0.1:1"}}, Clock::now(), shown.sink(),
+         std::make_shared<std::atomic<bool>>(false));
+    ASSERT_TRUE(shown.wait(5s));
+    EXPECT_TRUE(shown.ok());
 }
 
 }  // namespace

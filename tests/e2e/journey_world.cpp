@@ -48,13 +48,6 @@ std::string java_wrapper() {
     return "#!/bin/sh\nexec '" + on_path("java").string() + "' \"$@\"\n";
 }
 
-std::string text_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A 64 × 64 skin texture of one colour, as a PNG file.
 std::string solid_skin_png(std::uint32_t rgb) {
     const auto big_endian = [](std::uint32_t value) {

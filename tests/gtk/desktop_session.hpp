@@ -50,6 +50,13 @@ inline bool wait_until(const std::function<bool()>& condition, std::chrono::mill
     return condition();
 }
 
+// The whole text of a file (empty when it cannot be read).
+inline std::string text_of(const std::filesystem::path& file) {
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    return text.str();
+}
+
 // Reads one line that a child writes to the pipe (its display number or bus address).
 inline std::string read_line(int fd, std::chrono::milliseconds limit) {
     std::string text;
@@ -366,12 +373,6 @@ private:
             how = "ended with wait status " + std::to_string(status);
         }
         return launched.stopped_by_test ? "ran until the test stopped it, then " + how : how;
-    }
-
-    static std::string text_of(const std::filesystem::path& file) {
-        std::stringstream text;
-        text << std::ifstream(file).rdbuf();
-        return text.str();
     }
 
     static pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,

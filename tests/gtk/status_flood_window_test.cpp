@@ -1,6 +1,6 @@
-// The real window under 1,500 status calls at once on a route that never answers: its threads
+// The real window with its network pool flooded on a route that never answers: its threads
 // stay within the network pool's cap above those of the settled window, and every call is
-// answered offline within its bound.
+// answered within its bound from the call, waiting for a thread or not.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,55 +27,127 @@ std::size_t threads_of(pid_t pid) {
     return count;
 }
 
-std::string text_of(const std::filesystem::path& file) {
-    std::stringstream text;
-    text << std::ifstream(file).rdbuf();
-    return text.str();
-}
+// GLib and WebKit start and end a few threads of their own at any time (their worker pools):
+// room for those, so the count measures the network pool, not their timing.
+constexpr std::size_t library_threads = 8;
+
+// One run of the flood variant in the given mode, on a route that never answers.
+class FloodRun {
+  public:
+    explicit FloodRun(const std::string& mode) {
+        if (!session_.ready()) return;
+        session_.set_env("DAREDOVE_TEST_NAME_SERVER", name_server_.server());
+        session_.set_env("DAREDOVE_TEST_SILENT_PEER", peer_.address());
+        session_.set_env("DAREDOVE_TEST_FLOOD_MODE", mode);
+        // The catalogue and the site feed go to the silent peer too.
+        session_.set_env("BRISEL_MANIFEST_DIR", std::nullopt);
+        session_.set_env("BRISEL_SITE_URL", "http://" + peer_.address());
+        app_ = session_.launch(DAREDOVE_STATUS_FLOOD_EXE);
+    }
+
+    bool ready() { return session_.ready(); }
+
+    // Waits for the page's report, counting the threads of the settled window first (the page
+    // waits 3 s before its calls), then the most seen meanwhile.
+    bool wait_for_report() {
+        const auto log = session_.home() / "app-0.log";
+        const auto printed = [&] { return testing::text_of(log); };
+        if (!testing::wait_until(
+                [&] { return printed().find("status flood: settled") != std::string::npos; },
+                testing::kPatience)) {
+            text = printed();
+            return false;
+        }
+        std::this_thread::sleep_for(1s);
+        settled = threads_of(app_);
+        most = settled;
+        const std::string report_start = "status flood: {";
+        const bool reported = testing::wait_until(
+            [&] {
+                most = std::max(most, threads_of(app_));
+                return printed().find(report_start) != std::string::npos;
+            },
+            testing::kPatience);
+        text = printed();
+        if (!reported) return false;
+        const std::size_t start = text.find(report_start) + report_start.size() - 1;
+        report = nlohmann::json::parse(text.substr(start, text.find('\n', start) - start));
+        return true;
+    }
+
+    bool still_running() { return !session_.exit_code(app_, 0ms); }
+
+    std::size_t settled = 0;
+    std::size_t most = 0;
+    std::string text;
+    nlohmann::json report;
+
+  private:
+    testing::SilentNameServer name_server_;
+    testing::UnacceptingListener peer_;
+    testing::DesktopSession session_;
+    pid_t app_ = -1;
+};
 
 TEST(StatusFloodWindow, TheWindowsThreadsStayWithinTheCapAndEveryCallIsAnsweredInTime) {
-    testing::SilentNameServer name_server;
-    testing::UnacceptingListener peer;
-    testing::DesktopSession session;
-    ASSERT_TRUE(session.ready()) << "no private display or bus";
-    session.set_env("DAREDOVE_TEST_NAME_SERVER", name_server.server());
-    session.set_env("DAREDOVE_TEST_SILENT_PEER", peer.address());
-    const pid_t app = session.launch(DAREDOVE_STATUS_FLOOD_EXE);
-    const auto log = session.home() / "app-0.log";
-    const auto printed = [&] { return text_of(log); };
-
-    ASSERT_TRUE(testing::wait_until(
-        [&] { return printed().find("status flood: settled") != std::string::npos; },
-        testing::kPatience))
-        << printed();
-    // The page waits 3 s before its calls: the settled window's threads.
-    std::this_thread::sleep_for(1s);
-    const std::size_t settled = threads_of(app);
-    ASSERT_GT(settled, 0u);
-
-    std::size_t most = settled;
-    const std::string report_start = "status flood: {";
-    const bool reported = testing::wait_until(
-        [&] {
-            most = std::max(most, threads_of(app));
-            return printed().find(report_start) != std::string::npos;
-        },
-        testing::kPatience);
-    ASSERT_TRUE(reported) << printed();
-    const std::string text = printed();
-    const std::size_t start = text.find(report_start) + report_start.size() - 1;
-    const auto report = nlohmann::json::parse(text.substr(start, text.find('\n', start) - start));
-
-    // GLib and WebKit start and end a few threads of their own at any time (their worker
-    // pools): room for those, so the count measures the network pool, not their timing.
-    constexpr std::size_t library_threads = 8;
-    EXPECT_LE(most, settled + network_thread_cap + library_threads)
+    FloodRun run("status");
+    ASSERT_TRUE(run.ready()) << "no private display or bus";
+    ASSERT_TRUE(run.wait_for_report()) << run.text;
+    ASSERT_GT(run.settled, 0u);
+    EXPECT_LE(run.most, run.settled + network_thread_cap + library_threads)
         << "the window's threads passed the cap";
-    EXPECT_EQ(report.at("offline"), 1500) << text;
+    EXPECT_EQ(run.report.at("offline"), 1500) << run.text;
     // The status's 6 s bound, with room for the page and a loaded machine: a call that waited a
     // whole turn behind the first ones would take twice as long.
-    EXPECT_LE(report.at("longestMs").get<int>(), 10000) << text;
-    EXPECT_FALSE(session.exit_code(app, 0ms)) << "the launcher ended:\n" << text;
+    EXPECT_LE(run.report.at("longestMs").get<int>(), 10000) << run.text;
+    EXPECT_TRUE(run.still_running()) << "the launcher ended:\n" << run.text;
+}
+
+TEST(StatusFloodWindow, AFloodOfFeedsKeepsTheThreadsWithinTheCap) {
+    FloodRun run("feed");
+    ASSERT_TRUE(run.ready()) << "no private display or bus";
+    ASSERT_TRUE(run.wait_for_report()) << run.text;
+    std::printf("%s, threads %zu settled, %zu at most\n", run.report.dump().c_str(), run.settled,
+                run.most);
+    // Each feed asks for its three parts at once, from its one thread of the pool.
+    EXPECT_LE(run.most, run.settled + network_thread_cap + library_threads)
+        << "the window's threads passed the cap";
+    EXPECT_EQ(run.report.at("answered"), 300) << run.text;
+    // The feed's 10 s bound, with room for the page.
+    EXPECT_LE(run.report.at("longestMs").get<int>(), 11000) << run.text;
+    EXPECT_TRUE(run.still_running()) << "the launcher ended:\n" << run.text;
+}
+
+TEST(StatusFloodWindow, CallsWaitingForAThreadAreAnsweredAtTheirBoundFromTheCall) {
+    FloodRun run("held");
+    ASSERT_TRUE(run.ready()) << "no private display or bus";
+    ASSERT_TRUE(run.wait_for_report()) << run.text;
+    std::printf("%s\n", run.report.dump().c_str());  // the figures, for the record
+    // Every thread of the pool waits 30 s on the content server's connection: the status (6 s)
+    // and the feed (10 s) are answered at their bounds, with room for the page.
+    EXPECT_EQ(run.report.at("heldAnswered"), 0) << "the pool was not full:\n" << run.text;
+    EXPECT_EQ(run.report.at("statusOnline"), false) << run.text;
+    EXPECT_LE(run.report.at("statusMs").get<int>(), 7000) << run.text;
+    EXPECT_GE(run.report.at("statusMs").get<int>(), 5000) << run.text;
+    EXPECT_LE(run.report.at("feedMs").get<int>(), 11000) << run.text;
+    EXPECT_LE(run.most, run.settled + network_thread_cap + library_threads)
+        << "the window's threads passed the cap";
+    EXPECT_TRUE(run.still_running()) << "the launcher ended:\n" << run.text;
+}
+
+TEST(StatusFloodWindow, AReloadDropsTheOldPagesCallsAndTheNewPagesCallsKeepTheirBounds) {
+    FloodRun run("reload");
+    ASSERT_TRUE(run.ready()) << "no private display or bus";
+    ASSERT_TRUE(run.wait_for_report()) << run.text;
+    std::printf("%s\n", run.report.dump().c_str());  // the figures, for the record
+    // The old page's 100 calls wait 30 s each on the content server; once it is gone they are
+    // dropped or abandoned, and a thread takes the new page's status (a closed port: answered
+    // at once). One still waiting would be answered only at its 6 s bound.
+    EXPECT_EQ(run.report.at("statusOnline"), false) << run.text;
+    EXPECT_LT(run.report.at("statusMs").get<int>(), 3000) << run.text;
+    EXPECT_LE(run.most, run.settled + network_thread_cap + library_threads)
+        << "the window's threads passed the cap";
+    EXPECT_TRUE(run.still_running()) << "the launcher ended:\n" << run.text;
 }
 
 }  // namespace

@@ -45,10 +45,13 @@ if(TARGET test_gtk AND TARGET brisel-daredove)
     target_include_directories(brisel-daredove-description-layout PRIVATE ${CMAKE_CURRENT_LIST_DIR})
     target_compile_options(brisel-daredove-description-layout PRIVATE ${DAREDOVE_WARNINGS})
 
+    # A variant that watches its main loop while the page changes the store on a slow disk.
+    daredove_window_variant(brisel-daredove-slow-disk slow_disk)
+
     target_link_libraries(test_gtk PRIVATE PkgConfig::X11)
     add_dependencies(test_gtk brisel-daredove brisel-daredove-placeholder
         brisel-daredove-late-answers brisel-daredove-raw-upload brisel-daredove-status-flood
-        brisel-daredove-description-layout)
+        brisel-daredove-description-layout brisel-daredove-slow-disk daredove_slow_disk)
     target_compile_definitions(test_gtk PRIVATE
         DAREDOVE_EXE="$<TARGET_FILE:brisel-daredove>"
         DAREDOVE_PLACEHOLDER_EXE="$<TARGET_FILE:brisel-daredove-placeholder>"
@@ -56,5 +59,7 @@ if(TARGET test_gtk AND TARGET brisel-daredove)
         DAREDOVE_RAW_UPLOAD_EXE="$<TARGET_FILE:brisel-daredove-raw-upload>"
         DAREDOVE_STATUS_FLOOD_EXE="$<TARGET_FILE:brisel-daredove-status-flood>"
         DAREDOVE_DESCRIPTION_LAYOUT_EXE="$<TARGET_FILE:brisel-daredove-description-layout>"
+        DAREDOVE_SLOW_DISK_EXE="$<TARGET_FILE:brisel-daredove-slow-disk>"
+        DAREDOVE_SLOW_DISK_PRELOAD="$<TARGET_FILE:daredove_slow_disk>"
         DAREDOVE_ARTIFACTS="${PROJECT_SOURCE_DIR}/test-artifacts/shell")
 endif()

@@ -16,6 +16,7 @@
 #include "fakes/scoped_env.hpp"
 #include "fakes/self_signed.hpp"
 #include "fakes/temp_dir.hpp"
+#include "net/abandon.hpp"
 #include "net/failure_text.hpp"
 
 namespace daredove {
@@ -341,6 +342,30 @@ TEST_F(HttpClientTest, AnExchangeStopsWhenItShouldNotGoOn) {
     ASSERT_FALSE(head.has_value());
     EXPECT_EQ(head.error().kind(), DaredoveError::Kind::Network);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST_F(HttpClientTest, ExchangesOfAnAbandonedCallerEnd) {
+    server_.serve_stalled("/stall", "", 1000);
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    std::thread leaver([gone] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        gone->store(true);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Result<HttpResponse> response;
+    {
+        const AbandonWhen abandon(gone);
+        response = client_.get(server_.url("/stall"));
+    }
+    leaver.join();
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
+    // libcurl looks at least once a second; the low-speed limit would take a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // Outside the scope the flag no longer counts.
+    EXPECT_EQ(AbandonWhen::current(), nullptr);
+    server_.serve("/ok", "fine");
+    EXPECT_TRUE(client_.get(server_.url("/ok")).has_value());
 }
 
 TEST_F(HttpClientTest, RefusedConnectionIsANetworkFailure) {

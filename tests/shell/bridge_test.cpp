@@ -303,10 +303,18 @@ TEST_F(BridgeTest, MessagesAreReadStrictlyAndBounded) {
     EXPECT_EQ(seen[0].size(),
               std::string("save_settings {\"settings\":{\"x\":}}").size() + deep.size());
 
-    const std::string huge(max_message_bytes, ' ');
-    Answer large = send(R"({"cmd":"get_stored"})" + huge);
+    // A call of exactly the bound is taken; one byte more is refused before it is read.
+    const std::string call = R"({"cmd":"get_stored"})";
+    const std::string at_bound = call + std::string(max_message_bytes - call.size(), ' ');
+    ASSERT_EQ(at_bound.size(), max_message_bytes);
+    EXPECT_TRUE(send(at_bound).ok);
+    EXPECT_EQ(seen.size(), 2u);
+    Answer large = send(at_bound + " ");
     EXPECT_EQ(nlohmann::json::parse(large.json), message_too_large_text());
-    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.size(), 2u);
+    // Unread: past the bound, even a message that is not JSON at all gets the same answer.
+    Answer garbage = send(std::string(max_message_bytes + 1, '{'));
+    EXPECT_EQ(nlohmann::json::parse(garbage.json), message_too_large_text());
 }
 
 TEST_F(BridgeTest, AHugeUnknownNameIsNotSentBackWhole) {

@@ -47,6 +47,22 @@ TEST(SrvLookup, ANameServerThatNeverAnswersLeavesThePingItsTurn) {
     EXPECT_EQ(ping_localhost_at_the_default_port<SilentNameServer>(), "");
 }
 
+TEST(SrvLookup, AnAddressLiteralIsPingedWithoutAnyLookup) {
+    SilentNameServer dns;
+    FakeMinecraft server(FakeMinecraft::status_reply(R"({"players":{"online":2,"max":5}})"));
+    StatusSettings settings;
+    settings.dns.servers = dns.server();
+    const std::string port = std::to_string(server.port());
+    const std::vector<std::string> hosts{"127.0.0.1:" + port, "[::1]:1", "127.0.0.1:1"};
+    for (const std::string& host : hosts) {
+        const auto start = std::chrono::steady_clock::now();
+        const ServerStatus status = server_status(host, settings);
+        // A lookup would wait on the silent name server for seconds.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << host;
+        EXPECT_EQ(status.online, host.ends_with(":" + port)) << host;
+    }
+}
+
 TEST(DnsmasqFixture, ThrowsWithDnsmasqsOwnErrorWhenItCannotStart) {
     try {
         Dnsmasq dns({"_minecraft._tcp.bad.test,a.test,not-a-port"});

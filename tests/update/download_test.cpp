@@ -131,6 +131,33 @@ TEST_F(InstallerDownload, AnInstallerRedirectedToPlainHttpIsNeverFetched) {
     EXPECT_TRUE(plain.requests().empty());
 }
 
+TEST_F(InstallerDownload, AStalledInstallerEndsAndASlowOneThatMovesCompletes) {
+    using namespace std::chrono_literals;
+    // The launcher's stall rule, with a shorter time.
+    HttpLimits limits = updater_settings({"https://u.example"}, "k", {"prog"}).http.limits;
+    limits.low_speed_time = 1s;
+
+    const std::string installer(16592, 'x');
+    server.server().serve_stalled("/stalled.bin", installer.substr(0, 4096), installer.size());
+    UpdateRelease stalled = release("/stalled.bin", installer);
+    stalled.settings.http.limits = limits;
+    const auto start = std::chrono::steady_clock::now();
+    const auto cut = download(stalled);
+    // libcurl measures the speed over its last few seconds: the 4 KiB that came first count
+    // for about five more.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error(), "127.0.0.1 ne répond pas (délai dépassé)");
+
+    // 2 KiB every 300 ms: slow, but never a second without a byte.
+    server.server().serve_trickled("/slow.bin", installer.size(), 2048, 300ms);
+    UpdateRelease slow = release("/slow.bin", installer);
+    slow.settings.http.limits = limits;
+    const auto done = download(slow);
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(*done, installer);
+}
+
 TEST(ContentLength, OnlyAPlainDecimalNumberCounts) {
     EXPECT_EQ(plain_content_length("0"), 0u);
     EXPECT_EQ(plain_content_length("+42"), 42u);

@@ -197,6 +197,32 @@ TEST_F(UpdateCheck, TheNextEndpointIsTriedAfterAFailure) {
     EXPECT_EQ(server.server().request_count("/never.json"), 0u);
 }
 
+TEST_F(UpdateCheck, AStalledOrEndlessManifestEndsTheCheckWithTheClientsText) {
+    using namespace std::chrono_literals;
+    // The launcher's own rule: nothing for 30 s is a stall, and a manifest has 30 s in all.
+    const UpdaterSettings launcher = updater_settings({"https://u.example"}, "k", {"prog"});
+    EXPECT_EQ(launcher.http.limits.low_speed_bytes, 1);
+    EXPECT_EQ(launcher.http.limits.low_speed_time, 30s);
+    EXPECT_EQ(launcher.manifest_time_limit, 30s);
+
+    // The same rule with shorter times: a manifest that stops after 10 bytes, and one that
+    // trickles on without end.
+    server.server().serve_stalled("/stalled.json", R"({"version")", 1000);
+    server.server().serve_trickled("/endless.json", 1 << 20, 16, 50ms);
+    UpdaterSettings with = settings();
+    with.http.limits = launcher.http.limits;
+    with.http.limits.low_speed_time = 1s;
+    with.manifest_time_limit = 2s;
+    for (const char* path : {"/stalled.json", "/endless.json"}) {
+        with.endpoints = {server.url(path)};
+        const auto start = std::chrono::steady_clock::now();
+        const auto found = check(with);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << path;
+        ASSERT_FALSE(found) << path;
+        EXPECT_EQ(found.error(), "127.0.0.1 ne répond pas (délai dépassé)") << path;
+    }
+}
+
 TEST_F(UpdateCheck, TheRequestAsksForJsonWithTheUpdatersOwnAgent) {
     outcome("", 204);
     const auto requests = server.server().requests();
@@ -218,7 +244,7 @@ TEST_F(UpdateCheck, OnlyHttpsEndpointsAreAccepted) {
         {"https://content.example/daredove/prod/latest.json"}, "key", {"/usr/bin/x", "--minimized"});
     EXPECT_TRUE(Updater::build(production));
     EXPECT_EQ(production.launcher_arguments, std::vector<std::string>{"--minimized"});
-    EXPECT_EQ(production.http.limits.low_speed_bytes, 0);
+    EXPECT_EQ(production.http.limits.low_speed_bytes, 1);  // a stall ends; a slow download goes on
     EXPECT_EQ(production.current_version, "0.3.0");
 }
 

@@ -157,10 +157,14 @@ Result<Manifest> fetch_manifest(const std::filesystem::path& cache_folder, const
     return fresh;
 }
 
-Result<Manifest> load_manifest(const Endpoints& endpoints) {
+Result<Manifest> load_manifest(const Endpoints& endpoints,
+                               std::optional<std::chrono::milliseconds> time_limit) {
     auto paths = daredove_paths();
     if (!paths) return fail(std::move(paths.error()));
-    HttpClient client = http_client(endpoints);
+    HttpClientOptions options;
+    options.user_agent = launcher_user_agent(endpoints);
+    options.limits.total = time_limit;
+    const HttpClient client(std::move(options));
     return fetch_manifest(paths->manifest, client, endpoints);
 }
 

@@ -5,7 +5,9 @@
 // BRISEL_MANIFEST_DIR), verifies it and keeps the newer of the two by serial.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "game/manifest/manifest.hpp"
@@ -26,6 +28,9 @@ Result<Manifest> fetch_manifest(const std::filesystem::path& cache_folder, const
                                 const Endpoints& endpoints);
 
 // The entry for commands: the data-folder layout, the launcher's client, `fetch_manifest`.
-Result<Manifest> load_manifest(const Endpoints& endpoints);
+// With a time limit, each request for a fresh copy is bounded by it (a copy that cannot be had
+// in time leaves the cached one).
+Result<Manifest> load_manifest(const Endpoints& endpoints,
+                               std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
 
 }  // namespace daredove

@@ -1,7 +1,11 @@
-// A test variant of the launcher whose page calls `server_status` 1,500 times at once on a
-// route that never answers, and reports how the answers came ("status flood: ..." on standard
-// error). The status's name servers and the silent peer's address come from the environment
-// the test sets; every call but the variant's own goes to the launcher's commands.
+// A test variant of the launcher whose page floods the network pool on a route that never
+// answers, and reports how the answers came ("status flood: ..." on standard error). What the
+// page does is the test's mode (DAREDOVE_TEST_FLOOD_MODE): "status", 1,500 `server_status` at
+// once; "held", 64 catalogue calls that never get an answer, then a `server_status` and a
+// `site_feed`; "reload", 100 such calls, a reload, then the new page's `server_status`; "feed",
+// 300 `site_feed` at once. The status's name servers and the silent peer's address (also the
+// content server's) come from the environment the test sets; every call but the variant's own
+// goes to the launcher's commands.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,17 +40,22 @@ int main(int argc, char** argv) {
     daredove::GtkPlatform platform;
     daredove::EmbeddedData embedded{daredove::page_assets(), daredove::page_script_digests(),
                                     daredove::app_icon_png()};
-    daredove::ProgramWiring wiring(
-        daredove::own_executable_path().value_or(std::filesystem::path(arguments.at(0))));
-    wiring.services().dns.servers = from_environment("DAREDOVE_TEST_NAME_SERVER");
     const std::string peer = from_environment("DAREDOVE_TEST_SILENT_PEER");
-    auto handler = [launcher = wiring.invoke_handler(), peer](const daredove::AppHandle& app,
-                                                              daredove::CommandCall& call) {
+    daredove::Endpoints endpoints = daredove::production_endpoints();
+    endpoints.content_server = "http://" + peer;
+    daredove::ProgramWiring wiring(
+        daredove::own_executable_path().value_or(std::filesystem::path(arguments.at(0))),
+        endpoints);
+    wiring.services().dns.servers = from_environment("DAREDOVE_TEST_NAME_SERVER");
+    const std::string mode = from_environment("DAREDOVE_TEST_FLOOD_MODE");
+    auto handler = [launcher = wiring.invoke_handler(), peer, mode](const daredove::AppHandle& app,
+                                                                    daredove::CommandCall& call) {
         if (call.name == "flood_hosts") {
             // Said before the answer, which the page waits a moment after: the test counts the
             // threads of the settled window in between.
             say("settled");
-            call.answerer.resolve(nlohmann::json::array({"black-hole.test", peer}).dump());
+            const nlohmann::json hosts = nlohmann::json::array({"black-hole.test", peer});
+            call.answerer.resolve(nlohmann::json{{"hosts", hosts}, {"mode", mode}}.dump());
             return true;
         }
         if (call.name == "flood_report") {

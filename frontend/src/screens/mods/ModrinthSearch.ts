@@ -31,6 +31,12 @@ export function listedHits(result: SearchOutcome | null): SearchHit[] {
   return result && 'hits' in result ? result.hits : [];
 }
 
+/** "Aucun mod trouvé" is said only of an answer with no hit, never before the first answer. */
+export function foundNothing(state: SearchState): boolean {
+  const { result } = state;
+  return !state.loading && result !== null && 'hits' in result && result.hits.length === 0;
+}
+
 /** "Voir plus" is offered when nothing loads and fewer hits are listed than the query has. */
 export function offersMore(state: SearchState): boolean {
   const { result } = state;

@@ -4,7 +4,7 @@ import { PrimaryButton, SecondaryButton } from '../../ui/buttons';
 import { Dialog } from '../../ui/Dialog';
 import { ImageSlot } from '../../ui/ImageSlot';
 import { useHeld } from '../../ui/useHeld';
-import { listedHits, offersMore, type ModrinthSearch, type SearchHit } from './ModrinthSearch';
+import { foundNothing, listedHits, offersMore, type ModrinthSearch, type SearchHit } from './ModrinthSearch';
 import { compactNumber } from './modsModel';
 
 export function Spinner({ size = 16 }: { size?: number }) {
@@ -101,7 +101,7 @@ export function ModrinthSearchDialog({ open, onOpenChange, minecraftVersion, ins
       <div class="search-body" aria-busy={state.loading}>
         {failure !== null ? (
           <p class="search-failure">{failure}</p>
-        ) : hits.length === 0 && !state.loading ? (
+        ) : foundNothing(state) ? (
           <p class="search-empty">Aucun mod trouvé pour Minecraft {minecraftVersion}.</p>
         ) : (
           <ul class="search-hits">

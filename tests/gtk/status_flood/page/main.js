@@ -1,11 +1,32 @@
-// Asks the status of a route that never answers 1,500 times at once, then reports how many
-// answers came offline and the longest time from a call to its answer.
+// Floods the network pool on a route that never answers, as the test's mode says, then reports
+// how the answers came. "status": the status 1,500 times at once, how many answers came offline
+// and the longest time from a call to its answer. "held": 64 catalogue calls that never get an
+// answer hold every thread of the pool, then the time a status and the feed take. "reload": 100
+// catalogue calls that never get an answer, a reload, then the time the new page's status takes.
+// "feed": the site feed 300 times at once, how many answers came and the longest.
 const bridge = window.__DAREDOVE_BRIDGE__;
-const calls = 1500;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function start() {
-  const hosts = await bridge.invoke("flood_hosts", {});
-  await new Promise((resolve) => setTimeout(resolve, 3000));
+async function timed(call) {
+  const sent = performance.now();
+  const value = await call;
+  return { ms: Math.round(performance.now() - sent), value };
+}
+
+// A status call to a closed port: answered at once by any thread that takes it.
+const closedPortStatus = () => timed(bridge.invoke("server_status", { host: "127.0.0.1:1" }));
+
+// Catalogue calls that wait on the silent content server; gives how many were answered so far.
+function holdThePool(calls) {
+  let answered = 0;
+  for (let index = 0; index < calls; index++) {
+    bridge.invoke("get_catalogue", {}).then(() => answered++, () => answered++);
+  }
+  return () => answered;
+}
+
+async function statusFlood(hosts) {
+  const calls = 1500;
   let offline = 0;
   let longest = 0;
   const pending = [];
@@ -18,7 +39,53 @@ async function start() {
       }, () => {}));
   }
   await Promise.all(pending);
-  await bridge.invoke("flood_report", { calls, offline, longestMs: Math.round(longest) });
+  return { calls, offline, longestMs: Math.round(longest) };
+}
+
+async function feedFlood() {
+  const calls = 300;
+  let answered = 0;
+  let longest = 0;
+  const pending = [];
+  for (let index = 0; index < calls; index++) {
+    pending.push(timed(bridge.invoke("site_feed", {})).then((feed) => {
+      longest = Math.max(longest, feed.ms);
+      answered++;
+    }, () => {}));
+  }
+  await Promise.all(pending);
+  return { calls, answered, longestMs: longest };
+}
+
+async function heldPool() {
+  const heldAnswered = holdThePool(64);
+  await sleep(1000);
+  const [status, feed] = await Promise.all([closedPortStatus(), timed(bridge.invoke("site_feed", {}))]);
+  return {
+    statusMs: status.ms, statusOnline: status.value.online,
+    feedMs: feed.ms, feed: feed.value, heldAnswered: heldAnswered(),
+  };
+}
+
+async function reloaded() {
+  if (!sessionStorage.getItem("reloaded")) {
+    holdThePool(100);
+    await sleep(1000);
+    sessionStorage.setItem("reloaded", "1");
+    location.reload();
+    return null;
+  }
+  const status = await closedPortStatus();
+  return { statusMs: status.ms, statusOnline: status.value.online };
+}
+
+async function start() {
+  const { hosts, mode } = await bridge.invoke("flood_hosts", {});
+  await sleep(3000);
+  const modes = { feed: feedFlood, held: heldPool, reload: reloaded, status: statusFlood };
+  const report = await modes[mode](hosts);
+  if (report === null) return;  // the page is being reloaded
+  await bridge.invoke("flood_report", report);
   document.getElementById("status").textContent = "Terminé.";
 }
 

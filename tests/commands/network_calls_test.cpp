@@ -174,7 +174,8 @@ TEST_F(NetworkCalls, AReplacedDocumentsReadsAreDroppedWhileItsChangesStillRun) {
     testing::PendingAnswer change;
     call("check_update", nlohmann::json::object(), Clock::now(), change.sink(), gone);
     ASSERT_TRUE(change.wait(5s));
-    EXPECT_EQ(change.json(), R"("Updater does not have any endpoints set.")");
+    EXPECT_EQ(change.json(),
+              R"("Impossible de vérifier les mises à jour du launcher : aucune adresse de mise à jour n'est configurée.")");
     // The same read of a document still shown is answered.
     testing::PendingAnswer shown;
     call("server_status", {{"host", "127.0.0.1:1"}}, Clock::now(), shown.sink(),

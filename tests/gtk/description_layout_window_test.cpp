@@ -38,9 +38,10 @@ std::vector<nlohmann::json> lines_after(const std::string& printed, const std::s
     return found;
 }
 
-// What one description may take from its insertion to the frame that shows it: the page aims
-// at a few hundred milliseconds; the room above that is for a loaded machine.
-constexpr int frame_budget_ms = 1000;
+// What one description may take from its insertion to the frame that shows it. The page aims
+// at a few hundred milliseconds (bench/README.md has the figures); this bound is what no loaded
+// or two-core machine passes with a bounded output, while an unbounded one takes a minute.
+constexpr int frame_budget_ms = 5000;
 // A description that has not been drawn by then holds the page's only thread.
 constexpr auto longest_case = 20s;
 

@@ -65,10 +65,9 @@ CommandReply add_personal_mod_command(const CommandContext& context) {
 
 CommandReply remove_personal_mod_command(const CommandContext& context, const IdArgs& args) {
     if (auto refused = refuse_overlong_mod_id(args.id)) return std::move(*refused);
-    if (Result<void> deleted = delete_personal_mod_file(personal_mods_folder(), args.id);
-        !deleted) {
-        return CommandReply::error(deleted.error());
-    }
+    const Result<bool> deleted = delete_personal_mod_file(personal_mods_folder(), args.id);
+    if (!deleted) return CommandReply::error(deleted.error());
+    if (!*deleted) return CommandReply::error_text(nothing_removed_text(args.id));
     LiveStore::Locked store = context.state().lock();
     std::erase(store->disabled_personal_mods, args.id);
     if (Result<void> saved = store.save(); !saved) return store_save_failed(saved.error());

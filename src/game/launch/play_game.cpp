@@ -59,6 +59,8 @@ Result<void> play_game(const LaunchServices& services, const LaunchPlayer& playe
                        const LaunchRequest& request) {
     Result<Paths> paths = services.paths();
     if (!paths) return fail(paths.error());
+    // A linked game or mods folder stops the launch before anything is fetched or written.
+    if (auto mods = open_game_mods_folder(paths->root); !mods) return fail(std::move(mods.error()));
     const HttpClient client = http_client(services.endpoints);
 
     Result<Manifest> manifest = fetch_manifest(paths->manifest, client, services.endpoints);
@@ -78,7 +80,7 @@ Result<void> play_game(const LaunchServices& services, const LaunchPlayer& playe
 
     const std::vector<fs::path> personal = select_personal_jars(
         paths->personal_mods, request.disabled_personal_mods, manifest->minecraft.version);
-    const ModSyncInputs sync{paths->mods, *manifest, enabled, personal};
+    const ModSyncInputs sync{paths->root, *manifest, enabled, personal};
     if (auto synced = sync_mods(body_fetch(client), sync, play_mods_progress(services.emit));
         !synced) {
         return synced;

@@ -26,6 +26,7 @@ struct Flush {
     dev_t device = 0;
     ino_t inode = 0;
     std::vector<std::filesystem::path> in_place;
+    std::filesystem::path what;  // the flushed file's or folder's name at that moment
 };
 
 struct FlushLog {
@@ -48,7 +49,9 @@ void note_flush(int fd, bool whole_file_system) {
     FlushLog& log = flush_log();
     const std::lock_guard lock(log.mutex);
     if (!log.watching) return;
-    Flush flush{whole_file_system, info.st_dev, info.st_ino, {}};
+    Flush flush{whole_file_system, info.st_dev, info.st_ino, {}, {}};
+    std::error_code named_error;
+    flush.what = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), named_error);
     for (const auto& path : log.watched) {
         struct stat named {};
         if (::stat(path.c_str(), &named) == 0) flush.in_place.push_back(path);
@@ -178,6 +181,19 @@ TEST_F(DurabilityTest, FilesAlreadyInPlaceAskForNoFlush) {
     EXPECT_TRUE(flushes().empty());
 }
 
+// A flush of an installation's mark or of the folders that hold it, made while no other file of
+// the installation stood at its final name.
+bool is_mark_flush_before_any_file(const Flush& flush, const std::filesystem::path& root) {
+    const std::filesystem::path marks = root / "installs-in-progress";
+    const bool of_mark = flush.what == root || flush.what == marks ||
+                         flush.what.parent_path() == marks;
+    const bool before_any_file = std::ranges::all_of(
+        flush.in_place, [&](const std::filesystem::path& path) {
+            return path.parent_path() == marks || path.extension() == ".part";
+        });
+    return of_mark && before_any_file;
+}
+
 // Every file and link below `root`.
 std::vector<std::filesystem::path> files_below(const std::filesystem::path& root) {
     std::vector<std::filesystem::path> found;
@@ -213,9 +229,17 @@ TEST_F(DurabilityTest, AnInstallationFlushesOnceAfterItsLastFileWhateverItsOutco
             install_sources(mojang.endpoints()));
         EXPECT_EQ(static_cast<bool>(installed), !an_asset_is_missing);
 
-        const auto all = flushes();
+        // Besides the one flush of the file system, only the installation's mark and its
+        // folders are flushed, before the first file is renamed into place.
+        std::vector<Flush> all;
+        for (const Flush& flush : flushes()) {
+            if (flush.whole_file_system) {
+                all.push_back(flush);
+            } else {
+                EXPECT_TRUE(is_mark_flush_before_any_file(flush, root)) << flush.what;
+            }
+        }
         ASSERT_EQ(all.size(), 1u);
-        EXPECT_TRUE(all.front().whole_file_system);
         const auto placed = files_below(root);
         // The failed one stops in the assets, after the runtime and the libraries.
         EXPECT_TRUE(std::filesystem::exists(root / "versions/1.21.1/1.21.1.jar"));

@@ -2,16 +2,21 @@
 // watched by taking the place of libc's own functions in this test program.
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <vector>
 
 #include "fakes/fake_mojang.hpp"
+#include "fakes/file_faults.hpp"
+#include "fakes/launch_world.hpp"
 #include "fakes/temp_dir.hpp"
 #include "game/download/downloader.hpp"
 #include "game/download/http_fetch.hpp"
@@ -36,6 +41,10 @@ struct FlushLog {
     // A folder whose every file and link counts as watched, whatever stands there at a flush.
     std::filesystem::path watched_tree;
     std::vector<Flush> flushes;
+    // What a flush of a whole file system does instead of flushing: fail with this error, or
+    // end the process as a kill at that moment would.
+    int fail_file_system_flushes_with = 0;
+    bool end_process_at_file_system_flush = false;
 };
 
 FlushLog& flush_log() {
@@ -75,6 +84,15 @@ Function real(const char* name) {
 
 extern "C" int syncfs(int fd) noexcept {
     note_flush(fd, true);
+    {
+        FlushLog& log = flush_log();
+        const std::lock_guard lock(log.mutex);
+        if (log.end_process_at_file_system_flush) ::_exit(0);
+        if (log.fail_file_system_flushes_with != 0) {
+            errno = log.fail_file_system_flushes_with;
+            return -1;
+        }
+    }
     static const auto call = real<int (*)(int)>("syncfs");
     return call(fd);
 }
@@ -103,10 +121,14 @@ struct DurabilityTest : ::testing::Test {
         flush_log().watched.clear();
         flush_log().watched_tree.clear();
         flush_log().flushes.clear();
+        flush_log().fail_file_system_flushes_with = 0;
+        flush_log().end_process_at_file_system_flush = false;
     }
     ~DurabilityTest() override {
         const std::lock_guard lock(flush_log().mutex);
         flush_log().watching = false;
+        flush_log().fail_file_system_flushes_with = 0;
+        flush_log().end_process_at_file_system_flush = false;
     }
 
     static BodyFetch answering(std::string body) {
@@ -248,6 +270,132 @@ TEST_F(DurabilityTest, AnInstallationFlushesOnceAfterItsLastFileWhateverItsOutco
                 << path;
         }
     }
+}
+
+// An installation of FakeMojang's version into `root`, watched by the flush log.
+Result<InstalledVersion> install_into(const std::filesystem::path& root,
+                                      const testing::FakeMojang& mojang) {
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().watched_tree = root;
+        flush_log().flushes.clear();
+    }
+    const HttpClient client;
+    return install_game_version(
+        {root / "versions", root / "libraries", root / "assets", root / "runtimes"},
+        body_fetch(client), mojang.minecraft, mojang.loader, [](const InstallProgress&) {},
+        install_sources(mojang.endpoints()));
+}
+
+// Every file of an installation with its bytes, the marks of installations under way left out.
+std::map<std::filesystem::path, std::string> installed_files(const std::filesystem::path& root) {
+    std::map<std::filesystem::path, std::string> files;
+    for (const auto& path : files_below(root)) {
+        if (path.parent_path().filename() == "installs-in-progress") continue;
+        if (std::filesystem::is_symlink(path)) continue;
+        files.emplace(path, testing::file_bytes(path));
+    }
+    return files;
+}
+
+// What a power cut leaves of a file whose data had not reached the disk: its size, all zeros.
+void zero_in_place(const std::filesystem::path& path) {
+    const auto size = std::filesystem::file_size(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(size, '\0');
+}
+
+// An installation stopped before its flush had succeeded (the flush failed, or the process was
+// killed in it), then a power cut that zeroed files it had put in place: the next installation
+// checks the files by their digest, replaces the zeroed ones, and has flushed every file before
+// it answers success.
+TEST_F(DurabilityTest, AfterAnInstallationStoppedBeforeItsFlushTheNextChecksAndFlushesAll) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed in its flush" : "its flush failed");
+        testing::FakeServer server;
+        testing::FakeMojang mojang{server};
+        mojang.publish();
+        const auto root = dir / (killed ? "killed" : "failed");
+        {
+            const std::lock_guard lock(flush_log().mutex);
+            flush_log().end_process_at_file_system_flush = killed;
+            flush_log().fail_file_system_flushes_with = killed ? 0 : EIO;
+        }
+        if (killed) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                (void)install_into(root, mojang);
+                ::_exit(3);  // the flush never came
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+            const auto first = install_into(root, mojang);
+            ASSERT_FALSE(first);
+            EXPECT_EQ(first.error().kind(), DaredoveError::Kind::Io);
+        }
+        {
+            const std::lock_guard lock(flush_log().mutex);
+            flush_log().end_process_at_file_system_flush = false;
+            flush_log().fail_file_system_flushes_with = 0;
+        }
+        const auto whole = installed_files(root);
+        for (const char* zeroed : {"versions/1.21.1/1.21.1.jar", "runtimes/java-runtime-delta/lib/libjli.so",
+                                   "libraries/com/example/alpha/1.0/alpha-1.0.jar"}) {
+            ASSERT_TRUE(whole.contains(root / zeroed)) << zeroed;
+            zero_in_place(root / zeroed);
+        }
+
+        ASSERT_TRUE(install_into(root, mojang));
+        EXPECT_EQ(installed_files(root), whole);
+        const auto all = flushes();
+        const auto last_flush = std::ranges::find_if(
+            all.rbegin(), all.rend(), [](const Flush& flush) { return flush.whole_file_system; });
+        ASSERT_NE(last_flush, all.rend());
+        for (const auto& [path, bytes] : whole) {
+            EXPECT_NE(std::ranges::find(last_flush->in_place, path), last_flush->in_place.end())
+                << path;
+        }
+        // Flushed, the next installation trusts the files again by their size: no flush.
+        ASSERT_TRUE(install_into(root, mojang));
+        EXPECT_TRUE(flushes().empty());
+    }
+}
+
+// A version file or asset index that does not read (zeroed by a power cut at its size) is
+// fetched again, not a lasting error.
+TEST_F(DurabilityTest, AZeroedVersionFileOrAssetIndexIsFetchedAgain) {
+    testing::FakeServer server;
+    testing::FakeMojang mojang{server};
+    mojang.publish();
+    const auto root = dir / "data";
+    ASSERT_TRUE(install_into(root, mojang));
+    const auto whole = installed_files(root);
+    for (const char* zeroed : {"versions/1.21.1/1.21.1.json", "assets/indexes/17.json",
+                               "versions/fabric-loader-0.16.9-1.21.1/fabric-loader-0.16.9-1.21.1.json"}) {
+        SCOPED_TRACE(zeroed);
+        zero_in_place(root / zeroed);
+        const auto again = install_into(root, mojang);
+        ASSERT_TRUE(again) << again.error().message();
+        EXPECT_EQ(installed_files(root), whole);
+    }
+}
+
+// A failed final flush is the installation's failure, never its success.
+TEST_F(DurabilityTest, AFailedFinalFlushIsAnsweredAsAFailure) {
+    testing::FakeServer server;
+    testing::FakeMojang mojang{server};
+    mojang.publish();
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().fail_file_system_flushes_with = EIO;
+    }
+    const auto installed = install_into(dir / "data", mojang);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().kind(), DaredoveError::Kind::Io);
+    EXPECT_NE(installed.error().payload().find("os error 5"), std::string::npos)
+        << installed.error().payload();
 }
 
 }  // namespace

@@ -60,10 +60,7 @@ Result<bool> delete_personal_mod_file(const Result<fs::path>& personal_mods, std
     if (!file_name) return fail(DaredoveError::not_a_mod(std::string(id)));
     auto folder = open_folder_below(personal_mods->parent_path(), personal_mods->filename());
     if (!folder && folder.error().value() == ENOENT) return false;
-    if (!folder && folder.error().value() == ELOOP) {
-        return fail(linked_folder_error(personal_mods->filename().string()));
-    }
-    if (!folder) return fail(DaredoveError::io(IoFailure::from_error_code(folder.error())));
+    if (!folder) return fail(own_folder_error(folder.error(), personal_mods->filename().string()));
     // Only a regular file is removed: a folder or a link that bears a jar's name is left alone.
     const std::optional<std::string> name = jar_named(folder->get(), *file_name);
     if (!name) return false;

@@ -92,6 +92,11 @@ DaredoveError linked_folder_error(std::string_view folder) {
         "puis réessaie."));
 }
 
+DaredoveError own_folder_error(const std::error_code& error, std::string_view folder) {
+    if (error.value() == ELOOP) return linked_folder_error(folder);
+    return DaredoveError::io(IoFailure::from_error_code(error));
+}
+
 std::uint64_t folder_tree_size(int folder) {
     struct Level {
         UniqueFd folder;

@@ -46,6 +46,10 @@ std::error_code remove_entry_at(int folder, const std::string& name);
 // "Erreur disque : ".
 DaredoveError linked_folder_error(std::string_view folder);
 
+// The error of a folder of ours that could not be opened by the rule: the sentence above for a
+// link, the system's error (as an Io error) for anything else.
+DaredoveError own_folder_error(const std::error_code& error, std::string_view folder);
+
 // The bytes of the regular files in the open folder and every folder below it; links are
 // neither counted nor followed, and what cannot be read counts 0.
 std::uint64_t folder_tree_size(int folder);

@@ -6,6 +6,7 @@
 #include "game/manifest/fetch.hpp"
 #include "game/manifest/version_gate.hpp"
 #include "game/mods/mod_sync.hpp"
+#include "lib/contained_folders.hpp"
 #include "lib/fs.hpp"
 #include "net/http_client.hpp"
 #include "platform/memory.hpp"
@@ -20,6 +21,14 @@ Result<void> create_folder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+    return {};
+}
+
+// The launcher's logs folder, made when missing, never reached through a link: the game's log
+// is written there.
+Result<void> create_logs_folder(const fs::path& data_root) {
+    auto folder = open_folder_below(data_root, "logs", MissingFolders::Create);
+    if (!folder) return fail(own_folder_error(folder.error(), "logs"));
     return {};
 }
 
@@ -102,7 +111,7 @@ Result<void> launch_game(const LaunchServices& services, const LaunchPlayer& pla
     if (!arguments) return fail(arguments.error());
 
     if (auto made = create_folder(paths.game); !made) return made;
-    if (auto made = create_folder(paths.logs); !made) return made;
+    if (auto made = create_logs_folder(paths.root); !made) return made;
     Result<UniqueFd> log = open_game_log(paths.game_output_log);
     if (!log) return fail(log.error());
 

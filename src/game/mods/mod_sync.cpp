@@ -65,11 +65,6 @@ Result<void> remove_unwanted_jars(int mods, const std::set<std::string>& wanted)
     return {};
 }
 
-DaredoveError mods_folder_error(const std::error_code& error, std::string_view folder) {
-    if (error.value() == ELOOP) return linked_folder_error(folder);
-    return DaredoveError::io(IoFailure::from_error_code(error));
-}
-
 Result<void> copy_personal_jars(const ModSyncInputs& in, const fs::path& mods_folder,
                                 const std::set<std::string>& wanted,
                                 const std::set<std::string>& provided_ids) {
@@ -94,9 +89,9 @@ Result<void> copy_personal_jars(const ModSyncInputs& in, const fs::path& mods_fo
 
 Result<UniqueFd> open_game_mods_folder(const fs::path& data_root) {
     auto game = open_folder_below(data_root, "game", MissingFolders::Create);
-    if (!game) return fail(mods_folder_error(game.error(), "game"));
+    if (!game) return fail(own_folder_error(game.error(), "game"));
     auto mods = open_folder_at(game->get(), "mods", MissingFolders::Create);
-    if (!mods) return fail(mods_folder_error(mods.error(), "game/mods"));
+    if (!mods) return fail(own_folder_error(mods.error(), "game/mods"));
     return std::move(*mods);
 }
 

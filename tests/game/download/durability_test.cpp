@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "fakes/fake_mojang.hpp"
@@ -379,6 +381,43 @@ TEST_F(DurabilityTest, AZeroedVersionFileOrAssetIndexIsFetchedAgain) {
         const auto again = install_into(root, mojang);
         ASSERT_TRUE(again) << again.error().message();
         EXPECT_EQ(installed_files(root), whole);
+    }
+}
+
+// Two installations of one folder at once, from two processes (two launchers): both end, with
+// success, and the files are whole.
+TEST_F(DurabilityTest, TwoInstallationsOfOneFolderFromTwoProcessesBothEnd) {
+    testing::FakeServer server;
+    testing::FakeMojang mojang{server};
+    mojang.publish();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto root = dir / ("shared-" + std::to_string(round));
+        std::vector<pid_t> children;
+        for (int i = 0; i < 2; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) ::_exit(install_into(root, mojang) ? 0 : 1);
+            children.push_back(child);
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (const pid_t child : children) {
+            int status = 0;
+            pid_t ended = 0;
+            while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (ended == 0) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+            }
+            EXPECT_EQ(ended, child) << "an installation never ended";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        const auto installed = install_into(root, mojang);
+        ASSERT_TRUE(installed) << installed.error().message();
+        EXPECT_TRUE(flushes().empty()) << "both ended flushed, their marks removed";
     }
 }
 

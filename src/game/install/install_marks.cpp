@@ -21,12 +21,13 @@ DaredoveError mark_error(int error_number) {
     return DaredoveError::io(IoFailure::from_errno(error_number));
 }
 
-// Whether no process holds the lock of the mark `name` (a running installation holds it).
-// With `take`, the lock is kept in `held` so that the mark can be removed while no one can take it.
+// Whether no running installation holds the mark `name` (its own is held exclusively). A look
+// takes a shared lock for a moment, so that two looks at once see the same; a removal keeps an
+// exclusive one in `held` while it removes the mark.
 bool unheld(int folder, const std::string& name, UniqueFd* held = nullptr) {
     UniqueFd mark(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!mark) return false;
-    if (::flock(mark.get(), LOCK_EX | LOCK_NB) != 0) return false;
+    if (::flock(mark.get(), (held != nullptr ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return false;
     if (held != nullptr) *held = std::move(mark);
     return true;
 }

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "crypto/digest.hpp"
 #include "game/common/safe_paths.hpp"
 #include "game/download/downloader.hpp"
 #include "game/download/fetch_body.hpp"
 #include "game/download/http_fetch.hpp"
-#include "crypto/digest.hpp"
 #include "game/install/asset_index.hpp"
 #include "game/install/install_marks.hpp"
 #include "game/install/libraries.hpp"

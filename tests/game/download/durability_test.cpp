@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -306,56 +308,73 @@ void zero_in_place(const std::filesystem::path& path) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(size, '\0');
 }
 
+// Every file of an installation by its name below the root, with its bytes.
+std::map<std::filesystem::path, std::string> files_by_name(const std::filesystem::path& root) {
+    std::map<std::filesystem::path, std::string> files;
+    for (auto& [path, bytes] : installed_files(root)) {
+        files.emplace(std::filesystem::relative(path, root), std::move(bytes));
+    }
+    return files;
+}
+
 // An installation stopped before its flush had succeeded (the flush failed, or the process was
 // killed in it), then a power cut that zeroed files it had put in place: the next installation
 // checks the files by their digest, replaces the zeroed ones, and has flushed every file before
 // it answers success.
 TEST_F(DurabilityTest, AfterAnInstallationStoppedBeforeItsFlushTheNextChecksAndFlushesAll) {
-    for (const bool killed : {false, true}) {
+    for (const bool killed : {true, false}) {
         SCOPED_TRACE(killed ? "killed in its flush" : "its flush failed");
-        testing::FakeServer server;
-        testing::FakeMojang mojang{server};
-        mojang.publish();
         const auto root = dir / (killed ? "killed" : "failed");
-        {
-            const std::lock_guard lock(flush_log().mutex);
-            flush_log().end_process_at_file_system_flush = killed;
-            flush_log().fail_file_system_flushes_with = killed ? 0 : EIO;
-        }
         if (killed) {
+            // Forked while this process has no other thread (no fake server yet), so that the
+            // child holds no lock of a thread it lacks; it serves its own copy of the version.
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                (void)install_into(root, mojang);
+                testing::FakeServer own_server;
+                testing::FakeMojang own_mojang{own_server};
+                own_mojang.publish();
+                {
+                    const std::lock_guard lock(flush_log().mutex);
+                    flush_log().end_process_at_file_system_flush = true;
+                }
+                (void)install_into(root, own_mojang);
                 ::_exit(3);  // the flush never came
             }
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        } else {
+        }
+        testing::FakeServer server;
+        testing::FakeMojang mojang{server};
+        mojang.publish();
+        if (!killed) {
+            {
+                const std::lock_guard lock(flush_log().mutex);
+                flush_log().fail_file_system_flushes_with = EIO;
+            }
             const auto first = install_into(root, mojang);
             ASSERT_FALSE(first);
             EXPECT_EQ(first.error().kind(), DaredoveError::Kind::Io);
-        }
-        {
             const std::lock_guard lock(flush_log().mutex);
-            flush_log().end_process_at_file_system_flush = false;
             flush_log().fail_file_system_flushes_with = 0;
         }
-        const auto whole = installed_files(root);
-        for (const char* zeroed : {"versions/1.21.1/1.21.1.jar", "runtimes/java-runtime-delta/lib/libjli.so",
-                                   "libraries/com/example/alpha/1.0/alpha-1.0.jar"}) {
-            ASSERT_TRUE(whole.contains(root / zeroed)) << zeroed;
+        const auto reference = dir / (std::string(killed ? "killed" : "failed") + "-reference");
+        ASSERT_TRUE(install_into(reference, mojang));
+        for (const char* zeroed :
+             {"versions/1.21.1/1.21.1.jar", "runtimes/java-runtime-delta/lib/libjli.so",
+              "libraries/com/example/alpha/1.0/alpha-1.0.jar"}) {
+            ASSERT_TRUE(std::filesystem::exists(root / zeroed)) << zeroed;
             zero_in_place(root / zeroed);
         }
 
         ASSERT_TRUE(install_into(root, mojang));
-        EXPECT_EQ(installed_files(root), whole);
+        EXPECT_EQ(files_by_name(root), files_by_name(reference));
         const auto all = flushes();
         const auto last_flush = std::ranges::find_if(
             all.rbegin(), all.rend(), [](const Flush& flush) { return flush.whole_file_system; });
         ASSERT_NE(last_flush, all.rend());
-        for (const auto& [path, bytes] : whole) {
+        for (const auto& [path, bytes] : installed_files(root)) {
             EXPECT_NE(std::ranges::find(last_flush->in_place, path), last_flush->in_place.end())
                 << path;
         }
@@ -384,39 +403,38 @@ TEST_F(DurabilityTest, AZeroedVersionFileOrAssetIndexIsFetchedAgain) {
     }
 }
 
-// Two installations of one folder at once, from two processes (two launchers): both end, with
-// success, and the files are whole.
-TEST_F(DurabilityTest, TwoInstallationsOfOneFolderFromTwoProcessesBothEnd) {
+// Two installations of one folder at once, as two launchers make them: two lock holders, whose
+// download threads each hold partial files' locks while the other wants them. Both end, with
+// success, and the files are whole and flushed.
+TEST_F(DurabilityTest, TwoInstallationsOfOneFolderAtOnceBothEnd) {
     testing::FakeServer server;
     testing::FakeMojang mojang{server};
     mojang.publish();
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto root = dir / ("shared-" + std::to_string(round));
-        std::vector<pid_t> children;
+        std::atomic<int> ended{0};
+        std::atomic<int> succeeded{0};
+        std::vector<std::thread> installations;
         for (int i = 0; i < 2; ++i) {
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) ::_exit(install_into(root, mojang) ? 0 : 1);
-            children.push_back(child);
+            installations.emplace_back([&] {
+                if (install_into(root, mojang)) ++succeeded;
+                ++ended;
+            });
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (const pid_t child : children) {
-            int status = 0;
-            pid_t ended = 0;
-            while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
-                   std::chrono::steady_clock::now() < until) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (ended == 0) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, &status, 0);
-            }
-            EXPECT_EQ(ended, child) << "an installation never ended";
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        while (ended < 2 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        const auto installed = install_into(root, mojang);
-        ASSERT_TRUE(installed) << installed.error().message();
+        if (ended < 2) {
+            // The installations still wait on each other: nothing here can end them.
+            std::fprintf(stderr, "an installation of round %d never ended\n", round);
+            std::abort();
+        }
+        for (auto& installation : installations) installation.join();
+        EXPECT_EQ(succeeded, 2);
+        const auto again = install_into(root, mojang);
+        ASSERT_TRUE(again) << again.error().message();
         EXPECT_TRUE(flushes().empty()) << "both ended flushed, their marks removed";
     }
 }

@@ -73,8 +73,7 @@ Result<bool> delete_personal_mod_file(const Result<fs::path>& personal_mods, std
 
 std::string nothing_removed_text(std::string_view id) {
     return "Le mod « " + utf8_lossy(id) +
-           " » n'est pas dans le dossier de tes mods : rien n'a été supprimé. Actualise la "
-           "liste.";
+           " » n'est pas dans le dossier de tes mods : rien n'a été supprimé.";
 }
 
 }  // namespace daredove

@@ -219,7 +219,7 @@ TEST_F(Dispatcher, PersonalMods) {
     // A removal that removed nothing says so.
     EXPECT_EQ(call("remove_personal_mod", {{"id", "absent.jar"}})->error(),
               "Le mod « absent.jar » n'est pas dans le dossier de tes mods : rien n'a été "
-              "supprimé. Actualise la liste.");
+              "supprimé.");
     std::ofstream(home / "victim.jar") << "x";
     EXPECT_EQ(call("remove_personal_mod", {{"id", "../../victim.jar"}})->error(),
               "« ../../victim.jar » n'est pas un mod Minecraft (.jar).");

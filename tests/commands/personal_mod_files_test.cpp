@@ -143,7 +143,7 @@ TEST(PersonalModFiles, DeleteANameThatIsNotUtf8) {
     EXPECT_TRUE(fs::exists(folder / "\xfe-a.jar"));
     EXPECT_EQ(nothing_removed_text("\xff.jar"),
               "Le mod « \xef\xbf\xbd.jar » n'est pas dans le dossier de tes mods : rien n'a "
-              "été supprimé. Actualise la liste.");
+              "été supprimé.");
 }
 
 }  // namespace

@@ -352,11 +352,13 @@ TEST_F(FetchManifest, AnUpgradeFromTheEarlierPairKilledWhileWritingKeepsThePair)
             ASSERT_TRUE(testing::killed_while_writing(
                 limit, [&] { (void)fetch_manifest(cache_, client_, endpoints_); }));
         }
-        EXPECT_TRUE(std::filesystem::exists(cache_ / "manifest.json"));
+        // Nothing else is fetched between the kills: a child is forked while the fake server's
+        // threads are idle, and so holds no lock of a thread it lacks.
+        EXPECT_EQ(read(cache_ / "manifest.json"), sample_catalogue(30));
         EXPECT_TRUE(std::filesystem::exists(cache_ / "manifest.json.sig"));
         EXPECT_FALSE(std::filesystem::exists(cache_ / catalogue_cache_name));
-        expect_cached_serial(30);
     }
+    expect_cached_serial(30);
     testing::ScopedEnv use_local("BRISEL_MANIFEST_DIR", local.string());
     auto [upgraded, printed] = fetch();
     ASSERT_TRUE(upgraded.has_value()) << upgraded.error().message();

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Installation benchmark: serves the synthetic world with nginx on a free loopback port and
-times our cold installation, our warm re-check, curl --parallel and aria2c on the same files,
+times our cold installation, our warm re-check, our re-check after a cut-off installation (a
+mark left: every file checked by its digest), curl --parallel and aria2c on the same files,
 `sha1sum` over them, `cp -r` of the installed tree, and ours and curl again on two cores.
   run.py DRIVER [REPEATS] [TWO_CORES] [OTHER_DRIVER]
 TWO_CORES is a taskset list such as "6,7" (default: the machine's last two cores); OTHER_DRIVER,
@@ -123,7 +124,8 @@ def main():
         data = os.path.join(work, "data")
         copy = os.path.join(work, "copy")
         two_cores = ["taskset", "-c", pinned]
-        results = {"ours_cold": [], "ours_warm": [], "assets_check": [], "curl": [], "aria2c": [],
+        results = {"ours_cold": [], "ours_warm": [], "assets_check": [], "ours_after_cut": [],
+                   "curl": [], "aria2c": [],
                    "sha1sum_8": [], "curl_sync": [], "cp_r": [], "ours_2_cores": [],
                    "curl_2_cores": []}
         if other:
@@ -140,6 +142,13 @@ def main():
             results["ours_warm"].append(warm)
             results["assets_check"].append({"wall_s": inner["assets_check_s"],
                                             "count": inner["assets_checked"]})
+            # The mark of an installation cut off before its flush: the next one checks every
+            # file by its digest and flushes before it answers.
+            marks = os.path.join(data, "installs-in-progress")
+            os.makedirs(marks, exist_ok=True)
+            open(os.path.join(marks, "install.1.1"), "w").close()
+            results["ours_after_cut"].append(timed([driver, data, base, "bench-1.0", "0.16.9"],
+                                                   stdout=subprocess.DEVNULL))
             results["sha1sum_8"].append(timed(
                 ["sh", "-c", "find . -type f -print0 | xargs -0 -P 8 -n 64 sha1sum > /dev/null"],
                 cwd=data))
@@ -199,6 +208,9 @@ def main():
               "ours/cp -r = %.2f (goal <= 2.5)" % (
                   summary["curl_sync"]["wall_s"], 100 * summary["curl_sync"]["wall_s"] / cold,
                   cold / summary["cp_r"]["wall_s"]))
+        print("        after a cut-off installation, ours (every file's digest, then a flush)"
+              " = %.3f s, against sha1sum over the files (8 at once) = %.3f s" % (
+                  summary["ours_after_cut"]["wall_s"], summary["sha1sum_8"]["wall_s"]))
         print("        aria2c/ours = %.1f (goal >= 5), peak %.0f MiB (goal < 100), "
               "assets re-check %.0f ms (goal < 100)" % (
                   summary["aria2c"]["wall_s"] / cold, summary["ours_cold"]["peak_rss_mib"],

@@ -72,10 +72,9 @@ CommandReply add_personal_mod_command(const CommandContext& context) {
 
 void remove_personal_mod_command(const CommandContext& context, IdArgs args, LaterAnswer answer) {
     if (auto refused = refuse_overlong_mod_id(args.id)) return refused->send(*answer);
-    if (Result<void> deleted = delete_personal_mod_file(personal_mods_folder(), args.id);
-        !deleted) {
-        return CommandReply::error(deleted.error()).send(*answer);
-    }
+    const Result<bool> deleted = delete_personal_mod_file(personal_mods_folder(), args.id);
+    if (!deleted) return CommandReply::error(deleted.error()).send(*answer);
+    if (!*deleted) return CommandReply::error_text(nothing_removed_text(args.id)).send(*answer);
     LiveStore::Locked store = context.state().lock();
     // A mod that was not listed as disabled changes nothing: nothing to write.
     if (std::erase(store->disabled_personal_mods, args.id) == 0) return answer->resolve("null");

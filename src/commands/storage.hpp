@@ -26,10 +26,6 @@ struct OldLog {
     std::uint64_t size = 0;
 };
 
-// Total size of the files under a folder; links are neither counted nor followed, and whatever
-// cannot be read counts 0.
-std::uint64_t dir_size(const std::filesystem::path& folder);
-
 // Files (not "latest.log") directly in the launcher's logs, the game's logs and the game's
 // crash reports, last written more than 14 days before `now`. No link is followed below the data
 // root: a link among those folders' entries, or in place of one of the folders (or of "game"),
@@ -37,6 +33,8 @@ std::uint64_t dir_size(const std::filesystem::path& folder);
 std::vector<OldLog> scan_old_logs(const std::filesystem::path& data_root,
                                   std::chrono::system_clock::time_point now);
 
+// The bytes of each part of the data folder, counted by the rule of lib/contained_folders.hpp:
+// a part that is a link, or a link below one, counts nothing of what it leads to.
 StorageUsage storage_usage_task(const std::filesystem::path& data_root,
                                 std::chrono::system_clock::time_point now);
 

@@ -8,7 +8,7 @@
 namespace daredove {
 
 FolderLock::FolderLock(const std::filesystem::path& folder, int operation)
-    : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
     if (!fd_) {
         error_ = errno;
         return;

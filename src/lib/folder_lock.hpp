@@ -10,7 +10,8 @@ namespace daredove {
 
 class FolderLock {
   public:
-    // Waits for the lock: `operation` is LOCK_SH or LOCK_EX.
+    // Waits for the lock: `operation` is LOCK_SH or LOCK_EX. A link at the folder's name is
+    // never followed (ELOOP): its writers would write through it, outside their folder.
     FolderLock(const std::filesystem::path& folder, int operation);
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;

@@ -9,6 +9,7 @@
 
 #include "crypto/base64.hpp"
 #include "crypto/digest.hpp"
+#include "lib/contained_folders.hpp"
 #include "lib/error.hpp"
 #include "lib/folder_lock.hpp"
 #include "lib/fs.hpp"
@@ -224,10 +225,11 @@ std::expected<void, SkinError> remove_skin(const fs::path& data_root, std::strin
     std::vector<IndexEntry> entries = read_skin_index(data_root);
     if (std::erase_if(entries, [&](const IndexEntry& e) { return e.id == id; }) == 0) return {};
     if (auto written = write_skin_index(data_root, entries); !written) return written;
-    // The id matched an index entry, so it has the library's own form.
-    std::error_code error;
-    fs::remove(skin_file_path(data_root, id), error);
-    if (error && error != std::errc::no_such_file_or_directory) {
+    // The id matched an index entry, so it has the library's own form; the image goes by the
+    // rule of every deletion under the data folder, never through a link put at "skins".
+    auto folder = open_folder_below(data_root, "skins");
+    if (!folder) return std::unexpected(io_error(folder.error()));
+    if (const std::error_code error = remove_entry_at(folder->get(), std::string(id) + ".png")) {
         return std::unexpected(io_error(error));
     }
     return {};

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "lib/contained_folders.hpp"
 #include "lib/error.hpp"
 #include "lib/fs.hpp"
 #include "lib/paths.hpp"
@@ -54,8 +55,15 @@ std::unexpected<std::string> disk_error(int error_number) {
 // Empties and removes an installer's folder, relative to the descriptors held: nothing is
 // reached through a link.
 void remove_installer_folder(int cache_root, const std::string& name, int folder) {
-    for (const std::string& entry : names_in_folder(folder)) ::unlinkat(folder, entry.c_str(), 0);
+    for (const std::string& entry : names_in_folder(folder)) (void)remove_entry_at(folder, entry);
     ::unlinkat(cache_root, name.c_str(), AT_REMOVEDIR);
+}
+
+// The same for the folder this launcher made and holds open, after a failed write or start.
+void remove_own_installer_folder(const fs::path& folder, int held) {
+    const UniqueFd root(
+        ::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (root) remove_installer_folder(root.get(), folder.filename().string(), held);
 }
 
 bool lock_exclusively(int fd, int extra) {
@@ -212,8 +220,7 @@ UpdateResult<WrittenInstaller> write_installer(const fs::path& cache_root,
     fs::path temporary = file;
     temporary += ".part";
     if (auto written = write_file_atomically(file, program, temporary, 0700); !written) {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        remove_own_installer_folder(folder, lock.get());
         return disk_error(written.error().payload());
     }
     return WrittenInstaller{file, std::move(lock)};
@@ -295,8 +302,7 @@ UpdateResult<void> install_installer(std::string installer_bytes, const UpdateRe
     auto started =
         starter.start(installer_arguments(written->program, release.settings.launcher_arguments));
     if (!started) {
-        std::error_code ignored;
-        fs::remove_all(written->program.parent_path(), ignored);
+        remove_own_installer_folder(written->program.parent_path(), written->folder_lock.get());
         write_update_line(started.error());
         return std::unexpected(std::string(kInstallerDidNotStart));
     }

@@ -217,7 +217,10 @@ TEST_F(Dispatcher, PersonalMods) {
     EXPECT_EQ(call("remove_personal_mod", {{"id", "Mon Mod+.jar"}})->json(), "null");
     EXPECT_FALSE(fs::exists(root() / "personal-mods/Mon Mod+.jar"));
     EXPECT_TRUE(stored().disabled_personal_mods.empty());
-    EXPECT_EQ(call("remove_personal_mod", {{"id", "absent.jar"}})->json(), "null");
+    // A removal that removed nothing says so.
+    EXPECT_EQ(call("remove_personal_mod", {{"id", "absent.jar"}})->error(),
+              "Le mod « absent.jar » n'est pas dans le dossier de tes mods : rien n'a été "
+              "supprimé.");
     std::ofstream(home / "victim.jar") << "x";
     EXPECT_EQ(call("remove_personal_mod", {{"id", "../../victim.jar"}})->error(),
               "« ../../victim.jar » n'est pas un mod Minecraft (.jar).");

@@ -14,164 +14,47 @@
 #include <thread>
 #include <unordered_set>
 
+#include "game/download/download_attempt.hpp"
 #include "game/download/file_system_sync.hpp"
-#include "game/download/partial_file.hpp"
 
 namespace daredove {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using download_attempt::AfterFailure;
+using download_attempt::after_failure;
+using download_attempt::already_in_place;
+using download_attempt::attempt;
+using download_attempt::Attempt;
+using download_attempt::Clock;
+using download_attempt::Stop;
+using download_attempt::too_long_error;
 
 // How often the calling thread of a batch looks for completed downloads to report.
 constexpr std::chrono::milliseconds report_interval{5};
 
-// What ends a download before its body does: the batch's cancel, and the time allowed to the
-// whole download, its attempts included.
-struct Stop {
-    const std::atomic<bool>& cancelled;
-    std::optional<Clock::time_point> deadline;
+// How long an item whose partial file another download holds waits before it is taken up again,
+// and how long in all before it fails.
+constexpr std::chrono::milliseconds set_aside_pause{50};
+constexpr std::chrono::minutes longest_set_aside{10};
 
-    bool cancel_requested() const { return cancelled.load(std::memory_order_relaxed); }
-    bool past_deadline() const { return deadline && Clock::now() >= *deadline; }
-};
-
-DaredoveError too_long_error() {
-    return DaredoveError::network(HttpFailure{"téléchargement trop long"});
-}
-
-// A program accepted in place keeps or gets its execute bits.
-void ensure_executable(const std::filesystem::path& path, const struct stat& info) {
-    if ((info.st_mode & S_IXUSR) == 0) ::chmod(path.c_str(), (info.st_mode & 07777) | 0111);
-}
-
-// Whether the file already at `dest` is taken as the download: Io only when a file that must
-// be hashed cannot be read.
-Result<bool> already_in_place(const DownloadItem& item) {
-    struct stat info {};
-    if (::stat(item.dest.c_str(), &info) != 0) return false;
-    bool in_place = true;
-    if (item.size && !(item.keep_existing_only_by_digest && item.expected_hash)) {
-        in_place = static_cast<std::uint64_t>(info.st_size) == *item.size;
-    } else if (item.expected_hash) {
-        auto digest = file_digest_hex(digest_algorithm(item.expected_hash->kind), item.dest);
-        if (!digest) return fail(std::move(digest.error()));
-        in_place = *digest == item.expected_hash->hex;
-    }
-    if (in_place && item.executable) ensure_executable(item.dest, info);
-    return in_place;
-}
-
-// The last steps of a complete body; on failure the caller removes the partial file.
-Result<void> put_in_place(PartialFile& partial, const DownloadItem& item, bool verified) {
-    if (!verified) return fail(DaredoveError::corrupted(item.url));
-    if (item.executable) {
-        if (auto marked = partial.make_executable(); !marked) return marked;
-    }
-    return partial.rename_onto(item.dest);
-}
-
-// One attempt: the body goes into the partial file, opened at the first piece (or at the end,
-// for an empty body), and `end` puts the file in place when it is complete and verified. The
-// sink refers to the attempt, which therefore stays where it was made.
-class Attempt {
-  public:
-    Attempt(const DownloadItem& item, const Stop& stop)
-        : item_(item), stop_(stop), sink_([this](std::string_view piece) { return take(piece); }) {
-        if (item.expected_hash) hasher_.emplace(item.expected_hash->kind);
-    }
-    Attempt(const Attempt&) = delete;
-    Attempt& operator=(const Attempt&) = delete;
-
-    const PieceSink& sink() const { return sink_; }
-
-    // The file system the file was put on. Whatever step failed, nothing half-written stays.
-    Result<dev_t> end(FetchResult fetched) {
-        auto placed = place(std::move(fetched));
-        if (!placed && partial_) partial_->remove();
-        if (!placed) return fail(std::move(placed.error()));
-        return partial_->device();
-    }
-
-  private:
-    bool open_partial() {
-        auto opened = PartialFile::open(partial_path(item_.dest));
-        if (!opened) {
-            write_error_ = std::move(opened.error());
-            return false;
-        }
-        partial_.emplace(std::move(*opened));
-        return true;
-    }
-
-    bool take(std::string_view piece) {
-        if (stop_.cancel_requested()) return false;
-        if (stop_.past_deadline()) {
-            out_of_time_ = true;
-            return false;
-        }
-        if (piece.empty()) return true;  // asked while nothing arrives: go on
-        // A body longer than its published size is cut as soon as it passes it.
-        if (item_.size && received_ + piece.size() > *item_.size) {
-            too_long_ = true;
-            return false;
-        }
-        if (!partial_ && !open_partial()) return false;
-        if (hasher_) file_hasher_update(*hasher_, piece);
-        received_ += piece.size();
-        if (auto written = partial_->write(piece); !written) {
-            write_error_ = std::move(written.error());
-            return false;
-        }
-        return true;
-    }
-
-    Result<void> place(FetchResult fetched) {
-        if (write_error_) return fail(std::move(*write_error_));
-        if (too_long_) return fail(DaredoveError::corrupted(item_.url));
-        if (out_of_time_) return fail(too_long_error());
-        if (!fetched) return fetched;
-        if (!partial_ && !open_partial()) return fail(std::move(*write_error_));
-        const bool size_ok = !item_.size || received_ == *item_.size;
-        const bool digest_ok =
-            size_ok && (!hasher_ || file_hasher_matches(*hasher_, item_.expected_hash->hex));
-        return put_in_place(*partial_, item_, digest_ok);
-    }
-
-    const DownloadItem& item_;
-    const Stop& stop_;
-    std::optional<DaredoveError> write_error_;
-    std::optional<FileHasher> hasher_;
-    std::uint64_t received_ = 0;
-    std::optional<PartialFile> partial_;
-    bool too_long_ = false;
-    bool out_of_time_ = false;
-    PieceSink sink_;
-};
-
-Result<dev_t> attempt(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop) {
-    Attempt attempt(item, stop);
-    return attempt.end(fetch(item.url, attempt.sink()));
-}
-
-// What follows a failed attempt.
-enum class AfterFailure { Retry, GiveUp, OutOfTime };
-
-AfterFailure after_failure(int attempts_made, const Stop& stop) {
-    if (stop.cancel_requested()) return AfterFailure::GiveUp;
-    if (stop.past_deadline()) return AfterFailure::OutOfTime;
-    return attempts_made < download_attempts ? AfterFailure::Retry : AfterFailure::GiveUp;
+DaredoveError held_elsewhere_error() {
+    return DaredoveError::io(IoFailure::custom(
+        "une autre installation du jeu écrit le même fichier depuis trop longtemps. Ferme les "
+        "autres launchers ouverts, puis réessaie."));
 }
 
 // The file system a fetched file was put on; none when the file in place was kept.
 using Placed = std::optional<dev_t>;
 
-Result<Placed> download(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop) {
-    auto in_place = already_in_place(item);
+// One download by a thread that holds no other partial file, so it may wait for this one's lock.
+Result<Placed> download(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop,
+                        FileSystemSync& written) {
+    auto in_place = already_in_place(item, written.checks_digests_in_place());
     if (!in_place) return fail(std::move(in_place.error()));
     if (*in_place) return Placed{};
     for (int number = 1;; ++number) {
-        auto result = attempt(fetch, item, stop);
+        auto result = attempt(fetch, item, stop, written);
         if (result) return Placed{*result};
         switch (after_failure(number, stop)) {
             case AfterFailure::Retry: continue;
@@ -184,7 +67,7 @@ Result<Placed> download(const BodyFetch& fetch, const DownloadItem& item, const 
 // A single download, its file system noted in `written` when it put a file in place.
 Result<void> download_noted(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop,
                             FileSystemSync& written) {
-    auto placed = download(fetch, item, stop);
+    auto placed = download(fetch, item, stop, written);
     if (!placed) return fail(std::move(placed.error()));
     if (*placed) written.add(**placed, item.dest.parent_path());
     return {};
@@ -211,7 +94,7 @@ struct Batch {
     std::mutex mutex;
     std::condition_variable finished;
     std::deque<Result<Placed>> completions;
-    FileSystemSync& written;  // under the mutex
+    FileSystemSync& written;  // its notes under the mutex
 
     // The next item to download; none once all are taken or the batch has stopped.
     std::optional<std::size_t> take() {
@@ -246,13 +129,16 @@ struct Batch {
 void serve_one_at_a_time(Batch& batch, const BodyFetch& fetch) {
     const Stop stop{batch.cancelled, std::nullopt};
     while (auto index = batch.take()) {
-        batch.complete(*index, download(fetch, batch.items[*index], stop));
+        batch.complete(*index, download(fetch, batch.items[*index], stop, batch.written));
     }
 }
 
 // A thread's share of a batch over a fetch group: several downloads at once, each new attempt
 // or item started as soon as one ends. The partial files' locks are taken from within the
 // group, so no two items of one destination may be in flight on one thread (the batch checks).
+// Since the thread holds the locks of its other partial files, it never waits for one: an item
+// whose partial file another download holds (another installation of the same folder) is set
+// aside and taken up again a little later, when the file may well be in place.
 class GroupWorker {
   public:
     GroupWorker(Batch& batch, FetchGroup& group, std::size_t in_flight)
@@ -261,6 +147,11 @@ class GroupWorker {
     void run() {
         fill();
         group_.run();
+        while (!set_aside_.empty() && !batch_.cancelled.load()) {
+            std::this_thread::sleep_until(set_aside_.front().again_at);
+            fill();
+            group_.run();
+        }
     }
 
   private:
@@ -268,29 +159,44 @@ class GroupWorker {
         std::size_t index = 0;
         int attempts = 0;
         std::unique_ptr<Attempt> attempt;
+        std::optional<Clock::time_point> set_aside_since;
     };
     using SlotPlace = std::list<Slot>::iterator;
+    // An item whose partial file another download held.
+    struct SetAside {
+        std::size_t index = 0;
+        int attempts = 0;
+        Clock::time_point again_at;
+        Clock::time_point since;
+    };
 
     void fill() {
+        while (slots_.size() < in_flight_ && !set_aside_.empty() &&
+               set_aside_.front().again_at <= Clock::now()) {
+            const SetAside item = set_aside_.front();
+            set_aside_.pop_front();
+            begin(item.index, item.attempts, item.since);
+        }
         while (slots_.size() < in_flight_) {
             const auto index = batch_.take();
             if (!index) return;
-            begin(*index);
+            begin(*index, 0, std::nullopt);
         }
     }
 
-    void begin(std::size_t index) {
-        auto in_place = already_in_place(batch_.items[index]);
+    void begin(std::size_t index, int attempts, std::optional<Clock::time_point> set_aside_since) {
+        auto in_place =
+            already_in_place(batch_.items[index], batch_.written.checks_digests_in_place());
         if (!in_place) return batch_.complete(index, fail(std::move(in_place.error())));
         if (*in_place) return batch_.complete(index, Placed{});
-        slots_.push_back(Slot{index, 0, nullptr});
+        slots_.push_back(Slot{index, attempts, nullptr, set_aside_since});
         launch(std::prev(slots_.end()));
     }
 
     void launch(SlotPlace slot) {
         const DownloadItem& item = batch_.items[slot->index];
         ++slot->attempts;
-        slot->attempt = std::make_unique<Attempt>(item, stop_);
+        slot->attempt = std::make_unique<Attempt>(item, stop_, batch_.written, LockWait::NoWait);
         group_.start(item.url, slot->attempt->sink(),
                      [this, slot](FetchResult fetched) { ended(slot, std::move(fetched)); });
     }
@@ -298,11 +204,23 @@ class GroupWorker {
     void ended(SlotPlace slot, FetchResult fetched) {
         auto result = slot->attempt->end(std::move(fetched));
         if (result) return finish(slot, Placed{*result});
+        if (slot->attempt->busy()) return set_aside(slot);
         switch (after_failure(slot->attempts, stop_)) {
             case AfterFailure::Retry: return launch(slot);
             case AfterFailure::GiveUp: return finish(slot, fail(std::move(result.error())));
             case AfterFailure::OutOfTime: return finish(slot, fail(too_long_error()));
         }
+    }
+
+    // The attempt that found the partial file held does not count; past `longest_set_aside` of
+    // waiting for it, the item fails.
+    void set_aside(SlotPlace slot) {
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point since = slot->set_aside_since.value_or(now);
+        if (now - since > longest_set_aside) return finish(slot, fail(held_elsewhere_error()));
+        set_aside_.push_back(SetAside{slot->index, slot->attempts - 1, now + set_aside_pause, since});
+        slots_.erase(slot);
+        fill();
     }
 
     void finish(SlotPlace slot, Result<Placed> result) {
@@ -317,6 +235,7 @@ class GroupWorker {
     std::size_t in_flight_;
     Stop stop_;
     std::list<Slot> slots_;
+    std::deque<SetAside> set_aside_;  // in the order they were set aside, so by `again_at`
 };
 
 // Whether two items share a destination: they then run one at a time per thread.

@@ -26,4 +26,11 @@ Result<void> FileSystemSync::sync() const {
     return {};
 }
 
+Result<void> FileSystemSync::renaming() {
+    if (!first_rename_) return {};
+    const std::lock_guard lock(rename_mutex_);
+    if (!first_rename_outcome_) first_rename_outcome_ = first_rename_();
+    return *first_rename_outcome_;
+}
+
 }  // namespace daredove

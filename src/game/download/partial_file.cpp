@@ -21,7 +21,7 @@ DaredoveError last_io_error() { return DaredoveError::io(IoFailure::from_errno(e
 
 }  // namespace
 
-Result<PartialFile> PartialFile::open(std::filesystem::path path) {
+Result<std::optional<PartialFile>> PartialFile::open(std::filesystem::path path, LockWait wait) {
     bool folder_made = false;
     while (true) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -40,10 +40,12 @@ Result<PartialFile> PartialFile::open(std::filesystem::path path) {
             continue;
         }
         if (fd < 0) return fail(last_io_error());
-        if (flock(fd, LOCK_EX) != 0) {
-            const auto error = last_io_error();
+        if (flock(fd, wait == LockWait::Wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+            const int error_number = errno;
             ::close(fd);
-            return fail(error);
+            if (error_number == EINTR) continue;
+            if (error_number == EWOULDBLOCK) return std::optional<PartialFile>();
+            return fail(DaredoveError::io(IoFailure::from_errno(error_number)));
         }
         // While we waited, the holder may have renamed or removed this very file: then the
         // lock is on a file that is no longer the partial file, and we start over.
@@ -67,7 +69,7 @@ Result<PartialFile> PartialFile::open(std::filesystem::path path) {
                 ::close(fd);
                 return fail(error);
             }
-            return PartialFile(std::move(path), fd, held.st_dev);
+            return std::optional<PartialFile>(PartialFile(std::move(path), fd, held.st_dev));
         }
         ::close(fd);
     }

@@ -1,22 +1,29 @@
 // The partial file of one download attempt, held under an exclusive lock so that two
 // downloads of the same destination never write into one partial file: the second waits until
-// the first has renamed or removed it, then starts a fresh one.
+// the first has renamed or removed it, then starts a fresh one; or, when it may not wait (a
+// thread that holds other partial files' locks), hears that the file is held.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "lib/error.hpp"
 
 namespace daredove {
 
+// Whether opening a partial file waits for another download's lock on it.
+enum class LockWait { Wait, NoWait };
+
 class PartialFile {
   public:
     // Creates (or empties) the partial file at `path`, and its folder when missing, and locks it.
-    // A link at that name, symbolic or hard, is removed and never written through.
-    static Result<PartialFile> open(std::filesystem::path path);
+    // A link at that name, symbolic or hard, is removed and never written through. With NoWait,
+    // none when another download holds the file.
+    static Result<std::optional<PartialFile>> open(std::filesystem::path path,
+                                                   LockWait wait = LockWait::Wait);
 
     PartialFile(PartialFile&& other) noexcept;
     PartialFile& operator=(PartialFile&&) = delete;

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "crypto/digest.hpp"
 #include "game/common/safe_paths.hpp"
 #include "game/download/downloader.hpp"
 #include "game/download/fetch_body.hpp"
 #include "game/download/http_fetch.hpp"
 #include "game/install/asset_index.hpp"
+#include "game/install/install_marks.hpp"
 #include "game/install/libraries.hpp"
 #include "game/java/ensure_java.hpp"
 #include "lib/fs.hpp"
@@ -34,11 +36,12 @@ Result<std::filesystem::path> version_file(const std::filesystem::path& versions
     return *folder / (id + std::string(extension));
 }
 
+// The vanilla version file fetched by its published digest: a file in place that does not
+// match it is replaced.
 Result<std::filesystem::path> vanilla_file(const std::filesystem::path& path,
                                            const BodyFetch& fetch, const std::string& minecraft,
                                            const InstallSources& sources,
                                            FileSystemSync& written) {
-    if (path_exists(path)) return path;
     const std::string manifest_url =
         sources.version_manifest_base + std::string(version_manifest_path);
     auto body = fetch_body(fetch, manifest_url);
@@ -74,7 +77,18 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     return text;
 }
 
-// The vanilla version file, reused whenever it exists. Versions before 1.13 write one
+// The version file in place, when it reads and files in place are trusted without their digest;
+// none otherwise, and then it is fetched again: a file that does not read (cut off by a power
+// cut, say) is never a lasting error.
+std::optional<VersionJson> reusable_version_file(const std::filesystem::path& path,
+                                                 const FileSystemSync& written) {
+    if (written.checks_digests_in_place() || !path_exists(path)) return std::nullopt;
+    auto version = read_version_json(path);
+    if (!version) return std::nullopt;
+    return std::move(*version);
+}
+
+// The vanilla version file, reused whenever it exists and reads. Versions before 1.13 write one
 // "minecraftArguments" text instead of the argument lists: the game could not be started from
 // them, so such a file is refused before anything more is downloaded for it.
 Result<VersionJson> vanilla_version(const InstallFolders& folders, const BodyFetch& fetch,
@@ -82,10 +96,13 @@ Result<VersionJson> vanilla_version(const InstallFolders& folders, const BodyFet
                                     FileSystemSync& written) {
     auto path = version_file(folders.versions, minecraft, ".json");
     if (!path) return fail(std::move(path.error()));
-    if (auto placed = vanilla_file(*path, fetch, minecraft, sources, written); !placed) {
-        return fail(std::move(placed.error()));
+    std::optional<VersionJson> reused = reusable_version_file(*path, written);
+    if (!reused) {
+        if (auto placed = vanilla_file(*path, fetch, minecraft, sources, written); !placed) {
+            return fail(std::move(placed.error()));
+        }
     }
-    auto vanilla = read_version_json(*path);
+    auto vanilla = reused ? Result<VersionJson>(std::move(*reused)) : read_version_json(*path);
     if (!vanilla) return fail(std::move(vanilla.error()));
     if (vanilla->arguments.game.empty() && vanilla->arguments.jvm.empty()) {
         return fail(DaredoveError::invalid_version(
@@ -96,15 +113,20 @@ Result<VersionJson> vanilla_version(const InstallFolders& folders, const BodyFet
     return vanilla;
 }
 
-// The Fabric profile, reused whenever it exists: its id puts the loader first, its address the
-// game version.
+// The Fabric profile, reused whenever it exists and reads (it has no published digest): its id
+// puts the loader first, its address the game version.
 Result<VersionJson> fabric_version(const InstallFolders& folders, const BodyFetch& fetch,
                                    const std::string& minecraft, const std::string& loader,
                                    const InstallSources& sources, FileSystemSync& written) {
     const std::string fabric_id = "fabric-loader-" + loader + "-" + minecraft;
     auto path = version_file(folders.versions, fabric_id, ".json");
     if (!path) return fail(std::move(path.error()));
-    if (!path_exists(*path)) {
+    if (auto reused = reusable_version_file(*path, written)) return std::move(*reused);
+    {
+        // A profile that does not read goes first: with no size or digest to check it by, the
+        // downloader would keep it.
+        std::error_code ignored;
+        std::filesystem::remove(*path, ignored);
         const std::string url = sources.fabric_meta + "/v2/versions/loader/" +
                                 percent_encode_segment(minecraft) + "/" +
                                 percent_encode_segment(loader) + "/profile/json";
@@ -163,23 +185,27 @@ Result<GameFiles> game_files(const InstallFolders& folders, const BodyFetch& fet
     return files;
 }
 
-// The asset index, fetched when needed and read again from disk.
+// The asset index, fetched when needed and read again from disk; one in place that does not read,
+// or whose digest does not match the published one, is fetched again.
 Result<AssetIndex> asset_index(const InstallFolders& folders, const BodyFetch& fetch,
                                const VersionJson& version, FileSystemSync& written) {
     if (!version.asset_index) return fail(DaredoveError::invalid_version("index d'assets absent"));
     const AssetIndexRef& reference = *version.asset_index;
     auto path = child_named(folders.assets / "indexes", reference.id + ".json");
     if (!path) return fail(std::move(path.error()));
-    if (auto fetched =
-            download_one(fetch, DownloadItem{reference.size, ExpectedHash::sha1(reference.sha1),
-                                             reference.url, *path, false},
-                         written);
-        !fetched) {
-        return fail(std::move(fetched.error()));
+    const DownloadItem item{reference.size, ExpectedHash::sha1(reference.sha1), reference.url,
+                            *path, false};
+    for (bool again = false;; again = true) {
+        if (auto fetched = download_one(fetch, item, written); !fetched) {
+            return fail(std::move(fetched.error()));
+        }
+        auto text = read_file(*path);
+        if (!text) return fail(std::move(text.error()));
+        auto index = parse_asset_index(*text);
+        if (index || again || sha1_hex(*text) == reference.sha1) return index;
+        std::error_code ignored;
+        std::filesystem::remove(*path, ignored);
     }
-    auto text = read_file(*path);
-    if (!text) return fail(std::move(text.error()));
-    return parse_asset_index(*text);
 }
 
 // The index's objects, one download per distinct hash.
@@ -219,7 +245,20 @@ Result<InstalledVersion> install_parts(const InstallFolders& folders, const Body
                             std::move(files->logging_argument)};
 }
 
+// Every existing folder of the installation, so that a flush covers their file systems.
+void note_install_folders(const InstallFolders& folders, FileSystemSync& written) {
+    for (const auto* folder :
+         {&folders.versions, &folders.libraries, &folders.assets, &folders.runtimes}) {
+        struct stat info {};
+        if (::stat(folder->c_str(), &info) == 0) written.add(info.st_dev, *folder);
+    }
+}
+
 }  // namespace
+
+std::filesystem::path install_marks_folder(const InstallFolders& folders) {
+    return folders.versions.parent_path() / "installs-in-progress";
+}
 
 InstallSources install_sources(const Endpoints& endpoints, const TargetPlatform& platform) {
     return InstallSources{endpoints.mojang_piston_meta, endpoints.mojang_launcher_meta,
@@ -233,10 +272,20 @@ Result<InstalledVersion> install_game_version(const InstallFolders& folders, con
                                               const InstallSources& sources) {
     // One flush for the whole installation, after its last part, whatever the outcome: the
     // files put in place are trusted by their size on the next start, and each part's files
-    // reach the disk while the next part arrives.
+    // reach the disk while the next part arrives. The marks say when that trust does not hold.
+    InstallMarks marks = InstallMarks::look(install_marks_folder(folders));
     FileSystemSync written;
+    if (marks.earlier_cut_off()) written.check_digests_in_place();
+    written.before_first_rename([&marks] { return marks.write_own(); });
     auto installed = install_parts(folders, fetch, minecraft, loader, progress, sources, written);
+    // Files another installation renamed may not be on disk yet, nor those of one cut off: they
+    // are trusted here too, so they are flushed before this one answers. Marks are looked at
+    // again, for an installation that started meanwhile.
+    if (marks.any() || InstallMarks::look(install_marks_folder(folders)).any()) {
+        note_install_folders(folders, written);
+    }
     auto flushed = written.sync();
+    if (flushed) marks.clear(installed.has_value());
     if (installed && !flushed) return fail(std::move(flushed.error()));
     return installed;
 }

@@ -36,6 +36,10 @@ struct InstallFolders {
     std::filesystem::path runtimes;
 };
 
+// The folder of the marks of installations under way (see install_marks.hpp): beside the
+// versions folder, "installs-in-progress".
+std::filesystem::path install_marks_folder(const InstallFolders& folders);
+
 // Where the version files, assets and runtimes come from, and for which platform.
 struct InstallSources {
     std::string version_manifest_base;  // Mojang's version manifest service

@@ -6,6 +6,7 @@
 #include "game/manifest/fetch.hpp"
 #include "game/manifest/version_gate.hpp"
 #include "game/mods/mod_sync.hpp"
+#include "lib/contained_folders.hpp"
 #include "lib/fs.hpp"
 #include "net/http_client.hpp"
 #include "platform/memory.hpp"
@@ -20,6 +21,14 @@ Result<void> create_folder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+    return {};
+}
+
+// The launcher's logs folder, made when missing, never reached through a link: the game's log
+// is written there.
+Result<void> create_logs_folder(const fs::path& data_root) {
+    auto folder = open_folder_below(data_root, "logs", MissingFolders::Create);
+    if (!folder) return fail(own_folder_error(folder.error(), "logs"));
     return {};
 }
 
@@ -59,6 +68,8 @@ Result<void> play_game(const LaunchServices& services, const LaunchPlayer& playe
                        const LaunchRequest& request) {
     Result<Paths> paths = services.paths();
     if (!paths) return fail(paths.error());
+    // A linked game or mods folder stops the launch before anything is fetched or written.
+    if (auto mods = open_game_mods_folder(paths->root); !mods) return fail(std::move(mods.error()));
     const HttpClient client = http_client(services.endpoints);
 
     Result<Manifest> manifest = fetch_manifest(paths->manifest, client, services.endpoints);
@@ -78,7 +89,7 @@ Result<void> play_game(const LaunchServices& services, const LaunchPlayer& playe
 
     const std::vector<fs::path> personal = select_personal_jars(
         paths->personal_mods, request.disabled_personal_mods, manifest->minecraft.version);
-    const ModSyncInputs sync{paths->mods, *manifest, enabled, personal};
+    const ModSyncInputs sync{paths->root, *manifest, enabled, personal};
     if (auto synced = sync_mods(body_fetch(client), sync, play_mods_progress(services.emit));
         !synced) {
         return synced;
@@ -100,7 +111,7 @@ Result<void> launch_game(const LaunchServices& services, const LaunchPlayer& pla
     if (!arguments) return fail(arguments.error());
 
     if (auto made = create_folder(paths.game); !made) return made;
-    if (auto made = create_folder(paths.logs); !made) return made;
+    if (auto made = create_logs_folder(paths.root); !made) return made;
     Result<UniqueFd> log = open_game_log(paths.game_output_log);
     if (!log) return fail(log.error());
 

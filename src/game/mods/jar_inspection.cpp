@@ -1,11 +1,14 @@
 #include "game/mods/jar_inspection.hpp"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
 
+#include "lib/contained_folders.hpp"
+#include "lib/fs.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {
@@ -116,14 +119,14 @@ std::optional<ModJarInfo> inspect_mod_bytes(std::span<const std::uint8_t> bytes)
 
 std::vector<std::filesystem::path> list_jar_files(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> jars;
-    std::error_code error;
-    std::filesystem::directory_iterator it(folder, error);
-    if (error) return jars;
-    for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
-        if (error) break;
-        std::error_code status_error;
-        if (!std::filesystem::is_regular_file(it->path(), status_error) || status_error) continue;
-        if (has_jar_extension(it->path().filename().string())) jars.push_back(it->path());
+    // By the rule of every walk under the data folder: a linked folder, or a link among its
+    // entries, leads to files that are not the player's mods of this launcher.
+    const auto listed = open_folder_below(folder.parent_path(), folder.filename());
+    if (!listed) return jars;
+    for (const std::string& name : names_in_folder(listed->get())) {
+        const std::optional<struct stat> status = entry_status(listed->get(), name);
+        if (!status || !S_ISREG(status->st_mode)) continue;
+        if (has_jar_extension(name)) jars.push_back(folder / name);
     }
     std::sort(jars.begin(), jars.end());
     return jars;

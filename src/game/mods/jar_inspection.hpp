@@ -54,8 +54,8 @@ inline constexpr std::size_t max_metadata_bytes = 4u << 20;
 std::optional<ModJarInfo> inspect_mod_jar(const std::filesystem::path& jar);
 std::optional<ModJarInfo> inspect_mod_bytes(std::span<const std::uint8_t> bytes);
 
-// The ".jar" files (any letter case) directly in a folder, sorted by path; empty when the folder
-// cannot be listed.
+// The regular ".jar" files (any letter case) directly in a folder, sorted by path; empty when the
+// folder cannot be listed or is a link (links among its entries are left out too).
 std::vector<std::filesystem::path> list_jar_files(const std::filesystem::path& folder);
 
 }  // namespace daredove

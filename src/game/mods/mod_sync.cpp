@@ -1,6 +1,6 @@
 #include "game/mods/mod_sync.hpp"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +12,7 @@
 #include "game/mods/jar_inspection.hpp"
 #include "game/mods/mod_file_name.hpp"
 #include "game/mods/version_constraints.hpp"
+#include "lib/contained_folders.hpp"
 #include "lib/fs.hpp"
 #include "lib/utf8.hpp"
 
@@ -38,37 +39,34 @@ const Mod* find_mod(const Manifest& manifest, std::string_view id) {
 
 // A jar in place whose size matches but whose content does not is removed, so that the
 // downloader, which trusts a matching size, fetches it again.
-Result<void> remove_if_not_verified(const fs::path& dest, const ModFile& file) {
-    std::error_code error;
-    const auto status = fs::status(dest, error);
-    if (error || !fs::is_regular_file(status)) return {};
-    const auto size = fs::file_size(dest, error);
-    if (error || size != file.size) return {};
-    const Result<std::string> digest = file_digest_hex(DigestAlgorithm::Sha512, dest);
+Result<void> remove_if_not_verified(int mods, const fs::path& mods_folder, const ModFile& file) {
+    const std::optional<struct stat> status = entry_status(mods, file.filename);
+    if (!status || !S_ISREG(status->st_mode)) return {};
+    if (static_cast<std::uint64_t>(status->st_size) != file.size) return {};
+    const Result<std::string> digest =
+        file_digest_hex(DigestAlgorithm::Sha512, mods_folder / file.filename);
     if (digest && *digest == file.sha512) return {};
-    if (!fs::remove(dest, error) && error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+    if (const std::error_code error = remove_entry_at(mods, file.filename)) {
+        return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+    }
     return {};
 }
 
-// Deletes the ".jar" files (lower-case extension) of the folder that are not wanted.
-Result<void> remove_unwanted_jars(const fs::path& folder, const std::set<std::string>& wanted) {
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
-        const std::string name = file_name_text(it->path());
+// Deletes the ".jar" files (lower-case extension) of the open mods folder that are not wanted,
+// by their names as they stand on disk, relative to the folder looked at.
+Result<void> remove_unwanted_jars(int mods, const std::set<std::string>& wanted) {
+    for (const std::string& name : names_in_folder(mods)) {
         if (name.size() < 4 || !name.ends_with(".jar") || wanted.contains(name)) continue;
         // Removed as a file: a folder named like a jar is an error, not emptied.
-        if (::unlink(it->path().c_str()) != 0) {
-            return fail(DaredoveError::io(IoFailure::from_errno(errno)));
+        if (const std::error_code error = remove_entry_at(mods, name)) {
+            return fail(DaredoveError::io(IoFailure::from_error_code(error)));
         }
     }
-    if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
     return {};
 }
 
-Result<void> copy_personal_jars(const ModSyncInputs& in, const std::set<std::string>& wanted,
+Result<void> copy_personal_jars(const ModSyncInputs& in, const fs::path& mods_folder,
+                                const std::set<std::string>& wanted,
                                 const std::set<std::string>& provided_ids) {
     for (const fs::path& jar : in.personal_jars) {
         const std::string name = file_name_text(jar);
@@ -80,7 +78,7 @@ Result<void> copy_personal_jars(const ModSyncInputs& in, const std::set<std::str
         }
         // Through a temporary name: the game, or one started by another launcher, only ever
         // finds whole jars in the folder.
-        if (auto copied = copy_file_atomically(jar, in.mods_folder / jar.filename()); !copied) {
+        if (auto copied = copy_file_atomically(jar, mods_folder / jar.filename()); !copied) {
             return copied;
         }
     }
@@ -88,6 +86,14 @@ Result<void> copy_personal_jars(const ModSyncInputs& in, const std::set<std::str
 }
 
 }  // namespace
+
+Result<UniqueFd> open_game_mods_folder(const fs::path& data_root) {
+    auto game = open_folder_below(data_root, "game", MissingFolders::Create);
+    if (!game) return fail(own_folder_error(game.error(), "game"));
+    auto mods = open_folder_at(game->get(), "mods", MissingFolders::Create);
+    if (!mods) return fail(own_folder_error(mods.error(), "game/mods"));
+    return std::move(*mods);
+}
 
 std::vector<fs::path> select_personal_jars(const fs::path& personal_mods,
                                            std::span<const std::string> disabled_names,
@@ -129,9 +135,9 @@ std::vector<const Mod*> select_catalogue_mods(const Manifest& manifest,
 
 Result<void> sync_mods(const BodyFetch& fetch, const ModSyncInputs& in,
                        const DownloadProgress& progress) {
-    std::error_code error;
-    fs::create_directories(in.mods_folder, error);
-    if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
+    auto mods = open_game_mods_folder(in.data_root);
+    if (!mods) return fail(std::move(mods.error()));
+    const fs::path mods_folder = in.data_root / "game" / "mods";
 
     // One file per name: the first mod that names it decides what it holds.
     std::vector<const ModFile*> files;
@@ -144,12 +150,14 @@ Result<void> sync_mods(const BodyFetch& fetch, const ModSyncInputs& in,
         if (wanted.insert(mod->file->filename).second) files.push_back(&*mod->file);
     }
 
-    if (auto removed = remove_unwanted_jars(in.mods_folder, wanted); !removed) return removed;
+    if (auto removed = remove_unwanted_jars(mods->get(), wanted); !removed) return removed;
 
     std::vector<DownloadItem> items;
     for (const ModFile* file : files) {
-        const fs::path dest = in.mods_folder / file->filename;
-        if (auto checked = remove_if_not_verified(dest, *file); !checked) return checked;
+        const fs::path dest = mods_folder / file->filename;
+        if (auto checked = remove_if_not_verified(mods->get(), mods_folder, *file); !checked) {
+            return checked;
+        }
         items.push_back(DownloadItem{file->size, ExpectedHash::sha512(file->sha512), file->url,
                                      dest, false});
     }
@@ -159,11 +167,11 @@ Result<void> sync_mods(const BodyFetch& fetch, const ModSyncInputs& in,
 
     std::set<std::string> provided_ids;
     for (const std::string& name : wanted) {
-        if (std::optional<std::string> id = fabric_id(in.mods_folder / name)) {
+        if (std::optional<std::string> id = fabric_id(mods_folder / name)) {
             provided_ids.insert(std::move(*id));
         }
     }
-    return copy_personal_jars(in, wanted, provided_ids);
+    return copy_personal_jars(in, mods_folder, wanted, provided_ids);
 }
 
 }  // namespace daredove

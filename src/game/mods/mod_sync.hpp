@@ -15,6 +15,7 @@
 #include "game/download/download_item.hpp"
 #include "game/manifest/manifest.hpp"
 #include "lib/error.hpp"
+#include "lib/unique_fd.hpp"
 
 namespace daredove {
 
@@ -29,14 +30,21 @@ std::vector<std::filesystem::path> select_personal_jars(const std::filesystem::p
 std::vector<const Mod*> select_catalogue_mods(const Manifest& manifest,
                                               const std::set<std::string>& enabled);
 
+// The game's mods folder, "game/mods" below the data root, made when missing and opened by the
+// rule of lib/contained_folders.hpp. Io with a French sentence that names the folder when
+// "game" or "game/mods" is a link: the launch then stops before anything is written or
+// deleted, since a linked folder's files (another game folder's mods, say) are not ours.
+Result<UniqueFd> open_game_mods_folder(const std::filesystem::path& data_root);
+
 struct ModSyncInputs {
-    const std::filesystem::path& mods_folder;
+    // The data root: the mods folder is its "game/mods", held to open_game_mods_folder's rule.
+    const std::filesystem::path& data_root;
     const Manifest& manifest;
     const std::set<std::string>& enabled;
     std::span<const std::filesystem::path> personal_jars;
 };
 
-// Makes the game's mods folder hold the selected catalogue jars and the personal jars. A
+// Makes the game's mods folder (refused as open_game_mods_folder refuses it) hold the selected catalogue jars and the personal jars. A
 // catalogue file name must be a plain mod file name (InvalidVersion "nom de fichier de mod
 // invalide", before anything is touched); two mods naming one file are one download; a jar
 // already in place is kept only when its size and SHA-512 match the catalogue's.

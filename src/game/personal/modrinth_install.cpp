@@ -58,6 +58,15 @@ DaredoveError too_many_projects(std::string_view project) {
                                           " »");
 }
 
+// Two projects of one install whose files bear one name: the second would overwrite the first.
+DaredoveError same_file_name(std::string_view first, std::string_view second,
+                             std::string_view file_name) {
+    return DaredoveError::invalid_version(
+        "les mods « " + std::string(first) + " » et « " + std::string(second) +
+        " » ont chacun un fichier nommé « " + std::string(file_name) +
+        " », et l'un écraserait l'autre : rien n'a été installé");
+}
+
 }  // namespace
 
 Result<const modrinth::File*> version_file(const modrinth::Version& version) {
@@ -109,6 +118,7 @@ Result<std::vector<std::string>> install_with_dependencies(
     // The whole walk comes before the first download: an install refused for its size or for
     // one of its files leaves nothing behind.
     std::vector<modrinth::Version> to_fetch;
+    std::map<std::string, std::string> project_of_file;  // the file names of `to_fetch`
 
     auto push_unless_walked = [&](const std::string& project_id) {
         if (!walked.contains(project_id)) stack.push_back(project_id);
@@ -133,7 +143,13 @@ Result<std::vector<std::string>> install_with_dependencies(
             if (to_fetch.size() == max_installed_projects) {
                 return fail(too_many_projects(project));
             }
-            if (auto file = version_file(version); !file) return fail(std::move(file.error()));
+            auto file = version_file(version);
+            if (!file) return fail(std::move(file.error()));
+            const auto [named, fresh] =
+                project_of_file.emplace((*file)->filename, version.project_id);
+            if (!fresh) {
+                return fail(same_file_name(named->second, version.project_id, named->first));
+            }
             to_fetch.push_back(version);
             needs = &version.dependencies;
         }

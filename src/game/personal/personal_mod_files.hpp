@@ -17,8 +17,14 @@ namespace daredove {
 Result<void> store_uploaded_mod(const Result<std::filesystem::path>& personal_mods,
                                 std::string_view name, const std::vector<std::uint8_t>* body);
 
-// Deletes the jar `id` from the personal-mods folder; a jar that is not there is no error.
-Result<void> delete_personal_mod_file(const Result<std::filesystem::path>& personal_mods,
+// Deletes the jar `id` (a file name, or the lossy text a name that is not UTF-8 is listed under)
+// from the personal-mods folder, relative to the folder opened without following a link; whether
+// a file was removed (none when no regular file answers to the id). A linked folder is the
+// launcher's linked-folder sentence, and nothing is deleted through it.
+Result<bool> delete_personal_mod_file(const Result<std::filesystem::path>& personal_mods,
                                       std::string_view id);
+
+// The answer of a removal that removed nothing.
+std::string nothing_removed_text(std::string_view id);
 
 }  // namespace daredove

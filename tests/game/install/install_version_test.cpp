@@ -180,8 +180,10 @@ TEST_F(InstallTest, TheOlderVersionFileFormIsRefusedBeforeAnythingElseIsDownload
                   " est écrite dans l'ancien format (sans « arguments »), que le launcher ne "
                   "sait pas lancer.");
     EXPECT_TRUE(reports.empty());
+    // Nothing but the version file, and the (emptied) folder of the installations' marks.
     EXPECT_EQ(tree(dir / "data"),
-              (std::vector<std::string>{"versions", "versions/" + mojang.minecraft,
+              (std::vector<std::string>{"installs-in-progress", "versions",
+                                        "versions/" + mojang.minecraft,
                                         "versions/" + mojang.minecraft + "/" + mojang.minecraft +
                                             ".json"}));
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "fakes/failure_of.hpp"
+#include "fakes/file_faults.hpp"
 #include "fakes/launch_harness.hpp"
 #include "game/launch/launch_queue.hpp"
 #include "lib/fs.hpp"
@@ -233,6 +234,48 @@ TEST_F(GameLaunch, TheGameLogIsNeverWrittenThroughALink) {
     EXPECT_EQ(*read_file(victim), "someone else's file\n");
     EXPECT_EQ(fs::hard_link_count(log), 1u);
     EXPECT_EQ(*read_file(log), "second\n");
+}
+
+// A linked game, mods or logs folder (shared with another game folder, say) stops the play with
+// the player's sentence, and nothing in what the link leads to is written or deleted.
+TEST_F(GameLaunch, ALinkedGameModsOrLogsFolderStopsThePlayTouchingNothing) {
+    namespace fs = std::filesystem;
+    struct Linked {
+        const char* folder;    // below the data root
+        bool before_install;  // refused before anything is fetched
+    };
+    for (const Linked linked : {Linked{"game", true}, Linked{"game/mods", true},
+                                Linked{"logs", false}}) {
+        SCOPED_TRACE(linked.folder);
+        const fs::path elsewhere = h.scratch / "players-own" / linked.folder;
+        fs::create_directories(elsewhere / "mods");
+        std::ofstream(elsewhere / "keep.jar") << "another game's mod";
+        std::ofstream(elsewhere / "mods/keep.jar") << "another game's mod";
+        std::ofstream(elsewhere / "game-output.log") << "another program's log";
+        const fs::path link = h.world.paths.root / linked.folder;
+        fs::remove_all(h.world.paths.game);
+        fs::remove_all(h.world.paths.logs);
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(elsewhere, link);
+        const std::size_t requests_before = h.world.server.requests().size();
+
+        const Result<void> played = h.play(request());
+        ASSERT_FALSE(played);
+        EXPECT_EQ(played.error().message(),
+                  "Erreur disque : le dossier « " + std::string(linked.folder) +
+                      " » est un lien vers un autre dossier. Le launcher n'écrit ni ne supprime "
+                      "rien à travers un lien, pour ne jamais toucher à des fichiers hors de son "
+                      "dossier : remplace ce lien par un vrai dossier (déplaces-y les fichiers "
+                      "que tu veux garder), puis réessaie.");
+        if (linked.before_install) {
+            EXPECT_EQ(h.world.server.requests().size(), requests_before);
+        }
+        EXPECT_EQ(testing::file_names_in(elsewhere),
+                  (std::vector<std::string>{"game-output.log", "keep.jar", "mods"}));
+        EXPECT_EQ(testing::file_names_in(elsewhere / "mods"), std::vector<std::string>{"keep.jar"});
+        EXPECT_EQ(*read_file(elsewhere / "game-output.log"), "another program's log");
+        fs::remove(link);
+    }
 }
 
 TEST_F(GameLaunch, AMissingJavaProgramIsASpawnErrorAndLeavesTheConsole) {

@@ -334,6 +334,40 @@ TEST_F(FetchManifest, ALoadKilledWhileWritingTheCacheLeavesThePreviousCopy) {
     expect_cached_serial(20);
 }
 
+// The first load that replaces an earlier launcher's two files by the one file, killed at any
+// point of writing that file: the earlier pair is still there and read, never removed before
+// the one file is whole; a load that completes then leaves the one file only.
+TEST_F(FetchManifest, AnUpgradeFromTheEarlierPairKilledWhileWritingKeepsThePair) {
+    const std::filesystem::path local = temp_ / "local";
+    const std::string document = sample_catalogue(31);
+    write(local / "manifest.json", document);
+    write(local / "manifest.json.sig", keys_.sign_base64(document) + "\n");
+    const std::string one_file =
+        encode_catalogue_cache(CatalogueCopy{document, keys_.sign_base64(document) + "\n"});
+    for (const std::uint64_t limit : {std::uint64_t{1}, std::uint64_t{document.size() / 2},
+                                      std::uint64_t{one_file.size() - 1}}) {
+        SCOPED_TRACE("killed past byte " + std::to_string(limit));
+        std::filesystem::remove_all(cache_);
+        put_earlier_pair(30);
+        {
+            testing::ScopedEnv use_local("BRISEL_MANIFEST_DIR", local.string());
+            ASSERT_TRUE(testing::killed_while_writing(
+                limit, [&] { (void)fetch_manifest(cache_, client_, endpoints_); }));
+        }
+        // Nothing else is fetched between the kills: a child is forked while the fake server's
+        // threads are idle, and so holds no lock of a thread it lacks.
+        EXPECT_EQ(read(cache_ / "manifest.json"), sample_catalogue(30));
+        EXPECT_TRUE(std::filesystem::exists(cache_ / "manifest.json.sig"));
+        EXPECT_FALSE(std::filesystem::exists(cache_ / catalogue_cache_name));
+    }
+    expect_cached_serial(30);
+    testing::ScopedEnv use_local("BRISEL_MANIFEST_DIR", local.string());
+    auto [upgraded, printed] = fetch();
+    ASSERT_TRUE(upgraded.has_value()) << upgraded.error().message();
+    EXPECT_EQ(upgraded->serial, 31u);
+    EXPECT_EQ(testing::file_names_in(cache_), std::vector<std::string>{"catalogue.cache"});
+}
+
 TEST_F(FetchManifest, LocalFolderReplacesTheDownload) {
     std::filesystem::path local = temp_ / "local";
     std::string document = sample_catalogue(77);

@@ -56,7 +56,7 @@ class ModSync : public ::testing::Test {
     }
     Result<void> sync(const std::set<std::string>& enabled, std::vector<fs::path> personal = {}) {
         progress.clear();
-        const ModSyncInputs inputs{mods_folder, manifest, enabled, personal};
+        const ModSyncInputs inputs{dir.path(), manifest, enabled, personal};
         return sync_mods(body_fetch(client), inputs, [this](std::uint64_t done, std::uint64_t total) {
             progress.emplace_back(done, total);
         });
@@ -183,7 +183,7 @@ TEST(ModSyncCopies, AKilledSyncLeavesNoPartialJarInTheModsFolder) {
     Manifest manifest;
     const std::set<std::string> enabled;
     const std::vector<fs::path> personal_jars{personal};
-    const ModSyncInputs inputs{mods, manifest, enabled, personal_jars};
+    const ModSyncInputs inputs{dir.path(), manifest, enabled, personal_jars};
     const auto no_progress = [](std::uint64_t, std::uint64_t) {};
 
     ASSERT_TRUE(testing::killed_while_writing(

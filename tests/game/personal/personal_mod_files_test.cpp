@@ -106,9 +106,11 @@ TEST(PersonalModFiles, Delete) {
     fs::create_directories(folder);
     std::ofstream(folder / "a.jar") << "x";
     std::ofstream(root / "outside.jar") << "x";
-    EXPECT_TRUE(delete_personal_mod_file(folder, "a.jar"));
+    EXPECT_EQ(delete_personal_mod_file(folder, "a.jar"), true);
     EXPECT_FALSE(fs::exists(folder / "a.jar"));
-    EXPECT_TRUE(delete_personal_mod_file(folder, "absent.jar"));
+    // A removal that removed nothing says so.
+    EXPECT_EQ(delete_personal_mod_file(folder, "absent.jar"), false);
+    EXPECT_EQ(delete_personal_mod_file(folder, "a.jar"), false);
     for (const char* id : {"../outside.jar", "..\\outside.jar", "sub/a.jar"}) {
         EXPECT_EQ(testing::failure_of(delete_personal_mod_file(folder, id)).kind(),
                   DaredoveError::Kind::NotAMod);
@@ -118,11 +120,32 @@ TEST(PersonalModFiles, Delete) {
     // Only a regular file goes: an empty folder or a link named like a jar stays.
     fs::create_directories(folder / "folder.jar");
     fs::create_symlink(root / "outside.jar", folder / "link.jar");
-    EXPECT_TRUE(delete_personal_mod_file(folder, "folder.jar"));
-    EXPECT_TRUE(delete_personal_mod_file(folder, "link.jar"));
+    EXPECT_EQ(delete_personal_mod_file(folder, "folder.jar"), false);
+    EXPECT_EQ(delete_personal_mod_file(folder, "link.jar"), false);
     EXPECT_TRUE(fs::is_directory(folder / "folder.jar"));
     EXPECT_TRUE(fs::is_symlink(folder / "link.jar"));
     EXPECT_TRUE(fs::exists(root / "outside.jar"));
+}
+
+// The listing names a jar whose name is not UTF-8 by its lossy text: that id removes it, and
+// only it; an id two such names answer to removes neither.
+TEST(PersonalModFiles, DeleteANameThatIsNotUtf8) {
+    testing::TempDir root;
+    const fs::path folder = root / "personal-mods";
+    fs::create_directories(folder);
+    std::ofstream(folder / "caf\xe9.jar") << "x";
+    std::ofstream(folder / "\xff-a.jar") << "x";
+    std::ofstream(folder / "\xfe-a.jar") << "x";
+    std::ofstream(folder / "caf\xc3\xa9.jar") << "kept";
+    EXPECT_EQ(delete_personal_mod_file(folder, "caf\xef\xbf\xbd.jar"), true);
+    EXPECT_FALSE(fs::exists(folder / "caf\xe9.jar"));
+    EXPECT_TRUE(fs::exists(folder / "caf\xc3\xa9.jar"));
+    EXPECT_EQ(delete_personal_mod_file(folder, "\xef\xbf\xbd-a.jar"), false);
+    EXPECT_TRUE(fs::exists(folder / "\xff-a.jar"));
+    EXPECT_TRUE(fs::exists(folder / "\xfe-a.jar"));
+    EXPECT_EQ(nothing_removed_text("\xff.jar"),
+              "Le mod « \xef\xbf\xbd.jar » n'est pas dans le dossier de tes mods : rien n'a "
+              "été supprimé.");
 }
 
 }  // namespace

@@ -175,6 +175,25 @@ TEST_F(PersonalModsTest, InstallFollowsRequiredDependenciesOnce) {
     EXPECT_EQ(fake.api_calls().size(), before + 2);
 }
 
+// Two projects of one install whose files have one name: refused before anything is fetched,
+// rather than the second overwriting the first.
+TEST_F(PersonalModsTest, TwoProjectsWhoseFilesHaveOneNameAreRefusedBeforeAnyDownload) {
+    const std::string a = fabric_jar("a", ""), b = fabric_jar("b", "");
+    versions_of("A", {publish("A", "same.jar", a, {{"B", ""}})});
+    const std::string b_url = fake.serve_file("b-served.jar", b);
+    versions_of("B", {version_json("B", "2.0", "release",
+                                   {{"same.jar", b_url, sha512_hex(b), true, b.size()}})});
+
+    auto installed = install_with_dependencies(client, folder, "A", "1.21.4");
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message(),
+              "Données de version invalides : les mods « A » et « B » ont chacun un fichier "
+              "nommé « same.jar », et l'un écraserait l'autre : rien n'a été installé.");
+    EXPECT_EQ(fake.file_requests("same.jar"), 0u);
+    EXPECT_EQ(fake.file_requests("b-served.jar"), 0u);
+    EXPECT_FALSE(fs::exists(folder / "same.jar"));
+}
+
 TEST_F(PersonalModsTest, ARerunInstallsTheMissingDependenciesOfPresentProjects) {
     // An interrupted install left A and B; B needs C, which never arrived.
     const std::string a = fabric_jar("a", ""), b = fabric_jar("b", ""), c = fabric_jar("c", "");

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "commands/personal_mod_files.hpp"
+#include "game/personal/personal_mod_files.hpp"
 #include "commands/storage.hpp"
 #include "fakes/temp_dir.hpp"
 #include "game/mods/mod_sync.hpp"

@@ -34,7 +34,9 @@ if(TARGET test_gtk AND TARGET brisel-daredove)
     # A variant whose page calls the server status 1,500 times at once on a silent route.
     daredove_window_variant(brisel-daredove-status-flood status_flood)
 
-    target_link_libraries(test_gtk PRIVATE PkgConfig::X11)
+    # The real desktop tests drive the pointer and the keyboard through XTest.
+    pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+    target_link_libraries(test_gtk PRIVATE PkgConfig::X11 PkgConfig::XTST)
     add_dependencies(test_gtk brisel-daredove brisel-daredove-placeholder
         brisel-daredove-late-answers brisel-daredove-raw-upload brisel-daredove-status-flood)
     target_compile_definitions(test_gtk PRIVATE

@@ -127,6 +127,28 @@ public:
         std::this_thread::sleep_for(held);
         release(button);
     }
+    // Presses the first button at `from`, waits `before_moving`, moves to `to` in small steps,
+    // and releases it there.
+    void drag(std::pair<int, int> from, std::pair<int, int> to,
+              std::chrono::milliseconds before_moving = std::chrono::milliseconds(100)) {
+        move(from.first, from.second);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        press(1);
+        std::this_thread::sleep_for(before_moving);
+        glide(from, to);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        release(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // Moves the pointer from one point to another in 20 steps.
+    void glide(std::pair<int, int> from, std::pair<int, int> to) {
+        constexpr int steps = 20;
+        for (int step = 1; step <= steps; ++step) {
+            move(from.first + (to.first - from.first) * step / steps,
+                 from.second + (to.second - from.second) * step / steps);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    }
     void press(unsigned button) {
         XTestFakeButtonEvent(display_, button, True, CurrentTime);
         XFlush(display_);

@@ -127,18 +127,29 @@ public:
         std::this_thread::sleep_for(held);
         release(button);
     }
-    // Presses the first button at `from`, waits `before_moving`, moves to `to` in small steps,
-    // and releases it there.
-    void drag(std::pair<int, int> from, std::pair<int, int> to,
-              std::chrono::milliseconds before_moving = std::chrono::milliseconds(100)) {
+    // Presses the first button at `from`, moves to `to` in small steps, and keeps the pointer
+    // stirring there, the button held, until `reached` holds (or a long while has passed): the
+    // program may take the press late on a loaded machine. Then releases it.
+    bool drag(std::pair<int, int> from, std::pair<int, int> to,
+              const std::function<bool()>& reached) {
         move(from.first, from.second);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         press(1);
-        std::this_thread::sleep_for(before_moving);
         glide(from, to);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool done = stir_until(to, reached);
         release(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return done;
+    }
+    // Moves the pointer a pixel off `at` and back until `reached` holds, within kPatience.
+    bool stir_until(std::pair<int, int> at, const std::function<bool()>& reached) {
+        return wait_until(
+            [&] {
+                move(at.first + 1, at.second);
+                move(at.first, at.second);
+                return reached();
+            },
+            kPatience);
     }
     // Moves the pointer from one point to another in 20 steps.
     void glide(std::pair<int, int> from, std::pair<int, int> to) {

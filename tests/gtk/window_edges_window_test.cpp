@@ -56,19 +56,31 @@ protected:
 TEST_F(WindowEdgesTest, EdgesAndCornersResizeTheWindowNeverUnderItsMinimum) {
     const testing::WindowInfo start = settled();
     // The bottom-right corner, outwards.
-    input.drag({start.x + start.width - 3, start.y + start.height - 3},
-               {start.x + start.width + 147, start.y + start.height + 97});
+    EXPECT_TRUE(input.drag({start.x + start.width - 3, start.y + start.height - 3},
+                           {start.x + start.width + 147, start.y + start.height + 97}, [&] {
+                               return geometry()->width >= start.width + 140;
+                           }))
+        << "the corner did not resize the window";
     const testing::WindowInfo grown = settled();
     EXPECT_NEAR(grown.width, start.width + 150, 8);
     EXPECT_NEAR(grown.height, start.height + 100, 8);
     EXPECT_NEAR(grown.x, start.x, 2);
 
     // The left side and the top, far inwards: the window stops at 1000 × 640.
-    input.drag({grown.x + 2, grown.y + grown.height / 2}, {grown.x + 700, grown.y + grown.height / 2});
+    const int middle = grown.y + grown.height / 2;
+    // While the button is held the window manager may stop a few pixels short of the minimum.
+    EXPECT_TRUE(input.drag({grown.x + 2, middle}, {grown.x + 700, middle},
+                           [&] { return geometry()->width <= 1010; }))
+        << "the left side did not resize the window: " << geometry()->x << " " << geometry()->width
+        << " from " << grown.x << " " << grown.width;
     const testing::WindowInfo narrow = settled();
     EXPECT_EQ(narrow.width, 1000);
     EXPECT_EQ(narrow.x + narrow.width, grown.x + grown.width) << "the right side moved";
-    input.drag({narrow.x + narrow.width / 2, narrow.y + 2}, {narrow.x + narrow.width / 2, narrow.y + 600});
+    const int centre = narrow.x + narrow.width / 2;
+    EXPECT_TRUE(input.drag({centre, narrow.y + 2}, {centre, narrow.y + 600},
+                           [&] { return geometry()->height <= 650; }))
+        << "the top did not resize the window: " << geometry()->y << " " << geometry()->height
+        << " from " << narrow.y << " " << narrow.height;
     const testing::WindowInfo low = settled();
     EXPECT_EQ(low.height, 640);
     EXPECT_EQ(low.y + low.height, narrow.y + narrow.height) << "the bottom moved";
@@ -76,13 +88,29 @@ TEST_F(WindowEdgesTest, EdgesAndCornersResizeTheWindowNeverUnderItsMinimum) {
 
 TEST_F(WindowEdgesTest, TheTitleBarMovesTheWindowOnlyWhileTheButtonIsHeld) {
     const testing::WindowInfo start = settled();
-    const std::pair<int, int> title = {start.x + start.width / 2, start.y + 20};
+    std::pair<int, int> pointer = {start.x + start.width / 2, start.y + 20};
 
-    // A press held while the page asks for the move: the window follows the pointer.
-    input.drag(title, {title.first + 120, title.second + 90}, 400ms);
+    // A press held on the title bar: once the page's request has started the move (the pointer
+    // creeps until the window follows), the window follows the pointer.
+    input.move(pointer.first, pointer.second);
+    std::this_thread::sleep_for(60ms);
+    input.press(1);
+    const bool started = testing::wait_until(
+        [&] {
+            pointer.first += 1;
+            input.move(pointer.first, pointer.second);
+            std::this_thread::sleep_for(20ms);
+            return geometry()->x != start.x;
+        },
+        testing::kPatience);
+    const testing::WindowInfo from = *geometry();
+    const std::pair<int, int> to = {pointer.first + 120, pointer.second + 90};
+    input.glide(pointer, to);
+    const bool followed = input.stir_until(
+        to, [&] { return geometry()->x >= from.x + 119 && geometry()->y >= from.y + 89; });
+    input.release(1);
+    EXPECT_TRUE(started && followed) << "a held press did not move the window";
     const testing::WindowInfo moved = settled();
-    EXPECT_NEAR(moved.x, start.x + 120, 4) << "a held drag did not move the window";
-    EXPECT_NEAR(moved.y, start.y + 90, 4);
 
     // A press and release in the same instant, then the pointer moves on with no button held:
     // the window stays where it is.

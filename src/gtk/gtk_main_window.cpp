@@ -12,6 +12,7 @@
 
 #include "gtk/main_thread.hpp"
 #include "gtk/resize_edges.hpp"
+#include "gtk/wayland_return.hpp"
 #include "shell/json_text.hpp"
 
 namespace daredove {
@@ -327,6 +328,7 @@ ShellResult<void> GtkMainWindow::minimize() {
 ShellResult<void> GtkMainWindow::unminimize() {
     if (!window_) return shell_fail("la fenêtre est fermée");
     gtk_window_deiconify(GTK_WINDOW(window_));
+    map_again_to_come_back(GTK_WINDOW(window_));
     return {};
 }
 

@@ -77,6 +77,17 @@ describe('update flow', () => {
     expect(bridge.callsOf('check_update')).toHaveLength(1);
   });
 
+  it('an update whose installer already ran from this version waits for the click, automatic updates on', async () => {
+    const bridge = new FakeBridge({ check_update: () => ({ version: '0.4.0', triedBefore: true }) }).hold(
+      'install_update',
+    );
+    const page = await boot(true, bridge);
+    expect(page.update.state.offer).toMatchObject({ info: { version: '0.4.0' }, installing: false, error: null });
+    expect(bridge.callsOf('install_update')).toHaveLength(0);
+    void page.update.install();
+    expect(bridge.callsOf('install_update')).toHaveLength(1);
+  });
+
   it('a failed installation shows its text and the buttons; pressing again retries with the error cleared', async () => {
     const bridge = new FakeBridge({ check_update: () => ({ version: '0.4.0' }) }).hold('install_update');
     const page = await boot(false, bridge);

@@ -28,7 +28,7 @@ void on_tray_menu_event(const AppHandle& app, const std::string& id) {
     }
 }
 
-TraySpec build_tray_spec(const AppHandle& app) {
+TraySpec build_tray_spec(const AppHandle& app, std::shared_ptr<ClosedWithoutTray> closed) {
     TraySpec spec;
     spec.id = "main";
     spec.tooltip = "Brisel Daredove";
@@ -37,6 +37,13 @@ TraySpec build_tray_spec(const AppHandle& app) {
     spec.menu_on_left_click = false;
     spec.on_menu = [app](const std::string& id) { on_tray_menu_event(app, id); };
     spec.on_icon = [app](const TrayIconEvent& event) { on_tray_icon_event(app, event); };
+    if (closed) {
+        spec.on_appeared = [app, closed] {
+            Window* window = app.shell().window(main_window_label);
+            if (closed->minimized && window && window->is_minimized()) (void)window->hide();
+            closed->minimized = false;
+        };
+    }
     return spec;
 }
 
@@ -45,11 +52,16 @@ CloseDecision on_main_window_close(bool keep_in_tray) {
 }
 
 void register_main_window_handler(const AppHandle& app, Window& window,
-                                  std::function<bool()> keep_in_tray) {
-    window.set_close_handler([app, keep_in_tray = std::move(keep_in_tray)] {
+                                  std::function<bool()> keep_in_tray,
+                                  std::shared_ptr<ClosedWithoutTray> closed) {
+    window.set_close_handler([app, keep_in_tray = std::move(keep_in_tray), closed] {
         CloseDecision decision = on_main_window_close(keep_in_tray());
-        if (decision == CloseDecision::Prevent) {
-            if (Window* main = app.shell().window(main_window_label)) (void)main->hide();
+        Window* main = app.shell().window(main_window_label);
+        if (decision == CloseDecision::Prevent && main) {
+            // A hidden window with no tray icon on screen could only come back by a new launch.
+            const bool tray = app.shell().tray_on_screen();
+            (void)(tray ? main->hide() : main->minimize());
+            if (closed) closed->minimized = !tray;
         }
         return decision;
     });

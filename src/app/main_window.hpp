@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,24 @@ void on_tray_icon_event(const AppHandle& app, const TrayIconEvent& event);
 // "open" shows the window; "quit" ends the process with 0; other ids are ignored.
 void on_tray_menu_event(const AppHandle& app, const std::string& id);
 
-// The tray icon "main" with its tooltip, the default window icon and the two menu entries.
-TraySpec build_tray_spec(const AppHandle& app);
+// Whether the close handler left the window minimised for want of a tray on screen; shared by
+// the close handler and the tray.
+struct ClosedWithoutTray {
+    bool minimized = false;
+};
+
+// The tray icon "main" with its tooltip, the default window icon and the two menu entries. When
+// a tray host comes to show it, a window that a close left minimised is hidden.
+TraySpec build_tray_spec(const AppHandle& app,
+                         std::shared_ptr<ClosedWithoutTray> closed = nullptr);
 
 // The close handler's decision, read afresh at each close request.
 CloseDecision on_main_window_close(bool keep_in_tray);
-// Attaches the close handler: with `keepInTray` on, the close is prevented and the window hidden.
+// Attaches the close handler: with `keepInTray` on, the close is prevented and the window hidden
+// while a tray host shows the icon, else minimised, so that the window stays within reach.
 void register_main_window_handler(const AppHandle& app, Window& window,
-                                  std::function<bool()> keep_in_tray);
+                                  std::function<bool()> keep_in_tray,
+                                  std::shared_ptr<ClosedWithoutTray> closed = nullptr);
 
 // Whether one of the arguments (the program path included) is exactly "--minimized".
 bool has_minimized_arg(const std::vector<std::string>& arguments);

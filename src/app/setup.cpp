@@ -42,14 +42,15 @@ ShellResult<void> setup_app(const AppHandle& app) {
     prefill_console(*console, paths->game_output_log);
     app.states().register_console(std::move(console));
 
-    if (auto tray = app.shell().create_tray(build_tray_spec(app)); !tray) {
+    auto closed_without_tray = std::make_shared<ClosedWithoutTray>();
+    if (auto tray = app.shell().create_tray(build_tray_spec(app, closed_without_tray)); !tray) {
         return shell_fail(tray.error());
     }
 
     if (Window* window = app.shell().window(main_window_label)) {
         register_main_window_handler(app, *window, [&registered] {
             return stored_snapshot(registered).settings.keep_in_tray;
-        });
+        }, closed_without_tray);
         if (!has_minimized_arg(app.arguments()) && !launched_by_startup_task()) {
             if (auto shown = window->show(); !shown) return shell_fail(shown.error());
         }

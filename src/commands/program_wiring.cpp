@@ -10,19 +10,25 @@ namespace daredove {
 
 namespace {
 
-std::filesystem::path autostart_folder() {
+std::optional<std::string_view> environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+// An XDG folder from its variable, else under the home folder; empty when neither is known.
+template <typename Folder>
+std::filesystem::path xdg_folder(const char* variable, Folder folder) {
     const Result<std::filesystem::path> home = home_folder();
-    const char* config_home = std::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string_view> config =
-        config_home ? std::optional<std::string_view>(config_home) : std::nullopt;
-    if (!home && !(config && config->starts_with('/'))) return {};
-    return xdg_autostart_folder(config, home ? *home : std::filesystem::path());
+    const std::optional<std::string_view> value = environment(variable);
+    if (!home && !(value && value->starts_with('/'))) return {};
+    return folder(value, home ? *home : std::filesystem::path());
 }
 
 }  // namespace
 
 ProgramWiring::ProgramWiring(const std::filesystem::path& program, Endpoints endpoints)
-    : autostart_(autostart_folder(), "zo.dedidozoded.azoderar", program, {"--minimized"}),
+    : autostart_(xdg_folder("XDG_CONFIG_HOME", xdg_autostart_folder), "zo.dedidozoded.azoderar",
+                 program, {"--minimized"}, xdg_folder("XDG_DATA_HOME", autostart_link_folder)),
       endpoints_(std::move(endpoints)),
       http_(http_client(endpoints_)),
       services_{autostart_,

@@ -19,8 +19,9 @@ CommandReply check_update_command(const CommandContext& context) {
     const UpdaterConfig& config = context.app.context().updater;
     const UpdaterSettings settings =
         updater_settings(config.endpoints, config.pubkey, context.app.arguments());
-    return reply_of(check_update_answer(
-        {settings, context.services.package_identity.is_packaged(), context.pending()}));
+    return reply_of(check_update_answer({settings,
+                                         context.services.package_identity.is_packaged(),
+                                         context.pending(), installer_cache_root_of_user()}));
 }
 
 CommandReply install_update_command(const CommandContext& context) {

@@ -12,6 +12,8 @@
 
 #include "gtk/main_thread.hpp"
 #include "gtk/memory_give_back.hpp"
+#include "gtk/resize_edges.hpp"
+#include "gtk/wayland_return.hpp"
 #include "shell/json_text.hpp"
 
 namespace daredove {
@@ -166,8 +168,12 @@ GtkMainWindow::GtkMainWindow(const WindowConfig& config, const AssetTable& asset
     make_content_manager(bridge_script);
     make_web_view(config, web_automation);
     connect_signals();
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
+    // With no frame of the window manager's, the window's own edges resize it.
+    gtk_container_add(GTK_CONTAINER(window_),
+                      config.resizable && !config.decorations
+                          ? with_resize_edges(GTK_WINDOW(window_), GTK_WIDGET(view_))
+                          : GTK_WIDGET(view_));
 
     std::string url = std::string(page_origin) + "/" + config.url;
     webkit_web_view_load_uri(view_, url.c_str());
@@ -329,6 +335,7 @@ ShellResult<void> GtkMainWindow::minimize() {
 ShellResult<void> GtkMainWindow::unminimize() {
     if (!window_) return shell_fail("la fenêtre est fermée");
     gtk_window_deiconify(GTK_WINDOW(window_));
+    map_again_to_come_back(GTK_WINDOW(window_));
     return {};
 }
 
@@ -363,6 +370,13 @@ ShellResult<void> GtkMainWindow::start_dragging() {
     if (!pointer) return shell_fail("aucun pointeur");
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
+    // The page asks on its mousedown, which reaches us after the press: a press as short as a
+    // touchpad's tap is over by now, and a move begun then would follow the pointer with no
+    // button held until the next click.
+    GdkWindow* surface = gtk_widget_get_window(window_);
+    GdkModifierType held = GdkModifierType(0);
+    if (surface) gdk_device_get_state(pointer, surface, nullptr, &held);
+    if ((held & GDK_BUTTON1_MASK) == 0) return {};
     gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, gtk_get_current_event_time());
     return {};
 }

@@ -31,6 +31,7 @@ public:
     // Shell
     Window* window(std::string_view label) override;
     ShellResult<void> create_tray(TraySpec spec) override;
+    bool tray_on_screen() const override { return tray_ && tray_->on_screen(); }
     bool request_exit(int code) override;
     void run_on_main(std::function<void()> task) override;
     Opener& opener() override { return opener_; }

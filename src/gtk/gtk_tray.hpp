@@ -1,6 +1,6 @@
-// The tray icon as a StatusNotifier item (libayatana-appindicator), which falls back to a
-// status icon by itself when no tray host runs, and is made anew when a running host has not
-// taken it.
+// The tray icon: a StatusNotifier item of our own while a watcher takes it, else an XEmbed
+// status icon (trayer, older panels). On both a primary click brings the window back (the
+// spec's `on_icon`) and the secondary one opens the menu.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -9,14 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "gtk/status_notifier_item.hpp"
 #include "shell/shell_error.hpp"
 #include "shell/tray.hpp"
 
-typedef struct _AppIndicator AppIndicator;
-
 namespace daredove {
-
-struct IndicatorLibrary;
 
 class GtkTray {
 public:
@@ -24,29 +21,30 @@ public:
                                                         const std::filesystem::path& icon_folder);
     ~GtkTray();
 
+    // Whether a tray host shows the icon now.
+    bool on_screen() const;
+
 private:
     GtkTray() = default;
-    ShellResult<void> make_indicator();
-    void drop_indicator();
-    void expect_registration();
-    void stop_expecting();
-    static void on_item_activate(GtkMenuItem* item, gpointer self);
-    static void on_connection_changed(AppIndicator* indicator, gboolean connected, gpointer self);
-    static void on_host_appeared(GDBusConnection* bus, const gchar* name, const gchar* owner,
-                                 gpointer self);
-    static void on_host_vanished(GDBusConnection* bus, const gchar* name, gpointer self);
-    static gboolean on_registration_overdue(gpointer self);
+    void make_menu();
+    void make_item();
+    void on_item_registration(bool registered);
+    void show_status_icon(bool shown);
+    void popup_menu();
+    void click(MouseButton button);
+    void tell_if_on_screen();
+
+    static void on_menu_entry(GtkMenuItem* item, gpointer self);
+    static void on_status_icon_activate(GtkStatusIcon* icon, gpointer self);
+    static void on_status_icon_popup(GtkStatusIcon* icon, guint button, guint time, gpointer self);
+    static void on_status_icon_embedded(GObject* icon, GParamSpec* property, gpointer self);
 
     TraySpec spec_;
-    std::unique_ptr<IndicatorLibrary> library_;
-    std::string theme_path_;
-    AppIndicator* indicator_ = nullptr;
+    std::filesystem::path icon_file_;
     GtkWidget* menu_ = nullptr;
-    GtkWidget* first_item_ = nullptr;
-    guint host_watch_ = 0;
-    guint overdue_timer_ = 0;
-    int remakes_left_ = 0;
-    bool registered_ = false;
+    std::unique_ptr<StatusNotifierItem> item_;
+    GtkStatusIcon* status_icon_ = nullptr;
+    bool was_on_screen_ = false;
 };
 
 }  // namespace daredove

@@ -70,18 +70,57 @@ std::optional<std::string> desktop_exec_line(std::string_view program,
 }
 
 XdgAutostart::XdgAutostart(fs::path autostart_folder, std::string app_id, fs::path executable,
-                           std::vector<std::string> arguments)
+                           std::vector<std::string> arguments, fs::path link_folder)
     : folder_(std::move(autostart_folder)),
       app_id_(std::move(app_id)),
       executable_(std::move(executable)),
-      arguments_(std::move(arguments)) {}
+      arguments_(std::move(arguments)),
+      link_folder_(std::move(link_folder)) {}
 
 fs::path XdgAutostart::entry_path() const { return folder_ / (app_id_ + ".desktop"); }
 
+bool every_starter_reads(std::string_view path) {
+    return path.find_first_of("'\"$`\\%") == std::string_view::npos;
+}
+
+fs::path autostart_link_folder(std::optional<std::string_view> xdg_data_home,
+                               const fs::path& home) {
+    if (xdg_data_home && !xdg_data_home->empty() && xdg_data_home->front() == '/') {
+        return fs::path(*xdg_data_home) / "brisel-daredove";
+    }
+    return home / ".local" / "share" / "brisel-daredove";
+}
+
+std::expected<fs::path, std::string> XdgAutostart::program_to_name() const {
+    if (every_starter_reads(executable_.native())) return executable_;
+    const fs::path link = link_folder_ / "brisel-daredove";
+    if (link_folder_.empty() || !every_starter_reads(link.native())) {
+        return std::unexpected(std::string(
+            "le chemin du launcher contient un caractère que l'ouverture de session ne sait pas "
+            "lire (' \" $ ` \\ ou %) : range-le dans un dossier au nom plus simple."));
+    }
+    std::error_code error;
+    fs::create_directories(link_folder_, error);
+    if (error) return std::unexpected(io_text(error));
+    // Made beside its name, then renamed over it: the name always leads to the program.
+    const fs::path fresh = link_folder_ / (".brisel-daredove-" + std::to_string(getpid()));
+    fs::remove(fresh, error);
+    fs::create_symlink(executable_, fresh, error);
+    if (!error) fs::rename(fresh, link, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(fresh, ignored);
+        return std::unexpected(io_text(error));
+    }
+    return link;
+}
+
 std::expected<void, std::string> XdgAutostart::enable() {
-    const std::optional<std::string> exec = desktop_exec_line(executable_.native(), arguments_);
-    if (!exec) return std::unexpected("chemin du programme inutilisable : " + executable_.string());
     if (folder_.empty()) return std::unexpected(std::string("unknown path"));
+    const std::expected<fs::path, std::string> program = program_to_name();
+    if (!program) return std::unexpected(program.error());
+    const std::optional<std::string> exec = desktop_exec_line(program->native(), arguments_);
+    if (!exec) return std::unexpected("chemin du programme inutilisable : " + executable_.string());
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error) return std::unexpected(io_text(error));

@@ -21,11 +21,15 @@ class StartWithSystem {
 };
 
 // The XDG autostart entry "<app id>.desktop" in the user's autostart folder, whose Exec runs the
-// given executable with the given arguments.
+// given executable with the given arguments. The session's starters (GLib, dex, systemd's
+// generator) each read some characters of an Exec path their own way (' " $ ` \ %): an
+// executable whose path holds one is named through a link "<link folder>/brisel-daredove",
+// made anew at each enable, and when that path holds one too, enabling fails with a French text.
 class XdgAutostart final : public StartWithSystem {
   public:
     XdgAutostart(std::filesystem::path autostart_folder, std::string app_id,
-                 std::filesystem::path executable, std::vector<std::string> arguments);
+                 std::filesystem::path executable, std::vector<std::string> arguments,
+                 std::filesystem::path link_folder = {});
 
     std::expected<void, std::string> enable() override;
     std::expected<void, std::string> disable() override;
@@ -33,11 +37,23 @@ class XdgAutostart final : public StartWithSystem {
     std::filesystem::path entry_path() const;
 
   private:
+    // The path the entry names: the executable's own, or the link to it.
+    std::expected<std::filesystem::path, std::string> program_to_name() const;
+
     std::filesystem::path folder_;
     std::string app_id_;
     std::filesystem::path executable_;
     std::vector<std::string> arguments_;
+    std::filesystem::path link_folder_;
 };
+
+// Whether every starter of the session reads this path as it stands in a quoted Exec.
+bool every_starter_reads(std::string_view path);
+
+// "$XDG_DATA_HOME/brisel-daredove" when that variable holds an absolute path, else
+// "<home>/.local/share/brisel-daredove": where the autostart link goes.
+std::filesystem::path autostart_link_folder(std::optional<std::string_view> xdg_data_home,
+                                            const std::filesystem::path& home);
 
 // "$XDG_CONFIG_HOME/autostart" when that variable holds an absolute path, else
 // "<home>/.config/autostart".

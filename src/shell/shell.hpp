@@ -21,6 +21,8 @@ public:
     virtual Window* window(std::string_view label) = 0;
     // Builds the tray icon with its menu. Main thread.
     virtual ShellResult<void> create_tray(TraySpec spec) = 0;
+    // Whether a tray host shows the tray icon now (false before it is built). Main thread.
+    virtual bool tray_on_screen() const = 0;
     // Ends the event loop with this exit code. Any thread; returns false when the request could
     // not be delivered.
     virtual bool request_exit(int code) = 0;

@@ -39,6 +39,8 @@ struct TraySpec {
     // Both run on the main thread.
     std::function<void(const std::string& item_id)> on_menu;
     std::function<void(const TrayIconEvent&)> on_icon;
+    // Runs each time a tray host comes to show the icon (at the start too).
+    std::function<void()> on_appeared;
 };
 
 }  // namespace daredove

@@ -26,7 +26,7 @@ public:
     virtual ShellResult<void> toggle_maximize() = 0;
     // Asks the window to close; the close handler may prevent it.
     virtual ShellResult<void> close() = 0;
-    // Starts moving the window with the pointer whose button is held.
+    // Starts moving the window with the pointer whose button is held; nothing once it is up.
     virtual ShellResult<void> start_dragging() = 0;
     // The web view's zoom factor (1.0 is 100 %).
     virtual ShellResult<void> set_zoom(double factor) = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "json/record.hpp"
+#include "update/install_attempt.hpp"
 
 namespace daredove {
 
@@ -10,10 +11,13 @@ namespace {
 
 struct UpdateInfo {
     std::string version;
+    std::optional<bool> tried_before;
 };
 
 constexpr auto json_record(json::Of<UpdateInfo>) {
-    return json::record("UpdateInfo", json::required("version", &UpdateInfo::version));
+    return json::record(
+        "UpdateInfo", json::required("version", &UpdateInfo::version),
+        json::optional("triedBefore", &UpdateInfo::tried_before).omitted_when_none());
 }
 
 void print_line(std::string_view text) {
@@ -45,7 +49,13 @@ CommandAnswer check_update_answer(const CheckUpdateContext& context) {
         std::lock_guard lock(context.pending.mutex);
         context.pending.update = std::move(*found);
     }
-    return version ? json::write_compact(UpdateInfo{*version}) : std::string("null");
+    if (!version) return std::string("null");
+    UpdateInfo info{*version, std::nullopt};
+    if (installer_left_version_unchanged(context.cache_root, context.settings.current_version,
+                                         *version)) {
+        info.tried_before = true;
+    }
+    return json::write_compact(info);
 }
 
 CommandAnswer install_update_answer(const InstallUpdateContext& context) {
@@ -66,9 +76,13 @@ CommandAnswer install_update_answer(const InstallUpdateContext& context) {
     if (!installer) {
         return reported("Téléchargement de la mise à jour impossible : " + installer.error());
     }
+    // Written before the start: once started, the installer may end this process at any time.
+    record_install_attempt(context.cache_root,
+                           {release->settings.current_version, release->version});
     auto installed = install_installer(std::move(*installer), *release, context.cache_root,
                                        context.starter, context.exiter);
     if (!installed) {
+        forget_install_attempt(context.cache_root);
         return reported("Installation de la mise à jour impossible : " + installed.error());
     }
     return "null";

@@ -21,6 +21,8 @@ struct CheckUpdateContext {
     const UpdaterSettings& settings;
     bool packaged;
     PendingUpdate& pending;
+    // Where the installers go, with the record of the last one started (none: no record).
+    std::filesystem::path cache_root = {};
 };
 
 struct InstallUpdateContext {
@@ -34,10 +36,13 @@ struct InstallUpdateContext {
     Exiter& exiter;
 };
 
-// {"version":"0.3.1"} or null.
+// {"version":"0.3.1"} or null; {"version":"0.3.1","triedBefore":true} when that version's
+// installer was started from this very version already and left it running, so that the page
+// installs it again only at the player's click, never by itself.
 CommandAnswer check_update_answer(const CheckUpdateContext& context);
 
-// null once the installer has started and the exit is under way.
+// null once the installer has started and the exit is under way. The attempt is recorded
+// before the installer starts, and forgotten when it could not be started.
 CommandAnswer install_update_answer(const InstallUpdateContext& context);
 
 }  // namespace daredove

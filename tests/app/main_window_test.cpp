@@ -89,6 +89,7 @@ TEST_F(MainWindow, TheTrayHasItsTooltipIconAndTwoEntries) {
 
 TEST_F(MainWindow, ClosingHidesWhileKeepInTrayIsOn) {
     bool keep = true;
+    (void)shell.create_tray(build_tray_spec(handle));
     shell.main_window->visible = true;
     register_main_window_handler(handle, *shell.main_window, [&] { return keep; });
     (void)shell.main_window->close();
@@ -99,6 +100,35 @@ TEST_F(MainWindow, ClosingHidesWhileKeepInTrayIsOn) {
     (void)shell.main_window->show();
     (void)shell.main_window->close();
     EXPECT_TRUE(shell.main_window->closed);
+}
+
+TEST_F(MainWindow, WithNoTrayOnScreenClosingMinimizesUntilAHostShowsTheIcon) {
+    auto closed = std::make_shared<ClosedWithoutTray>();
+    (void)shell.create_tray(build_tray_spec(handle, closed));
+    shell.tray_shown = false;
+    shell.main_window->visible = true;
+    register_main_window_handler(handle, *shell.main_window, [] { return true; }, closed);
+
+    (void)shell.main_window->close();
+    EXPECT_FALSE(shell.main_window->closed);
+    EXPECT_TRUE(shell.main_window->visible);
+    EXPECT_TRUE(shell.main_window->minimized);
+
+    // A panel starts: the window leaves the task bar for the tray.
+    shell.tray_shown = true;
+    shell.tray->on_appeared();
+    EXPECT_FALSE(shell.main_window->visible);
+
+    // Brought back and closed again, with the icon on screen: hidden at once; a later
+    // appearance of the host leaves a window the player minimised alone.
+    show_main_window(handle);
+    (void)shell.main_window->close();
+    EXPECT_FALSE(shell.main_window->visible);
+    show_main_window(handle);
+    (void)shell.main_window->minimize();
+    shell.tray->on_appeared();
+    EXPECT_TRUE(shell.main_window->visible);
+    EXPECT_TRUE(shell.main_window->minimized);
 }
 
 TEST_F(MainWindow, OnlyTheExactMinimizedArgumentCounts) {

@@ -81,6 +81,7 @@ public:
 
     Window* window(std::string_view label) override;
     ShellResult<void> create_tray(TraySpec spec) override;
+    bool tray_on_screen() const override { return tray.has_value() && tray_shown; }
     bool request_exit(int code) override;
     void run_on_main(std::function<void()> task) override;
     Opener& opener() override { return opener_; }
@@ -94,6 +95,8 @@ public:
     std::unique_ptr<FakeWindow> main_window = std::make_unique<FakeWindow>("main");
     std::optional<TraySpec> tray;
     std::optional<std::string> tray_error;
+    // Whether a host shows the built tray.
+    bool tray_shown = true;
     std::optional<int> exit_code;
     FakeOpener& opener_state() { return opener_; }
 

@@ -217,19 +217,21 @@ public:
         return text.str();
     }
 
-    // The top-level window with this title, if any.
+    // The top-level window with this title, if any; the largest one, as the program's other
+    // windows (its menu's) take the same title by default.
     std::optional<WindowInfo> find_window(const std::string& title) {
         ::Window root = DefaultRootWindow(display_), parent, *children = nullptr;
         unsigned count = 0;
         std::optional<WindowInfo> found;
         XSync(display_, False);
         if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return found;
-        for (unsigned i = 0; i < count && !found; ++i) {
+        for (unsigned i = 0; i < count; ++i) {
             char* name = nullptr;
             XWindowAttributes attributes;
             if (XFetchName(display_, children[i], &name) && name && title == name &&
                 XGetWindowAttributes(display_, children[i], &attributes) &&
-                attributes.width > 100) {
+                attributes.width > 100 &&
+                (!found || attributes.width * attributes.height > found->width * found->height)) {
                 found = WindowInfo{children[i], attributes.x, attributes.y, attributes.width,
                                    attributes.height, attributes.map_state == IsViewable};
             }

@@ -48,7 +48,9 @@ if(TARGET test_gtk AND TARGET brisel-daredove)
     # A variant that watches its main loop while the page changes the store on a slow disk.
     daredove_window_variant(brisel-daredove-slow-disk slow_disk)
 
-    target_link_libraries(test_gtk PRIVATE PkgConfig::X11)
+    # The real desktop tests drive the pointer and the keyboard through XTest.
+    pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+    target_link_libraries(test_gtk PRIVATE PkgConfig::X11 PkgConfig::XTST)
     add_dependencies(test_gtk brisel-daredove brisel-daredove-placeholder
         brisel-daredove-late-answers brisel-daredove-raw-upload brisel-daredove-status-flood
         brisel-daredove-description-layout brisel-daredove-slow-disk daredove_slow_disk)

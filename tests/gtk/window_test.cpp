@@ -95,7 +95,11 @@ protected:
 };
 
 TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
+    // A tray host shows the icon, so that a close may hide the window.
+    testing::FakeTrayHost host(session.bus_address());
+    ASSERT_TRUE(host.ready());
     pid_t app = session.launch(DAREDOVE_PLACEHOLDER_EXE);
+    ASSERT_TRUE(registered_menu(host));
     auto window = wait_for_window(true);
     ASSERT_TRUE(window && window->viewable);
     EXPECT_EQ(window->width, 1100);
@@ -124,8 +128,8 @@ TEST_F(WindowTest, OpensAnUndecoratedCentredWindowWhosePageReachesTheBridge) {
     EXPECT_NE(mapped.find("libgtk-3"), std::string::npos) << "no libraries in the memory map";
     EXPECT_EQ(mapped.find("libcurl"), std::string::npos) << "libcurl was loaded at the start";
 
-    // keepInTray is on by default: closing only hides the window; a second launch brings it
-    // back and ends with 0.
+    // keepInTray is on by default: with the icon on screen closing only hides the window; a
+    // second launch brings it back and ends with 0.
     session.request_close(window->id);
     EXPECT_TRUE(wait_for_window(false));
     EXPECT_FALSE(session.exit_code(app, 500ms)) << "closing ended the launcher";

@@ -6,6 +6,7 @@
 #include "fakes/fake_update_server.hpp"
 #include "fakes/scoped_env.hpp"
 #include "fakes/temp_dir.hpp"
+#include "update/install_attempt.hpp"
 #include "update/install_probes.hpp"
 #include "update/minisign_signer.hpp"
 
@@ -41,7 +42,7 @@ class SelfUpdate : public ::testing::Test {
     }
 
     CommandAnswer check(bool packaged = false) {
-        return check_update_answer({settings, packaged, pending});
+        return check_update_answer({settings, packaged, pending, cache});
     }
 
     CommandAnswer install(bool running = false, bool packaged = false) {
@@ -190,6 +191,28 @@ TEST_F(SelfUpdate, AGoodInstallerIsStartedThenTheLauncherExits) {
     EXPECT_EQ(events.back(), "{\"done\":" + std::to_string(installer().size()) + ",\"total\":" +
                                  std::to_string(installer().size()) + "}");
     EXPECT_TRUE(is_pending());  // whatever the outcome
+}
+
+TEST_F(SelfUpdate, AnInstallerThatLeftTheVersionAsItWasIsOfferedAgainOnlyForTheClick) {
+    const testing::ScopedEnv record("DAREDOVE_INSTALLER_RECORD", (folder / "record").string());
+    publish(installer(), installer());
+    ASSERT_EQ(check(), R"({"version":"0.3.1"})");
+    ASSERT_EQ(install(), "null");
+    testing::wait_for_recorded_arguments(folder / "record");
+
+    // The next start still runs 0.3.0: the offer says the installer ran already, so the page
+    // does not start it by itself; the player's click still does.
+    EXPECT_EQ(check(), R"({"version":"0.3.1","triedBefore":true})");
+    EXPECT_EQ(install(), "null");
+    EXPECT_EQ(journal, (std::vector<std::string>{"started", "exit 0", "started", "exit 0"}));
+
+    // Another running version (the installer did its work, or the player put another one in
+    // place), or an unreadable record: a plain offer.
+    settings.current_version = "0.2.9";
+    EXPECT_EQ(check(), R"({"version":"0.3.1"})");
+    settings.current_version = "0.3.0";
+    std::ofstream(install_attempt_file(cache)) << "{not json";
+    EXPECT_EQ(check(), R"({"version":"0.3.1"})");
 }
 
 }  // namespace

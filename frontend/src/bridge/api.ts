@@ -13,6 +13,7 @@ import type {
   StorageUsage,
   Stored,
   SystemInfo,
+  UpdateInfo,
 } from './records';
 import type { Bridge } from './types';
 
@@ -52,7 +53,7 @@ export function makeDaredoveApi(bridge: Bridge) {
     openLogsDir: () => call<null>('open_logs_dir'),
     gameConsole: (after: number) => call<ConsoleSnapshot>('game_console', { after }),
     clearConsole: () => call<null>('clear_game_console'),
-    checkUpdate: () => call<{ version: string } | null>('check_update'),
+    checkUpdate: () => call<UpdateInfo | null>('check_update'),
     installUpdate: () => call<null>('install_update'),
     listSkins: () => call<SkinListing>('list_skins'),
     addSkin: (bytes: ArrayLike<number>, name: string, model: string) =>

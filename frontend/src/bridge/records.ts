@@ -133,6 +133,12 @@ export interface InstallProgress {
   total: number;
 }
 
+/** A newer launcher; `triedBefore` when its installer already ran from this version and left it as it was. */
+export interface UpdateInfo {
+  version: string;
+  triedBefore?: boolean;
+}
+
 export interface UpdateProgress {
   done: number;
   total: number | null;

@@ -1,11 +1,11 @@
-import type { UpdateProgress } from '../../bridge/records';
+import type { UpdateInfo, UpdateProgress } from '../../bridge/records';
 import { StateHolder } from '../../logic/holder';
 import { errorText } from '../../logic/state';
 import { Subscriptions } from '../../logic/subscriptions';
 import type { ScreenContext, ScreenLifetime } from '../shared/context';
 
 export interface UpdateOffer {
-  info: { version: string };
+  info: UpdateInfo;
   installing: boolean;
   /** The downloaded share from 0 to 1, or null while unknown. */
   ratio: number | null;
@@ -18,7 +18,8 @@ export interface UpdateState {
 
 /**
  * The launcher's own update: checked once per page life as soon as the settings are known,
- * installed on request or at once when automatic updates are on.
+ * installed on request or at once when automatic updates are on, unless its installer already
+ * ran and left this version running (each start would install it again).
  */
 export class UpdateController extends StateHolder<UpdateState> implements ScreenLifetime {
   private readonly subscriptions = new Subscriptions();
@@ -59,7 +60,7 @@ export class UpdateController extends StateHolder<UpdateState> implements Screen
     }
     if (!info) return;
     this.set({ offer: { info, installing: false, ratio: null, error: null } });
-    if (autoUpdate) await this.install();
+    if (autoUpdate && !info.triedBefore) await this.install();
   }
 
   /** "Installer et redémarrer": on success the launcher starts the installer and exits. */

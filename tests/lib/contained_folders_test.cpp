@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "fakes/failure_of.hpp"
 #include "fakes/temp_dir.hpp"
 
 namespace daredove {
@@ -37,7 +38,9 @@ TEST(ContainedFolders, EveryStepBelowTheRootIsOpenedWithoutFollowingALink) {
     // Missing steps are made when asked, never through a link.
     EXPECT_TRUE(open_folder_below(root.path(), "made/below", MissingFolders::Create));
     EXPECT_TRUE(fs::is_directory(root / "made/below"));
-    EXPECT_EQ(open_folder_below(root.path(), "linked/made", MissingFolders::Create).error().value(),
+    EXPECT_EQ(testing::failure_of(
+                  open_folder_below(root.path(), "linked/made", MissingFolders::Create))
+                  .value(),
               ELOOP);
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }

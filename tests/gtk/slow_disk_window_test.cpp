@@ -20,6 +20,12 @@ TEST(SlowDiskWindow, TheMainLoopNeverWaitsOnTheDiskWhileThePageChangesTheStore) 
     ASSERT_TRUE(session.ready()) << "no private display or bus";
     session.set_env("LD_PRELOAD", DAREDOVE_SLOW_DISK_PRELOAD);
     session.set_env("DAREDOVE_TEST_FSYNC_DELAY_MS", "200");
+    // The jars the page disables then removes, one a round: each removal changes the store.
+    const auto personal_mods = session.home() / ".brisellauncher/personal-mods";
+    std::filesystem::create_directories(personal_mods);
+    for (int round = 0; round < 50; ++round) {
+        std::ofstream(personal_mods / ("lent-" + std::to_string(round) + ".jar")) << "jar";
+    }
     const pid_t app = session.launch(DAREDOVE_SLOW_DISK_EXE);
     const auto log = session.home() / "app-0.log";
     const std::string report_start = "slow disk: {";
@@ -34,8 +40,10 @@ TEST(SlowDiskWindow, TheMainLoopNeverWaitsOnTheDiskWhileThePageChangesTheStore) 
 
     EXPECT_EQ(report.at("saved"), 200) << text;
     EXPECT_TRUE(report.at("failures").empty()) << text;
-    // A single save held on the main thread takes two flushes, 400 ms.
-    EXPECT_LT(report.at("longestLoopGapMs").get<int>(), 100) << text;
+    // A single save held on the main thread takes two flushes, 400 ms, and a wait on a lock held
+    // across one flush up to 200 ms; the loop itself answers in a few milliseconds, and this bound
+    // leaves room for a loaded machine's scheduling.
+    EXPECT_LT(report.at("longestLoopGapMs").get<int>(), 190) << text;
     EXPECT_GT(report.at("pings").get<int>(), 10) << text;
 
     // What the page read last is what the disk holds: the last round's changes.

@@ -1,19 +1,17 @@
 #include "gtk/gtk_main_window.hpp"
 
-#include <libsoup/soup.h>
-
-#include <charconv>
 #include <chrono>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "gtk/main_thread.hpp"
 #include "gtk/memory_give_back.hpp"
+#include "gtk/raw_call_read.hpp"
 #include "gtk/resize_edges.hpp"
+#include "gtk/scheme_response.hpp"
 #include "gtk/wayland_return.hpp"
+#include "shell/bridge_wire.hpp"
 #include "shell/json_text.hpp"
 
 namespace daredove {
@@ -27,127 +25,12 @@ constexpr std::chrono::milliseconds page_load_patience{3000};
 // The file served for the page's root.
 constexpr std::string_view page_document = "/index.html";
 
-// Answers a scheme request with a body, a status and the page's headers, and a "Link" header
-// when one is given.
-void finish(WebKitURISchemeRequest* request, guint status, std::string_view content_type,
-            GBytes* body, std::string_view links = {}) {
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
-    webkit_uri_scheme_response_set_status(response, status, nullptr);
-    std::string type(content_type);
-    webkit_uri_scheme_response_set_content_type(response, type.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    // With explicit headers the content type must be among them, or the page refuses its files.
-    soup_message_headers_append(headers, "Content-Type", type.c_str());
-    soup_message_headers_append(headers, "Content-Security-Policy",
-                                std::string(page_content_security_policy()).c_str());
-    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    if (!links.empty()) soup_message_headers_append(headers, "Link", std::string(links).c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-}
-
-void finish_text(WebKitURISchemeRequest* request, guint status, std::string_view type,
-                 const std::string& text) {
-    GBytes* body = g_bytes_new(text.data(), text.size());
-    finish(request, status, type, body);
-    g_bytes_unref(body);
-}
-
 // The "Link" header of the page's document, read from the document once.
 std::string document_links(const AssetTable& assets) {
     const auto document = assets.lookup(page_document);
     if (!document) return {};
     return page_preload_links(
         std::string_view(reinterpret_cast<const char*>(document->data()), document->size()));
-}
-
-// One raw-body call being read from the request's body stream.
-struct RawRead {
-    GtkMainWindow* window;
-    Bridge* bridge;
-    CallOrigin origin;
-    WebKitURISchemeRequest* request;
-    GInputStream* stream;
-    std::string command;
-    std::map<std::string, std::string> headers;
-    std::vector<std::uint8_t> body;
-
-    ~RawRead() {
-        if (stream) g_object_unref(stream);
-        g_object_unref(request);
-    }
-};
-
-void release_object(gpointer object) { g_object_unref(object); }
-
-CallAnswerer::Sink scheme_answer_sink(WebKitURISchemeRequest* request) {
-    g_object_ref(request);
-    auto held = released_on_main(request, release_object);
-    return [held](bool ok, std::string json) {
-        post_to_main([held, ok, json = std::move(json)] {
-            finish_text(held.get(), ok ? 200 : 400, "application/json", json);
-        });
-    };
-}
-
-void read_next(RawRead* read);
-
-void refuse_too_large(RawRead* read) {
-    finish_text(read->request, 400, "application/json",
-                json_string("Le fichier est trop volumineux (256 Mio au plus)."));
-    delete read;
-}
-
-// The body's length as the page declares it ("x-body-length"), when it gives one.
-std::optional<std::size_t> declared_body_length(SoupMessageHeaders* headers) {
-    const char* value = soup_message_headers_get_one(headers, "x-body-length");
-    if (value == nullptr) return std::nullopt;
-    const std::string_view text(value);
-    std::size_t length = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return length;
-}
-
-void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* read = static_cast<RawRead*>(data);
-    GError* error = nullptr;
-    GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-    if (!chunk) {
-        std::string text = error ? error->message : "lecture impossible";
-        if (error) g_error_free(error);
-        finish_text(read->request, 400, "application/json", json_string(text));
-        delete read;
-        return;
-    }
-    gsize size = 0;
-    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
-    if (size == 0) {
-        g_bytes_unref(chunk);
-        read->bridge->handle_raw(std::move(read->command), std::move(read->headers),
-                                 std::move(read->body), read->origin,
-                                 scheme_answer_sink(read->request));
-        delete read;
-        return;
-    }
-    if (read->body.size() + size > max_raw_body_bytes) {
-        g_bytes_unref(chunk);
-        refuse_too_large(read);
-        return;
-    }
-    read->body.insert(read->body.end(), bytes, bytes + size);
-    g_bytes_unref(chunk);
-    read_next(read);
-}
-
-void read_next(RawRead* read) {
-    g_input_stream_read_bytes_async(read->stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, on_chunk,
-                                    read);
 }
 
 }  // namespace
@@ -409,7 +292,7 @@ void GtkMainWindow::serve_asset(WebKitURISchemeRequest* request, std::string pat
     if (path.empty() || path == "/") path = page_document;
     auto bytes = assets_.lookup(path);
     if (!bytes) {
-        finish_text(request, 404, "text/plain; charset=utf-8", "Introuvable");
+        finish_scheme_text(request, 404, "text/plain; charset=utf-8", "Introuvable");
         return;
     }
     auto* owned = new std::vector<std::uint8_t>(std::move(*bytes));
@@ -418,39 +301,10 @@ void GtkMainWindow::serve_asset(WebKitURISchemeRequest* request, std::string pat
         [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
     // The page's scripts are asked for as its document arrives, not once the bridge script,
     // which runs before the document is read, has run.
-    finish(request, 200, asset_content_type(path), body,
-           path == page_document ? std::string_view(document_links_) : std::string_view());
+    finish_scheme_request(
+        request, 200, asset_content_type(path), body,
+        path == page_document ? std::string_view(document_links_) : std::string_view());
     g_bytes_unref(body);
-}
-
-void GtkMainWindow::take_raw_call(WebKitURISchemeRequest* request, std::string command) {
-    auto* read = new RawRead{this, &bridge_, origin(), request, nullptr, std::move(command), {}, {}};
-    g_object_ref(request);
-    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-        SoupMessageHeadersIter iter;
-        soup_message_headers_iter_init(&iter, headers);
-        const char* name;
-        const char* value;
-        while (soup_message_headers_iter_next(&iter, &name, &value)) {
-            read->headers[name] = value;
-        }
-        // The body is gathered into one buffer of its declared length, so the main thread
-        // never copies what it has read to a larger one; a body declared past the bound is
-        // refused before it is read.
-        if (const std::optional<std::size_t> declared = declared_body_length(headers)) {
-            if (*declared > max_raw_body_bytes) return refuse_too_large(read);
-            read->body.reserve(*declared);
-        }
-    }
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream) {
-        bridge_.handle_raw(std::move(read->command), std::move(read->headers), {}, read->origin,
-                           scheme_answer_sink(request));
-        delete read;
-        return;
-    }
-    read->stream = stream;
-    read_next(read);
 }
 
 void GtkMainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -458,20 +312,19 @@ void GtkMainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer 
     const char* raw_path = webkit_uri_scheme_request_get_path(request);
     std::string path = raw_path ? raw_path : "/";
     const char* method = webkit_uri_scheme_request_get_http_method(request);
-    constexpr std::string_view bridge_prefix = "/__bridge/";
 
-    if (path.starts_with(bridge_prefix)) {
+    if (path.starts_with(raw_call_path_prefix)) {
         // Only the embedded page in this window may call commands.
         bool own_view = webkit_uri_scheme_request_get_web_view(request) == self->view_;
         if (!own_view || !self->on_embedded_page() || !method ||
             std::string_view(method) != "POST") {
-            finish_text(request, 403, "application/json", json_string("forbidden"));
+            finish_scheme_text(request, 403, "application/json", json_string("forbidden"));
             return;
         }
-        char* command = g_uri_unescape_string(path.c_str() + bridge_prefix.size(), nullptr);
+        char* command = g_uri_unescape_string(path.c_str() + raw_call_path_prefix.size(), nullptr);
         std::string name = command ? command : "";
         g_free(command);
-        self->take_raw_call(request, std::move(name));
+        read_raw_call(request, std::move(name), self->bridge_, self->origin());
         return;
     }
     char* decoded = g_uri_unescape_string(path.c_str(), nullptr);
@@ -489,17 +342,15 @@ gboolean GtkMainWindow::on_script_message(WebKitUserContentManager*, JSCValue* v
     // corrupt its heap), and keeping that context makes its teardown ours once WebKit drops it.
     webkit_script_message_reply_ref(reply);
     auto held_reply = released_on_main(reply, webkit_script_message_reply_unref);
-    CallAnswerer::Sink sink = [held_reply, give_back = self->give_back_](bool ok,
-                                                                         std::string json) {
-        std::string envelope = ok ? "{\"ok\":true,\"value\":" + json + "}"
-                                  : "{\"ok\":false,\"error\":" + json + "}";
+    CallAnswerer::Sink sink = enveloped([held_reply,
+                                         give_back = self->give_back_](std::string envelope) {
         post_to_main([held_reply, give_back, envelope = std::move(envelope)]() mutable {
             webkit_script_message_reply_return_error_message(held_reply.get(), envelope.c_str());
             const std::size_t bytes = envelope.size();
             envelope = std::string();
             MemoryGiveBack::after_answer(give_back, bytes);
         });
-    };
+    });
     if (!jsc_value_is_string(value)) {
         CallAnswerer("", std::move(sink)).reject("invalid bridge message");
         return TRUE;

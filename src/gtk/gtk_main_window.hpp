@@ -25,8 +25,6 @@ namespace daredove {
 // The page's origin under the custom scheme.
 inline constexpr std::string_view page_scheme = "daredove";
 inline constexpr std::string_view page_origin = "daredove://localhost";
-// The most bytes a raw-body call may carry.
-inline constexpr std::size_t max_raw_body_bytes = 256u * 1024 * 1024;
 
 class GtkMainWindow final : public Window {
 public:
@@ -68,7 +66,6 @@ private:
     void make_message_context();
     CallOrigin origin() const;
     void serve_asset(WebKitURISchemeRequest* request, std::string path);
-    void take_raw_call(WebKitURISchemeRequest* request, std::string command);
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
     static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,

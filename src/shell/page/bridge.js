@@ -29,9 +29,9 @@
     }
 
     // The launcher answers every message with the text of an error, {"ok":true,"value":...} or
-    // {"ok":false,"error":...} as JSON, so that no JS value is made in its process: the
-    // envelope turns back into a result or a refusal. A rejection that carries no envelope
-    // (one of WebKit's own) stays as it came.
+    // {"ok":false,"error":...} as JSON (written by shell/bridge_wire.cpp), so that no JS value
+    // is made in its process: the envelope turns back into a result or a refusal. A rejection
+    // that carries no envelope (one of WebKit's own) stays as it came.
     function settle(outcome) {
         const text = typeof outcome === "string" ? outcome : outcome && outcome.message;
         let envelope = null;
@@ -53,7 +53,8 @@
             body: body,
             headers: Object.assign({}, headers || {}, {
                 "Content-Type": "application/octet-stream",
-                // The launcher gathers the body into one buffer of this size.
+                // The launcher gathers the body into one buffer of this size
+                // (shell/bridge_wire.hpp, with the path and the bound).
                 "X-Body-Length": String(body.byteLength),
             }),
         });

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "json/answer_writer.hpp"
+#include "json/record.hpp"
 #include "lib/contained_folders.hpp"
 #include "lib/fs.hpp"
 #include "lib/utf8.hpp"
@@ -81,28 +81,18 @@ std::uint64_t clean_storage_task(const fs::path& data_root,
     return freed;
 }
 
-std::string write_storage_usage(const StorageUsage& usage) {
-    AnswerWriter out;
-    out.begin_object();
-    out.key("parts");
-    out.begin_array();
-    for (const StoragePart& part : usage.parts) {
-        out.begin_object();
-        out.key("id");
-        out.string(part.id);
-        out.key("label");
-        out.string(part.label);
-        out.key("bytes");
-        out.number(part.bytes);
-        out.end_object();
-    }
-    out.end_array();
-    out.key("reclaimable");
-    out.number(usage.reclaimable);
-    out.key("gameDir");
-    out.string(usage.game_dir);
-    out.end_object();
-    return out.take();
+constexpr auto json_record(json::Of<StoragePart>) {
+    return json::record("StoragePart", json::required("id", &StoragePart::id),
+                        json::required("label", &StoragePart::label),
+                        json::required("bytes", &StoragePart::bytes));
 }
+
+constexpr auto json_record(json::Of<StorageUsage>) {
+    return json::record("StorageUsage", json::required("parts", &StorageUsage::parts),
+                        json::required("reclaimable", &StorageUsage::reclaimable),
+                        json::required("gameDir", &StorageUsage::game_dir));
+}
+
+std::string write_storage_usage(const StorageUsage& usage) { return json::write_compact(usage); }
 
 }  // namespace daredove

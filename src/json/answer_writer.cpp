@@ -1,14 +1,8 @@
 #include "json/answer_writer.hpp"
 
-namespace daredove {
+#include "json/writer.hpp"
 
-void AnswerWriter::optional_string(const std::optional<std::string>& text) {
-    if (text) {
-        string(*text);
-    } else {
-        null();
-    }
-}
+namespace daredove {
 
 std::string json_string(std::string_view text) {
     std::string out;

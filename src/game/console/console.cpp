@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <ranges>
+#include <span>
 #include <utility>
 
-#include "json/writer.hpp"
+#include "json/record.hpp"
 
 namespace daredove {
 
@@ -140,6 +141,73 @@ std::string_view console_level_name(ConsoleLevel level) {
 
 namespace {
 
+// The entries of an answer, oldest first, as the ring holds them: from a slot on, then from the
+// ring's start when they go round it.
+struct AnswerEntries {
+    std::span<const ConsoleEntry> first;
+    std::span<const ConsoleEntry> then;
+};
+
+struct ConsoleAnswer {
+    std::uint64_t session = 0;
+    bool running = false;
+    AnswerEntries entries;
+};
+
+}  // namespace
+
+}  // namespace daredove
+
+// Written only: the console's entries are never read back from JSON.
+namespace daredove::json {
+
+template <>
+struct Codec<ConsoleLevel> {
+    static void write(Writer& writer, ConsoleLevel level) {
+        writer.string(console_level_name(level));
+    }
+};
+
+}  // namespace daredove::json
+
+namespace daredove {
+
+constexpr auto json_record(json::Of<ConsoleEntry>) {
+    return json::record("ConsoleEntry", json::required("id", &ConsoleEntry::id),
+                        json::required("time", &ConsoleEntry::time),
+                        json::required("level", &ConsoleEntry::level),
+                        json::required("thread", &ConsoleEntry::thread),
+                        json::required("logger", &ConsoleEntry::logger),
+                        json::required("message", &ConsoleEntry::message),
+                        json::required("throwable", &ConsoleEntry::throwable));
+}
+
+}  // namespace daredove
+
+namespace daredove::json {
+
+template <>
+struct Codec<AnswerEntries> {
+    static void write(Writer& writer, const AnswerEntries& entries) {
+        writer.begin_array();
+        for (const ConsoleEntry& entry : entries.first) write_value(writer, entry);
+        for (const ConsoleEntry& entry : entries.then) write_value(writer, entry);
+        writer.end_array();
+    }
+};
+
+}  // namespace daredove::json
+
+namespace daredove {
+
+namespace {
+
+constexpr auto json_record(json::Of<ConsoleAnswer>) {
+    return json::record("ConsoleAnswer", json::required("session", &ConsoleAnswer::session),
+                        json::required("running", &ConsoleAnswer::running),
+                        json::required("entries", &ConsoleAnswer::entries));
+}
+
 // An entry's keys, punctuation, numbers and level in the answer, about.
 constexpr std::size_t answer_entry_bytes = 128;
 
@@ -151,52 +219,14 @@ std::size_t answer_estimate(std::size_t entry_bytes, std::size_t entries) {
     return 64 + (entry_bytes - entries * sizeof(ConsoleEntry)) + entries * answer_entry_bytes;
 }
 
-void optional_text(json::Writer& out, const std::optional<std::string>& text) {
-    if (text) {
-        out.string(*text);
-    } else {
-        out.null();
-    }
-}
-
-// The answer's text, written straight out: a full console is 10,000 entries, asked for when the
-// console opens, and a document built first would cost several times the writing.
-template <class Entries>
-std::string answer_json(std::uint64_t session, bool running, std::size_t estimate,
-                        const Entries& entries) {
+// The answer's text, written straight from the entries: a full console is 10,000 entries,
+// asked for when the console opens, and a document built first would cost several times the
+// writing. Flattened so that the records layer's walk over each entry's fields is all inline:
+// left to itself the compiler keeps calls there, a few per cent slower than writer calls.
+[[gnu::flatten]] std::string answer_json(const ConsoleAnswer& answer, std::size_t estimate) {
     json::Writer out(json::Style::Compact);
     out.reserve(estimate);
-    out.begin_object();
-    out.key("session");
-    out.unsigned_integer(session);
-    out.key("running");
-    out.boolean(running);
-    out.key("entries");
-    out.begin_array();
-    for (const ConsoleEntry& entry : entries) {
-        out.begin_object();
-        out.key("id");
-        out.unsigned_integer(entry.id);
-        out.key("time");
-        if (entry.time) {
-            out.signed_integer(*entry.time);
-        } else {
-            out.null();
-        }
-        out.key("level");
-        out.string(console_level_name(entry.level));
-        out.key("thread");
-        optional_text(out, entry.thread);
-        out.key("logger");
-        optional_text(out, entry.logger);
-        out.key("message");
-        out.string(entry.message);
-        out.key("throwable");
-        optional_text(out, entry.throwable);
-        out.end_object();
-    }
-    out.end_array();
-    out.end_object();
+    json::write_value(out, answer);
     return out.take();
 }
 
@@ -205,19 +235,22 @@ std::string answer_json(std::uint64_t session, bool running, std::size_t estimat
 std::string console_snapshot_json(const ConsoleSnapshot& snapshot) {
     std::size_t bytes = 0;
     for (const ConsoleEntry& entry : snapshot.entries) bytes += console_entry_bytes(entry);
-    return answer_json(snapshot.session, snapshot.running,
-                       answer_estimate(bytes, snapshot.entries.size()), snapshot.entries);
+    return answer_json({snapshot.session, snapshot.running, {snapshot.entries, {}}},
+                       answer_estimate(bytes, snapshot.entries.size()));
 }
 
 std::string console_answer_json(Console& console, std::uint64_t after, std::size_t byte_budget) {
     std::lock_guard lock(console.mutex_);
     const Console::Range range = console.since(after, byte_budget);
-    const auto held = std::views::iota(range.first, range.last) |
-                      std::views::transform([&](std::size_t n) -> const ConsoleEntry& {
-                          return console.held(n);
-                      });
-    return answer_json(console.session_, console.running_games_ > 0,
-                       answer_estimate(range.bytes, range.last - range.first), held);
+    const std::span<const ConsoleEntry> slots(console.slots_);
+    const std::size_t count = range.last - range.first;
+    // No slots before the first entry ever pushed, and then no entries either.
+    const std::size_t start =
+        slots.empty() ? 0 : (console.oldest_ + range.first) % Console::capacity;
+    const std::size_t before_end = std::min(count, slots.size() - start);
+    const AnswerEntries entries{slots.subspan(start, before_end), slots.first(count - before_end)};
+    return answer_json({console.session_, console.running_games_ > 0, entries},
+                       answer_estimate(range.bytes, count));
 }
 
 }  // namespace daredove

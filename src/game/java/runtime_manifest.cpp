@@ -67,7 +67,8 @@ constexpr auto json_record(json::Of<RuntimeManifest>) {
 
 namespace daredove::json {
 
-// An object tagged by its "type" key, which may stand anywhere among the others.
+// An object tagged by its "type" key, which may stand anywhere among the others. Only read:
+// the launcher never writes a runtime manifest.
 template <>
 struct Codec<RuntimeFile> {
     static bool read(Reader& reader, RuntimeFile& value) {
@@ -97,29 +98,6 @@ struct Codec<RuntimeFile> {
                                "`, expected one of `directory`, `file`, `link`");
         }
         return read_variant(reader, value);
-    }
-
-    static void write(Writer& writer, const RuntimeFile& value) {
-        writer.begin_object();
-        writer.key("type");
-        switch (value.type) {
-            case RuntimeFile::Type::Directory:
-                writer.string("directory");
-                break;
-            case RuntimeFile::Type::File:
-                writer.string("file");
-                writer.key("downloads");
-                write_value(writer, FileDownloads{value.raw});
-                writer.key("executable");
-                writer.boolean(value.executable);
-                break;
-            case RuntimeFile::Type::Link:
-                writer.string("link");
-                writer.key("target");
-                writer.string(value.target);
-                break;
-        }
-        writer.end_object();
     }
 
   private:

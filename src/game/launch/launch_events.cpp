@@ -1,20 +1,17 @@
 #include "game/launch/launch_events.hpp"
 
-#include "json/writer.hpp"
+#include "json/record.hpp"
 
 namespace daredove {
 
+constexpr auto json_record(json::Of<InstallProgress>) {
+    return json::record("InstallProgress", json::required("phase", &InstallProgress::phase),
+                        json::required("done", &InstallProgress::done),
+                        json::required("total", &InstallProgress::total));
+}
+
 std::string install_progress_json(const InstallProgress& progress) {
-    json::Writer writer(json::Style::Compact);
-    writer.begin_object();
-    writer.key("phase");
-    writer.string(progress.phase);
-    writer.key("done");
-    writer.unsigned_integer(progress.done);
-    writer.key("total");
-    writer.unsigned_integer(progress.total);
-    writer.end_object();
-    return writer.take();
+    return json::write_compact(progress);
 }
 
 void emit_install_progress(const EmitEvent& emit, const InstallProgress& progress) {

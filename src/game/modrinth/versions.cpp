@@ -1,20 +1,28 @@
 #include "game/modrinth/versions.hpp"
 
-#include "json/writer.hpp"
+#include <optional>
+
+#include "json/record.hpp"
 
 namespace daredove::modrinth {
 
 namespace {
 
-// A lookup body by the files' SHA-512 digests, its object left open for more keys.
-json::Writer hash_query(const std::vector<std::string>& hashes) {
-    json::Writer body(json::Style::Compact);
-    body.begin_object();
-    body.key("hashes");
-    write_text_array(body, hashes);
-    body.key("algorithm");
-    body.string("sha512");
-    return body;
+// A lookup body by the files' SHA-512 digests; the update lookup also names the loader and the
+// game version the newer files must be built for.
+struct HashLookupBody {
+    std::vector<std::string> hashes;
+    std::string algorithm = "sha512";
+    std::optional<std::vector<std::string>> loaders;
+    std::optional<std::vector<std::string>> game_versions;
+};
+
+constexpr auto json_record(json::Of<HashLookupBody>) {
+    return json::record(
+        "HashLookupBody", json::required("hashes", &HashLookupBody::hashes),
+        json::required("algorithm", &HashLookupBody::algorithm),
+        json::optional("loaders", &HashLookupBody::loaders).omitted_when_none(),
+        json::optional("game_versions", &HashLookupBody::game_versions).omitted_when_none());
 }
 
 }  // namespace
@@ -39,21 +47,19 @@ Result<Version> get_version(const Client& client, std::string_view version_id) {
 
 Result<VersionsByHash> lookup_versions_by_hash(const Client& client,
                                                const std::vector<std::string>& hashes) {
-    json::Writer body = hash_query(hashes);
-    body.end_object();
-    return post_record<VersionsByHash>(client, "version_files", body.take());
+    HashLookupBody body;
+    body.hashes = hashes;
+    return post_record<VersionsByHash>(client, "version_files", json::write_compact(body));
 }
 
 Result<VersionsByHash> lookup_updates_by_hash(const Client& client,
                                               const std::vector<std::string>& hashes,
                                               std::string_view game_version) {
-    json::Writer body = hash_query(hashes);
-    body.key("loaders");
-    write_text_array(body, {"fabric"});
-    body.key("game_versions");
-    write_text_array(body, {std::string(game_version)});
-    body.end_object();
-    return post_record<VersionsByHash>(client, "version_files/update", body.take());
+    HashLookupBody body;
+    body.hashes = hashes;
+    body.loaders = {"fabric"};
+    body.game_versions = {std::string(game_version)};
+    return post_record<VersionsByHash>(client, "version_files/update", json::write_compact(body));
 }
 
 }  // namespace daredove::modrinth

@@ -225,6 +225,18 @@ TEST(ConsoleJson, WritesEveryKeyInOrderWithNulls) {
               "\"logger\":\"net.minecraft\",\"message\":\"\",\"throwable\":\"java.lang.Error\"}]}");
 }
 
+// A console that has held no entry yet, before and after a game starts, answers an empty list.
+TEST(ConsoleJson, AnEmptyConsoleAnswersNoEntries) {
+    Console console;
+    EXPECT_EQ(console_answer_json(console, 0, Console::byte_capacity),
+              R"({"session":0,"running":false,"entries":[]})");
+    console_begin_session(console);
+    EXPECT_EQ(console_answer_json(console, 0, Console::byte_capacity),
+              R"({"session":1,"running":true,"entries":[]})");
+    EXPECT_EQ(console_snapshot_json(console_since(console, 0)),
+              R"({"session":1,"running":true,"entries":[]})");
+}
+
 // The command's answer, written from the entries held, is the snapshot's text for every start
 // and budget, with the ring gone round.
 TEST(ConsoleJson, TheAnswerFromTheEntriesHeldIsTheSnapshotsText) {

@@ -158,7 +158,8 @@ std::size_t escape_dense(std::string& out, std::string_view value, std::size_t a
                     }
                     continue;
                 }
-                std::memcpy(to, escape.text, 6);
+                // The whole entry in one store: the room holds a full entry per byte.
+                std::memcpy(to, &escape, sizeof(Escape));
                 to += escape.length;
                 plain_run = 0;
             }

@@ -126,16 +126,18 @@ constexpr EscapeTable escape_table(Quoting quoting) {
 constexpr EscapeTable json_escapes = escape_table(Quoting::Json);
 constexpr EscapeTable message_escapes = escape_table(Quoting::Message);
 
+// The bytes escape_dense escapes between two looks at its room.
+constexpr std::size_t dense_piece = 256;
+
 // Escapes a stretch where bytes that need an escape lie close together (colour codes, text made
 // of control bytes), byte by byte through the table, straight into `out` a few hundred bytes at
 // a time, until 8 plain bytes in a row (where the scan 16 bytes at a time pays again), the end,
 // or, with `stop_above_ascii`, a byte above ASCII. Answers where it stopped.
 std::size_t escape_dense(std::string& out, std::string_view value, std::size_t at, const EscapeTable& table,
                          bool stop_above_ascii) {
-    constexpr std::size_t piece = 256;
     bool back_to_scan = false;
     while (at < value.size() && !back_to_scan) {
-        const std::size_t end = std::min(value.size(), at + piece);
+        const std::size_t end = std::min(value.size(), at + dense_piece);
         const std::size_t from = out.size();
         out.resize_and_overwrite(from + sizeof(Escape) * (end - at), [&](char* text, std::size_t) {
             char* to = text + from;
@@ -156,7 +158,8 @@ std::size_t escape_dense(std::string& out, std::string_view value, std::size_t a
                     }
                     continue;
                 }
-                std::memcpy(to, escape.text, 6);
+                // The whole entry in one store: the room holds a full entry per byte.
+                std::memcpy(to, &escape, sizeof(Escape));
                 to += escape.length;
                 plain_run = 0;
             }
@@ -166,6 +169,9 @@ std::size_t escape_dense(std::string& out, std::string_view value, std::size_t a
     return at;
 }
 
+// What escape_dense asks for beyond the text it has written: room for one piece escaped whole.
+constexpr std::size_t dense_piece_room = sizeof(Escape) * dense_piece;
+
 template <class Integer>
 void append_integer(std::string& out, Integer value) {
     char digits[24];
@@ -174,6 +180,8 @@ void append_integer(std::string& out, Integer value) {
 }
 
 }  // namespace
+
+void Writer::reserve(std::size_t bytes) { out_.reserve(bytes + dense_piece_room); }
 
 void append_quoted(std::string& out, std::string_view value, Quoting quoting) {
     const bool json = quoting == Quoting::Json;

@@ -32,8 +32,10 @@ class Writer {
     void begin_array();
     void end_array();
 
-    // Room for this many bytes of text, for a writer that knows roughly how long its text is.
-    void reserve(std::size_t bytes) { out_.reserve(bytes); }
+    // Room for this many bytes of text, for a writer that knows roughly how long its text is
+    // (and the little more the escaping of a string asks for while it writes): a text that
+    // stays within it is written into one buffer.
+    void reserve(std::size_t bytes);
 
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }

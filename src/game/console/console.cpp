@@ -210,13 +210,16 @@ constexpr auto json_record(json::Of<ConsoleAnswer>) {
 
 // An entry's keys, punctuation, numbers and level in the answer, about.
 constexpr std::size_t answer_entry_bytes = 128;
+// A text written as JSON takes at most six times its bytes (control bytes as \u00XX).
+constexpr std::size_t escaped_growth = 6;
 
-// Room for the answer's text: the entries' texts and each entry's keys, so that it is written
-// into one buffer; growing it step by step copies the text again each time and touches twice
-// its pages.
+// Room for the answer's text: the entries' texts escaped at worst and each entry's keys, so that
+// it is written into one buffer whatever the texts hold; growing it would copy the text again and
+// touch twice its pages. The room past what is written is never touched and takes no memory;
+// counting the escapes first costs more than the copy it saves (bench/console).
 std::size_t answer_estimate(std::size_t entry_bytes, std::size_t entries) {
     // The entry bytes count a fixed share per entry besides its texts.
-    return 64 + (entry_bytes - entries * sizeof(ConsoleEntry)) + entries * answer_entry_bytes;
+    return 64 + escaped_growth * (entry_bytes - entries * sizeof(ConsoleEntry)) + entries * answer_entry_bytes;
 }
 
 // The answer's text, written straight from the entries: a full console is 10,000 entries,

@@ -219,7 +219,8 @@ constexpr std::size_t escaped_growth = 6;
 // counting the escapes first costs more than the copy it saves (bench/console).
 std::size_t answer_estimate(std::size_t entry_bytes, std::size_t entries) {
     // The entry bytes count a fixed share per entry besides its texts.
-    return 64 + escaped_growth * (entry_bytes - entries * sizeof(ConsoleEntry)) + entries * answer_entry_bytes;
+    return 64 + escaped_growth * (entry_bytes - entries * sizeof(ConsoleEntry)) +
+           entries * answer_entry_bytes;
 }
 
 // The answer's text, written straight from the entries: a full console is 10,000 entries,

@@ -1,40 +1,28 @@
 #include "auth/auth_error.hpp"
 
-#include <fmt/format.h>
-
 #include "json/answer_writer.hpp"
 
 namespace daredove {
 
-std::string AuthError::message() const {
-    switch (kind_) {
-        case Kind::Cancelled:
-            return "Connexion annulée.";
-        case Kind::TimedOut:
-            return "La connexion a expiré, réessaie.";
-        case Kind::InvalidResponse:
-            return "Réponse de connexion invalide.";
-        case Kind::MicrosoftRefused:
-            return "Microsoft a refusé la connexion : " + text_;
-        case Kind::Xsts:
-            return text_;
-        case Kind::NotAllowed:
-            return "Le launcher n'est pas autorisé par Mojang (login_with_xbox \u2192 403).";
-        case Kind::NoMinecraft:
-            return "Ce compte Microsoft ne possède pas Minecraft: Java Edition.";
-        case Kind::RateLimited:
-            return "Trop de connexions à Minecraft en peu de temps, réessaie dans quelques "
-                   "minutes.";
-        case Kind::HttpStatus:
-            return fmt::format("Échec à l'étape {} (HTTP {}).", text_, status_);
-        case Kind::Network:
-            return "Erreur réseau : " + text_;
-        case Kind::Vault:
-            return "Coffre du système indisponible : " + text_;
-        case Kind::Internal:
-            return "Erreur interne : " + text_;
-    }
-    return {};
+const KindSentence<AuthErrorKind>& sentence_of(AuthErrorKind kind) {
+    using K = AuthErrorKind;
+    static constexpr KindSentence<AuthErrorKind> kSentences[] = {
+        {K::Cancelled, "Connexion annulée."},
+        {K::TimedOut, "La connexion a expiré, réessaie."},
+        {K::InvalidResponse, "Réponse de connexion invalide."},
+        {K::MicrosoftRefused, "Microsoft a refusé la connexion : {text}"},
+        {K::Xsts, "{text}"},
+        {K::NotAllowed, "Le launcher n'est pas autorisé par Mojang (login_with_xbox \u2192 403)."},
+        {K::NoMinecraft, "Ce compte Microsoft ne possède pas Minecraft: Java Edition."},
+        {K::RateLimited,
+         "Trop de connexions à Minecraft en peu de temps, réessaie dans quelques minutes."},
+        {K::HttpStatus, "Échec à l'étape {text} (HTTP {status})."},
+        {K::Network, "Erreur réseau : {text}"},
+        {K::Vault, "Coffre du système indisponible : {text}"},
+        {K::Internal, "Erreur interne : {text}"},
+    };
+    static_assert(in_kind_order(kSentences));
+    return kSentences[static_cast<std::size_t>(kind)];
 }
 
 std::string auth_error_reply(const AuthError& error) { return json_string(error.message()); }

@@ -23,23 +23,28 @@ struct VaultFailure {
     }
 };
 
-class AuthError {
+// Declaration order is the kind's number (1 to 12).
+enum class AuthErrorKind {
+    Cancelled,
+    TimedOut,
+    InvalidResponse,
+    MicrosoftRefused,
+    Xsts,
+    NotAllowed,
+    NoMinecraft,
+    RateLimited,
+    HttpStatus,
+    Network,
+    Vault,
+    Internal,
+};
+
+// text() is the carried text: the refusal, the XSTS sentence, the step name or the lower layer's
+// text.
+class AuthError : public KindedError<AuthErrorKind> {
   public:
-    // Declaration order is the kind's number (1 to 12).
-    enum class Kind {
-        Cancelled,
-        TimedOut,
-        InvalidResponse,
-        MicrosoftRefused,
-        Xsts,
-        NotAllowed,
-        NoMinecraft,
-        RateLimited,
-        HttpStatus,
-        Network,
-        Vault,
-        Internal,
-    };
+    // The HTTP status of HttpStatus; 0 for every other kind.
+    using KindedError::status;
 
     static AuthError cancelled() { return AuthError(Kind::Cancelled); }
     static AuthError timed_out() { return AuthError(Kind::TimedOut); }
@@ -53,9 +58,7 @@ class AuthError {
     static AuthError rate_limited() { return AuthError(Kind::RateLimited); }
     // `step` names the request: "Xbox Live", "XSTS", "Minecraft", "profil Minecraft".
     static AuthError http_status(std::string_view step, std::uint16_t status) {
-        AuthError error(Kind::HttpStatus, std::string(step));
-        error.status_ = status;
-        return error;
+        return AuthError(Kind::HttpStatus, std::string(step), status);
     }
     static AuthError network(HttpFailure failure) {
         return AuthError(Kind::Network, std::move(failure.text));
@@ -66,30 +69,15 @@ class AuthError {
     static AuthError internal(IoFailure failure) {
         return AuthError(Kind::Internal, std::move(failure.text));
     }
-
-    Kind kind() const { return kind_; }
-    // The carried text: the refusal, the XSTS sentence, the step name or the lower layer's text.
-    const std::string& text() const { return text_; }
-    // The HTTP status of HttpStatus; 0 for every other kind.
-    std::uint16_t status() const { return status_; }
-
-    // The French sentence shown to the player.
-    std::string message() const;
-
-    friend bool operator==(const AuthError&, const AuthError&) = default;
-
   private:
-    explicit AuthError(Kind kind, std::string text = {}) : kind_(kind), text_(std::move(text)) {}
-
-    Kind kind_;
-    std::string text_;
-    std::uint16_t status_ = 0;
+    using KindedError::KindedError;
 };
+
+// The kind's row of AuthError's sentence table (lib/kinded_error.hpp).
+const KindSentence<AuthErrorKind>& sentence_of(AuthErrorKind kind);
 
 template <typename T>
 using AuthResult = std::expected<T, AuthError>;
-
-inline std::unexpected<AuthError> fail(AuthError error) { return std::unexpected(std::move(error)); }
 
 // The command error value: the message as a JSON string.
 std::string auth_error_reply(const AuthError& error);

@@ -164,7 +164,7 @@ AuthResult<HttpResponse> send_auth_request(const HttpClient& client, HttpRequest
     auto response = client.send(request);
     if (request.body) wipe(*request.body);
     for (auto& header : request.headers) wipe(header.second);
-    if (!response) return fail(AuthError::network(HttpFailure{response.error().payload()}));
+    if (!response) return fail(AuthError::network(HttpFailure{response.error().text()}));
     return std::move(*response);
 }
 

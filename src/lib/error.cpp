@@ -59,23 +59,6 @@ const char* kind_name(DaredoveError::Kind kind) {
     return "";
 }
 
-bool has_payload(DaredoveError::Kind kind) {
-    using K = DaredoveError::Kind;
-    switch (kind) {
-        case K::UnsupportedPlatform:
-        case K::InvalidVersion:
-        case K::NotAMod:
-        case K::Corrupted:
-        case K::Spawn:
-        case K::Network:
-        case K::Json:
-        case K::Io:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The debug form of the payload: a quoted text, or the wrapped failure's own form.
 std::string payload_debug(DaredoveError::Kind kind, const std::string& payload) {
     using K = DaredoveError::Kind;
@@ -91,45 +74,44 @@ std::string payload_debug(DaredoveError::Kind kind, const std::string& payload) 
 
 }  // namespace
 
-std::string DaredoveError::message() const {
-    switch (kind_) {
-        case Kind::NotSignedIn: return "Aucun compte connecté.";
-        case Kind::NoQuickPlay: return "Ce mode ne se rejoint pas directement : passe par le Lobby.";
-        case Kind::UnknownServer:
-            return "Ce serveur ne fait pas partie de ceux que tu as déjà rejoints.";
-        case Kind::DaredoveOutdated:
-            return "Une mise à jour du Brisel Daredove est nécessaire pour jouer.";
-        case Kind::ManifestUnavailable:
-            return "Impossible de récupérer la configuration du jeu. Vérifie ta connexion Internet.";
-        case Kind::ManifestSignature:
-            return "La configuration du jeu reçue n'est pas signée par Brisel Games : elle a été "
-                   "refusée.";
-        case Kind::UnsupportedPlatform: return "Système non pris en charge : " + payload_ + ".";
-        case Kind::InvalidVersion: return "Données de version invalides : " + payload_ + ".";
-        case Kind::NotAMod: return "« " + payload_ + " » n'est pas un mod Minecraft (.jar).";
-        case Kind::NoUpdate: return "Ce mod n'existe pas encore pour la version du serveur.";
-        case Kind::Corrupted: return "Fichier corrompu après téléchargement : " + payload_;
-        case Kind::Spawn: return "Java n'a pas pu démarrer : " + spawn_failure_text(payload_);
-        case Kind::Network: return "Erreur réseau : " + payload_;
-        case Kind::Json: return "Fichier de version illisible : " + payload_;
-        case Kind::Io: return "Erreur disque : " + disk_failure_text(payload_);
-    }
-    return {};
+const KindSentence<DaredoveErrorKind>& sentence_of(DaredoveErrorKind kind) {
+    using K = DaredoveErrorKind;
+    static constexpr KindSentence<DaredoveErrorKind> kSentences[] = {
+        {K::NotSignedIn, "Aucun compte connecté."},
+        {K::NoQuickPlay, "Ce mode ne se rejoint pas directement : passe par le Lobby."},
+        {K::UnknownServer, "Ce serveur ne fait pas partie de ceux que tu as déjà rejoints."},
+        {K::DaredoveOutdated, "Une mise à jour du Brisel Daredove est nécessaire pour jouer."},
+        {K::ManifestUnavailable,
+         "Impossible de récupérer la configuration du jeu. Vérifie ta connexion Internet."},
+        {K::ManifestSignature,
+         "La configuration du jeu reçue n'est pas signée par Brisel Games : elle a été refusée."},
+        {K::UnsupportedPlatform, "Système non pris en charge : {text}."},
+        {K::InvalidVersion, "Données de version invalides : {text}."},
+        {K::NotAMod, "« {text} » n'est pas un mod Minecraft (.jar)."},
+        {K::NoUpdate, "Ce mod n'existe pas encore pour la version du serveur."},
+        {K::Corrupted, "Fichier corrompu après téléchargement : {text}"},
+        {K::Spawn, "Java n'a pas pu démarrer : {text}", spawn_failure_text},
+        {K::Network, "Erreur réseau : {text}"},
+        {K::Json, "Fichier de version illisible : {text}"},
+        {K::Io, "Erreur disque : {text}", disk_failure_text},
+    };
+    static_assert(in_kind_order(kSentences));
+    return kSentences[static_cast<std::size_t>(kind)];
 }
 
 std::string DaredoveError::debug(bool alternate) const {
-    std::string out = kind_name(kind_);
-    if (!has_payload(kind_)) return out;
-    const std::string inner = payload_debug(kind_, payload_);
+    std::string out = kind_name(kind());
+    if (!shows_text(sentence_of(kind()).pattern)) return out;
+    const std::string inner = payload_debug(kind(), text());
     if (alternate) return out + "(\n    " + inner + ",\n)";
     return out + "(" + inner + ")";
 }
 
 const std::string* DaredoveError::source() const {
-    switch (kind_) {
+    switch (kind()) {
         case Kind::Network:
         case Kind::Json:
-        case Kind::Io: return &payload_;
+        case Kind::Io: return &text();
         default: return nullptr;
     }
 }
@@ -184,10 +166,10 @@ void log_hidden_disk_failure(std::string_view system_text) {
 }
 
 std::string error_to_string(const DaredoveError& error) {
-    if (error.kind() == DaredoveError::Kind::Io) log_hidden_disk_failure(error.payload());
+    if (error.kind() == DaredoveError::Kind::Io) log_hidden_disk_failure(error.text());
     if (error.kind() == DaredoveError::Kind::Spawn &&
-        spawn_failure_text(error.payload()) != error.payload()) {
-        std::fprintf(stderr, "[game] Java : %s\n", error.payload().c_str());
+        spawn_failure_text(error.text()) != error.text()) {
+        std::fprintf(stderr, "[game] Java : %s\n", error.text().c_str());
     }
     return nlohmann::json(error.message()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

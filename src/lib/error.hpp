@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "lib/kinded_error.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {
@@ -32,35 +33,35 @@ struct JsonFailure {
     std::string text;
 };
 
-class DaredoveError {
-public:
-    // Declaration order is the kind's number (0 to 14).
-    enum class Kind {
-        NotSignedIn,
-        NoQuickPlay,
-        UnknownServer,
-        DaredoveOutdated,
-        ManifestUnavailable,
-        ManifestSignature,
-        UnsupportedPlatform,
-        InvalidVersion,
-        NotAMod,
-        NoUpdate,
-        Corrupted,
-        Spawn,
-        Network,
-        Json,
-        Io,
-    };
+// Declaration order is the kind's number (0 to 14).
+enum class DaredoveErrorKind {
+    NotSignedIn,
+    NoQuickPlay,
+    UnknownServer,
+    DaredoveOutdated,
+    ManifestUnavailable,
+    ManifestSignature,
+    UnsupportedPlatform,
+    InvalidVersion,
+    NotAMod,
+    NoUpdate,
+    Corrupted,
+    Spawn,
+    Network,
+    Json,
+    Io,
+};
 
-    static DaredoveError not_signed_in() { return DaredoveError(Kind::NotSignedIn, {}); }
-    static DaredoveError no_quick_play() { return DaredoveError(Kind::NoQuickPlay, {}); }
-    static DaredoveError unknown_server() { return DaredoveError(Kind::UnknownServer, {}); }
-    static DaredoveError outdated() { return DaredoveError(Kind::DaredoveOutdated, {}); }
-    static DaredoveError manifest_unavailable() {
-        return DaredoveError(Kind::ManifestUnavailable, {});
-    }
-    static DaredoveError manifest_signature() { return DaredoveError(Kind::ManifestSignature, {}); }
+// text() is the text payload, or the wrapped failure's own message; empty for the kinds
+// without one.
+class DaredoveError : public KindedError<DaredoveErrorKind> {
+  public:
+    static DaredoveError not_signed_in() { return DaredoveError(Kind::NotSignedIn); }
+    static DaredoveError no_quick_play() { return DaredoveError(Kind::NoQuickPlay); }
+    static DaredoveError unknown_server() { return DaredoveError(Kind::UnknownServer); }
+    static DaredoveError outdated() { return DaredoveError(Kind::DaredoveOutdated); }
+    static DaredoveError manifest_unavailable() { return DaredoveError(Kind::ManifestUnavailable); }
+    static DaredoveError manifest_signature() { return DaredoveError(Kind::ManifestSignature); }
     static DaredoveError unsupported_platform(std::string text) {
         return DaredoveError(Kind::UnsupportedPlatform, std::move(text));
     }
@@ -71,7 +72,7 @@ public:
     static DaredoveError not_a_mod(std::string_view file_name) {
         return DaredoveError(Kind::NotAMod, with_controls_shown(file_name));
     }
-    static DaredoveError no_update() { return DaredoveError(Kind::NoUpdate, {}); }
+    static DaredoveError no_update() { return DaredoveError(Kind::NoUpdate); }
     static DaredoveError corrupted(std::string url) {
         return DaredoveError(Kind::Corrupted, std::move(url));
     }
@@ -88,12 +89,6 @@ public:
         return DaredoveError(Kind::Io, std::move(failure.text));
     }
 
-    Kind kind() const { return kind_; }
-    // The text payload, or the wrapped failure's own message; empty for the kinds without one.
-    const std::string& payload() const { return payload_; }
-
-    // The French sentence shown to the player.
-    std::string message() const;
     // The kind's name, with the payload's debug form in parentheses where there is one;
     // `alternate` puts the payload on its own indented line.
     std::string debug(bool alternate = false) const;
@@ -101,22 +96,15 @@ public:
     // (Spawn wraps an I/O failure but reports no source).
     const std::string* source() const;
 
-    friend bool operator==(const DaredoveError&, const DaredoveError&) = default;
-
-private:
-    DaredoveError(Kind kind, std::string payload) : kind_(kind), payload_(std::move(payload)) {}
-
-    Kind kind_;
-    std::string payload_;
+  private:
+    using KindedError::KindedError;
 };
+
+// The kind's row of DaredoveError's sentence table (lib/kinded_error.hpp).
+const KindSentence<DaredoveErrorKind>& sentence_of(DaredoveErrorKind kind);
 
 template <typename T>
 using Result = std::expected<T, DaredoveError>;
-
-// Shorthand for returning an error from a function that returns Result<T>.
-inline std::unexpected<DaredoveError> fail(DaredoveError error) {
-    return std::unexpected(std::move(error));
-}
 
 // What the player reads of a failed file or system operation (the text after "Erreur disque : "):
 // a French sentence for the causes a player can act on (no space left, a read-only disk, a file

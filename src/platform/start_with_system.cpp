@@ -137,7 +137,7 @@ std::expected<void, std::string> XdgAutostart::enable() {
     fs::path temporary = target;
     temporary += ".tmp";
     if (Result<void> written = write_file_atomically(target, entry, temporary); !written) {
-        return std::unexpected(written.error().payload());
+        return std::unexpected(written.error().text());
     }
     return {};
 }

@@ -26,7 +26,7 @@ const CapeInfo* active_cape(const Profile& profile) {
 Answer bring_up_to_date(std::optional<Session>& session, LiveStore& state, Vault& vault,
                         const nlohmann::json& document) {
     AuthResult<Session> renewed = refresh_profile_and_session(vault, *session, document);
-    if (!renewed) return error_text(SkinError::auth(renewed.error().message()));
+    if (!renewed) return error_text(SkinError::auth(renewed.error()));
     {
         LiveStore::Locked stored = state.lock();
         upsert_account(*stored, account_ref_of(renewed->profile));

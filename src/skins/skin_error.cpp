@@ -1,29 +1,24 @@
 #include "skins/skin_error.hpp"
 
-#include <fmt/format.h>
-
 #include "json/answer_writer.hpp"
 #include "lib/error.hpp"
 
 namespace daredove {
 
-std::string SkinError::message() const {
-    switch (kind_) {
-        case Kind::Auth:
-            return text_;
-        case Kind::NotASkin:
-            return "Ce fichier n'est pas un skin Minecraft : il faut une image .png de 64×64 "
-                   "pixels.";
-        case Kind::Refused:
-            return fmt::format("Minecraft a refusé le skin (HTTP {}).", status_);
-        case Kind::TooManyChanges:
-            return "Trop de changements de skin en peu de temps, réessaie dans quelques minutes.";
-        case Kind::Network:
-            return "Erreur réseau : " + text_;
-        case Kind::Io:
-            return "Erreur disque : " + disk_failure_text(text_);
-    }
-    return {};
+const KindSentence<SkinErrorKind>& sentence_of(SkinErrorKind kind) {
+    using K = SkinErrorKind;
+    static constexpr KindSentence<SkinErrorKind> kSentences[] = {
+        {K::Auth, "{text}"},
+        {K::NotASkin,
+         "Ce fichier n'est pas un skin Minecraft : il faut une image .png de 64×64 pixels."},
+        {K::Refused, "Minecraft a refusé le skin (HTTP {status})."},
+        {K::TooManyChanges,
+         "Trop de changements de skin en peu de temps, réessaie dans quelques minutes."},
+        {K::Network, "Erreur réseau : {text}"},
+        {K::Io, "Erreur disque : {text}", disk_failure_text},
+    };
+    static_assert(in_kind_order(kSentences));
+    return kSentences[static_cast<std::size_t>(kind)];
 }
 
 std::string skin_error_reply(const SkinError& error) {

@@ -4,37 +4,32 @@
 #include <cstdint>
 #include <string>
 
+#include "auth/auth_error.hpp"
+#include "lib/kinded_error.hpp"
+
 namespace daredove {
 
-class SkinError {
+enum class SkinErrorKind { Auth, NotASkin, Refused, TooManyChanges, Network, Io };
+
+// text() is the carried text: the sign-in error's sentence, the HTTP client's or the system's.
+class SkinError : public KindedError<SkinErrorKind> {
   public:
-    enum class Kind { Auth, NotASkin, Refused, TooManyChanges, Network, Io };
+    // The HTTP status of Refused; 0 for every other kind.
+    using KindedError::status;
 
-    // A sign-in failure, carried with its own text.
-    static SkinError auth(std::string text) { return SkinError(Kind::Auth, std::move(text), 0); }
-    static SkinError not_a_skin() { return SkinError(Kind::NotASkin, {}, 0); }
+    // A sign-in failure, shown with its own sentence unchanged.
+    static SkinError auth(const AuthError& error) { return SkinError(Kind::Auth, error.message()); }
+    static SkinError not_a_skin() { return SkinError(Kind::NotASkin); }
     static SkinError refused(std::uint16_t status) { return SkinError(Kind::Refused, {}, status); }
-    static SkinError too_many_changes() { return SkinError(Kind::TooManyChanges, {}, 0); }
-    static SkinError network(std::string text) {
-        return SkinError(Kind::Network, std::move(text), 0);
-    }
-    static SkinError io(std::string text) { return SkinError(Kind::Io, std::move(text), 0); }
-
-    Kind kind() const { return kind_; }
-    // The carried text: the sign-in error's, the HTTP client's or the system's.
-    const std::string& text() const { return text_; }
-    std::string message() const;
-
-    friend bool operator==(const SkinError&, const SkinError&) = default;
-
+    static SkinError too_many_changes() { return SkinError(Kind::TooManyChanges); }
+    static SkinError network(std::string text) { return SkinError(Kind::Network, std::move(text)); }
+    static SkinError io(std::string text) { return SkinError(Kind::Io, std::move(text)); }
   private:
-    SkinError(Kind kind, std::string text, std::uint16_t status)
-        : kind_(kind), text_(std::move(text)), status_(status) {}
-
-    Kind kind_;
-    std::string text_;
-    std::uint16_t status_;
+    using KindedError::KindedError;
 };
+
+// The kind's row of SkinError's sentence table (lib/kinded_error.hpp).
+const KindSentence<SkinErrorKind>& sentence_of(SkinErrorKind kind);
 
 // The command error value: the message as a JSON string.
 std::string skin_error_reply(const SkinError& error);

@@ -125,7 +125,7 @@ std::expected<void, SkinError> write_skin_index(const fs::path& data_root,
     temporary += ".tmp";
     if (Result<void> written = write_file_atomically(index, json::write_pretty(entries), temporary);
         !written) {
-        return std::unexpected(SkinError::io(written.error().payload()));
+        return std::unexpected(SkinError::io(written.error().text()));
     }
     return {};
 }
@@ -177,7 +177,7 @@ std::expected<SkinEntry, SkinError> add_skin(const fs::path& data_root,
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (Result<void> written = write_file_atomically(skin_file_path(data_root, id), content);
         !written) {
-        return std::unexpected(SkinError::io(written.error().payload()));
+        return std::unexpected(SkinError::io(written.error().text()));
     }
     LoadedIndex index = load_index(data_root);
     if (index.state == IndexState::Unreadable) {

@@ -116,16 +116,16 @@ std::expected<std::vector<std::uint8_t>, SkinError> obtain_skin_image(
     request.body_too_long = "image trop grande";
     const Result<HttpResponse> answer = client.send(request);
     if (!answer) {
-        if (answer.error().payload() == *request.body_too_long) {
+        if (answer.error().text() == *request.body_too_long) {
             return std::unexpected(SkinError::not_a_skin());
         }
-        return std::unexpected(SkinError::network(answer.error().payload()));
+        return std::unexpected(SkinError::network(answer.error().text()));
     }
     return copied_bytes(answer->body);
 }
 
 std::expected<nlohmann::json, SkinError> check_skin_response(const Result<HttpResponse>& answer) {
-    if (!answer) return std::unexpected(SkinError::network(answer.error().payload()));
+    if (!answer) return std::unexpected(SkinError::network(answer.error().text()));
     if (answer->status == 429) return std::unexpected(SkinError::too_many_changes());
     if (answer->status < 200 || answer->status > 299) {
         return std::unexpected(SkinError::refused(static_cast<std::uint16_t>(answer->status)));

@@ -65,7 +65,7 @@ void remember_recent_server(LiveStore& state, const RecentServer& server) {
     auto store = state.lock();
     if (!push_recent_server(*store, server)) return;
     if (auto saved = store.save(); !saved) {
-        fmt::print(stderr, "[store] serveur récent non enregistré : {}\n", saved.error().payload());
+        fmt::print(stderr, "[store] serveur récent non enregistré : {}\n", saved.error().text());
     }
 }
 

@@ -53,8 +53,8 @@ Result<void> save_store(const Stored& stored, const std::filesystem::path& store
 }
 
 std::string store_save_error_text(const DaredoveError& error) {
-    log_hidden_disk_failure(error.payload());
-    return "Impossible d'enregistrer les réglages : " + disk_failure_text(error.payload());
+    log_hidden_disk_failure(error.text());
+    return "Impossible d'enregistrer les réglages : " + disk_failure_text(error.text());
 }
 
 std::optional<RecentServer> read_quick_play_entry(const std::filesystem::path& quick_play_file) {

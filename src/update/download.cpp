@@ -124,7 +124,7 @@ UpdateResult<std::string> download_installer(
 
     const HttpClient client(release.settings.http);
     auto answer = client.send(request, report);
-    if (!answer) return std::unexpected(answer.error().payload());
+    if (!answer) return std::unexpected(answer.error().text());
     std::string installer = std::move(answer->body);
     if (auto verified = verify_minisign(installer, release.settings.public_key, release.signature,
                                         release.version);

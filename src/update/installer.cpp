@@ -221,7 +221,7 @@ UpdateResult<WrittenInstaller> write_installer(const fs::path& cache_root,
     temporary += ".part";
     if (auto written = write_file_atomically(file, program, temporary, 0700); !written) {
         remove_own_installer_folder(folder, lock.get());
-        return disk_error(written.error().payload());
+        return disk_error(written.error().text());
     }
     return WrittenInstaller{file, std::move(lock)};
 }

@@ -35,7 +35,7 @@ std::expected<HttpResponse, std::string> fetch_manifest(const HttpClient& client
     request.body_too_long =
         "la réponse du serveur de mise à jour est trop longue. Réessaie plus tard.";
     auto answer = client.send(request);
-    if (!answer) return std::unexpected(answer.error().payload());
+    if (!answer) return std::unexpected(answer.error().text());
     return std::move(*answer);
 }
 

@@ -41,7 +41,7 @@ TEST(Digest, FileDigestAndUnreadableFile) {
 
     auto missing = file_digest_hex(DigestAlgorithm::Sha1, temp / "none");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().payload(), "No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
 }
 
 TEST(Digest, HexIsLowerCaseHighHalfFirst) {

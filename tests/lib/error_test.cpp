@@ -98,7 +98,7 @@ TEST(DaredoveError, DiskFailuresAPlayerCanActOnAreSaidInFrenchAndLoggedAsTheSyst
         const IoFailure failure = IoFailure::from_errno(c.error_number);
         const DaredoveError error = DaredoveError::io(failure);
         EXPECT_EQ(error.message(), c.message);
-        EXPECT_EQ(error.payload(), failure.text);
+        EXPECT_EQ(error.text(), failure.text);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(error_to_string(error), nlohmann::json(c.message).dump());
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[disque] " + failure.text + "\n");
@@ -120,7 +120,7 @@ TEST(DaredoveError, OnlyWrappedFailuresOtherThanSpawnReportASource) {
     EXPECT_EQ(DaredoveError::spawn(disk).source(), nullptr);
     ASSERT_NE(DaredoveError::io(disk).source(), nullptr);
     EXPECT_EQ(*DaredoveError::io(disk).source(), disk.text);
-    EXPECT_EQ(DaredoveError::spawn(disk).payload(), DaredoveError::io(disk).payload());
+    EXPECT_EQ(DaredoveError::spawn(disk).text(), DaredoveError::io(disk).text());
     EXPECT_NE(DaredoveError::network(HttpFailure{"x"}).source(), nullptr);
     EXPECT_EQ(DaredoveError::corrupted("u").source(), nullptr);
 }

@@ -174,7 +174,7 @@ TEST(AtomicWrite, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
     const auto written =
         write_file_atomically(target, std::string(100'000, 'n'), disk / "mod.jar.tmp");
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().payload(), "No space left on device (os error 28)");
+    EXPECT_EQ(written.error().text(), "No space left on device (os error 28)");
     EXPECT_EQ(read_file(target).value(), old);
     EXPECT_EQ(testing::file_names_in(disk.path()), std::vector<std::string>{"mod.jar"});
 }
@@ -224,7 +224,7 @@ TEST(AtomicWrite, AFailureLeavesTheTargetUntouched) {
     const auto target = dir / "missing-folder" / "daredove.json";
     auto result = write_file_atomically(target, "x", dir / "missing-folder" / "daredove.json.tmp");
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().payload(), "No such file or directory (os error 2)");
+    EXPECT_EQ(result.error().text(), "No such file or directory (os error 2)");
 
     // The rename fails when the target is a non-empty folder: the old content stays.
     const auto folder = dir / "taken";
@@ -251,7 +251,7 @@ TEST(ReadFile, GivesTheBytesOrTheSystemsError) {
     auto missing = read_whole_file(dir / "nothing");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
-    EXPECT_EQ(testing::failure_of(read_file(dir / "nothing")).payload(),
+    EXPECT_EQ(testing::failure_of(read_file(dir / "nothing")).text(),
               "No such file or directory (os error 2)");
 }
 

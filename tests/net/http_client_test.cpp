@@ -202,7 +202,7 @@ TEST_F(HttpClientTest, ABodyOverTheRequestsBoundIsANetworkFailure) {
         auto response = client_.send(request);
         ASSERT_FALSE(response.has_value());
         EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-        EXPECT_EQ(response.error().payload(), "réponse trop longue");
+        EXPECT_EQ(response.error().text(), "réponse trop longue");
     }
 
     // The request may name the failure; the head is seen first, and nothing past the bound
@@ -242,7 +242,7 @@ TEST_F(HttpClientTest, RefusesEverySchemeButHttpAndHttpsAlsoOnRedirect) {
         auto response = client_.get(url);
         ASSERT_FALSE(response.has_value());
         EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-        EXPECT_EQ(response.error().payload(), "adresse non prise en charge");
+        EXPECT_EQ(response.error().text(), "adresse non prise en charge");
     }
 }
 
@@ -268,7 +268,7 @@ TEST_F(HttpClientTest, NeverFollowsARedirectFromHttpsToHttp) {
         auto response = client.get(tls_server.url(path));
         ASSERT_FALSE(response.has_value());
         EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-        EXPECT_EQ(response.error().payload(), "redirection de https vers http refusée");
+        EXPECT_EQ(response.error().text(), "redirection de https vers http refusée");
     }
     EXPECT_EQ(server_.request_count("/plain"), 0u);
 
@@ -285,7 +285,7 @@ TEST_F(HttpClientTest, UnparsableAddressIsANetworkFailure) {
     auto response = client_.get("not an address");
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-    EXPECT_FALSE(response.error().payload().empty());
+    EXPECT_FALSE(response.error().text().empty());
 }
 
 TEST_F(HttpClientTest, BodyThatBreaksOffIsANetworkFailure) {
@@ -293,7 +293,7 @@ TEST_F(HttpClientTest, BodyThatBreaksOffIsANetworkFailure) {
     auto response = client_.get(server_.url("/short"));
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-    EXPECT_EQ(response.error().payload(), "connexion coupée par 127.0.0.1");
+    EXPECT_EQ(response.error().text(), "connexion coupée par 127.0.0.1");
 }
 
 TEST_F(HttpClientTest, StalledBodyIsCutByTheLowSpeedLimit) {
@@ -306,7 +306,7 @@ TEST_F(HttpClientTest, StalledBodyIsCutByTheLowSpeedLimit) {
 
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-    EXPECT_EQ(response.error().payload(), "127.0.0.1 ne répond pas (délai dépassé)");
+    EXPECT_EQ(response.error().text(), "127.0.0.1 ne répond pas (délai dépassé)");
 }
 
 TEST_F(HttpClientTest, ATrickleIsAStallToo) {
@@ -323,7 +323,7 @@ TEST_F(HttpClientTest, ATrickleIsAStallToo) {
     HttpClient client(options);
     auto response = client.get(server_.url("/trickle"));
     ASSERT_FALSE(response.has_value());
-    EXPECT_EQ(response.error().payload(), "127.0.0.1 ne répond pas (délai dépassé)");
+    EXPECT_EQ(response.error().text(), "127.0.0.1 ne répond pas (délai dépassé)");
 }
 
 TEST_F(HttpClientTest, AnExchangeStopsWhenItShouldNotGoOn) {
@@ -377,7 +377,7 @@ TEST_F(HttpClientTest, RefusedConnectionIsANetworkFailure) {
     auto response = client_.get(url);
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-    EXPECT_EQ(response.error().payload(), "connexion refusée par 127.0.0.1");
+    EXPECT_EQ(response.error().text(), "connexion refusée par 127.0.0.1");
 }
 
 TEST_F(HttpClientTest, UntrustedCertificateIsRefused) {
@@ -389,7 +389,7 @@ TEST_F(HttpClientTest, UntrustedCertificateIsRefused) {
 
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().kind(), DaredoveError::Kind::Network);
-    EXPECT_EQ(response.error().payload(), "connexion sécurisée impossible avec 127.0.0.1");
+    EXPECT_EQ(response.error().text(), "connexion sécurisée impossible avec 127.0.0.1");
     EXPECT_EQ(tls_server.request_count("/file"), 0u);
 }
 

@@ -209,7 +209,7 @@ TEST(StoreSaving, AFolderThatCannotBeMadeIsAnIoError) {
     auto saved = save_store(kDefaults, dir / "file" / "daredove.json");
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().kind(), DaredoveError::Kind::Io);
-    EXPECT_EQ(saved.error().payload(), "Not a directory (os error 20)");
+    EXPECT_EQ(saved.error().text(), "Not a directory (os error 20)");
 }
 
 TEST(StoreSaving, ASaveWritesThroughNoLinkAndTidiesWhatAStoppedSaveLeft) {

@@ -35,7 +35,7 @@ struct FetchExchange {
 FetchResult fetch_result(Result<HttpHead> head, const std::string& url) {
     if (head) return {};
     const DaredoveError& error = head.error();
-    if (error.kind() == DaredoveError::Kind::Network && error.payload() == body_past_bound) {
+    if (error.kind() == DaredoveError::Kind::Network && error.text() == body_past_bound) {
         return fail(DaredoveError::corrupted(url));
     }
     return fail(std::move(head.error()));

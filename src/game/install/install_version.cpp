@@ -49,7 +49,7 @@ Result<std::filesystem::path> vanilla_file(const std::filesystem::path& path,
     auto manifest = parse_version_manifest(*body);
     if (!manifest) {
         return fail(
-            DaredoveError::network(unexpected_answer(manifest_url, manifest.error().payload())));
+            DaredoveError::network(unexpected_answer(manifest_url, manifest.error().text())));
     }
     const auto entry = std::ranges::find(manifest->versions, minecraft, &ManifestEntry::id);
     if (entry == manifest->versions.end()) {

@@ -14,7 +14,7 @@ namespace {
 
 // A document from `url` that does not read is an unexpected answer of its host.
 DaredoveError undecodable(const std::string& url, const DaredoveError& error) {
-    return DaredoveError::network(unexpected_answer(url, error.payload()));
+    return DaredoveError::network(unexpected_answer(url, error.text()));
 }
 
 // The used entry's digest and size must read in their types, as the rest of the index does.

@@ -127,7 +127,7 @@ Result<Manifest> fetch_manifest(const std::filesystem::path& cache_folder, const
     auto received = received_copy(client, endpoints);
     if (!received) {
         if (received.error().kind() == DaredoveError::Kind::Io) {
-            log_hidden_disk_failure(received.error().payload());
+            log_hidden_disk_failure(received.error().text());
         }
         print_line("[manifest] téléchargement impossible, repli sur le cache : " +
                    received.error().message());

@@ -200,7 +200,7 @@ TEST_F(DownloaderTest, AFailureToPutTheFileInPlaceRemovesThePartialFile) {
     big.dest = disk / "big";
     const auto full = download_one(server.fetch(), big);
     ASSERT_FALSE(full);
-    EXPECT_EQ(full.error().payload(), "No space left on device (os error 28)");
+    EXPECT_EQ(full.error().text(), "No space left on device (os error 28)");
     EXPECT_TRUE(testing::file_names_in(disk.path()).empty());
 
     // A folder stands where the file goes: the rename fails.
@@ -591,7 +591,7 @@ TEST(DownloaderOverHttp, ADocumentPastItsBoundIsCorruptedWhetherAnnouncedOrNot) 
         const auto document = fetch_body(body_fetch(client), http.url(path));
         ASSERT_FALSE(document);
         EXPECT_EQ(document.error().kind(), DaredoveError::Kind::Corrupted);
-        EXPECT_EQ(document.error().payload(), http.url(path));
+        EXPECT_EQ(document.error().text(), http.url(path));
     }
     EXPECT_LT(sent.load(), 2 * max_document_bytes);
     const auto fitting = fetch_body(body_fetch(client), http.url("/fitting"));

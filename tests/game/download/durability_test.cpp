@@ -451,8 +451,8 @@ TEST_F(DurabilityTest, AFailedFinalFlushIsAnsweredAsAFailure) {
     const auto installed = install_into(dir / "data", mojang);
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().kind(), DaredoveError::Kind::Io);
-    EXPECT_NE(installed.error().payload().find("os error 5"), std::string::npos)
-        << installed.error().payload();
+    EXPECT_NE(installed.error().text().find("os error 5"), std::string::npos)
+        << installed.error().text();
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ std::string fault(std::string_view text) {
     auto read = parse_version_json(text);
     if (read) return "read";
     EXPECT_EQ(read.error().kind(), DaredoveError::Kind::Json);
-    const std::string& payload = read.error().payload();
+    const std::string& payload = read.error().text();
     return payload.substr(0, payload.rfind(" at line "));
 }
 
@@ -94,7 +94,7 @@ TEST(VersionJson, RulesAndArgumentsReadAsWritten) {
         },
         "libraries": [{"name": "g:a:1", "rules": [{"action": "allow", "os": {"arch": "x86"}}]}]
     })");
-    ASSERT_TRUE(read) << read.error().payload();
+    ASSERT_TRUE(read) << read.error().text();
     const auto& game = read->arguments.game;
     ASSERT_EQ(game.size(), 4u);
     EXPECT_EQ(std::get<std::string>(game[0]), "--demo");
@@ -125,7 +125,7 @@ TEST(VersionManifest, OnlyVersionsAndTheirThreeKeysAreRead) {
     EXPECT_EQ(read->versions.at(0).url, "u");
     auto without = parse_version_manifest(R"({"latest":{}})");
     ASSERT_FALSE(without);
-    EXPECT_EQ(without.error().payload().rfind("missing field `versions`", 0), 0u);
+    EXPECT_EQ(without.error().text().rfind("missing field `versions`", 0), 0u);
 }
 
 TEST(AssetIndex, ObjectsByNameWithTheLaterOfRepeatedNames) {

@@ -27,7 +27,7 @@ TEST(RuntimeManifest, TaggedEntriesReadWhereverTheTagStands) {
                      "executable":true,"type":"file"},
         "lib/x": {"type":"file","downloads":{"raw":{"url":"u","sha1":"s","size":0}}},
         "lib/l": {"target":"x","type":"link"}}})");
-    ASSERT_TRUE(read) << read.error().payload();
+    ASSERT_TRUE(read) << read.error().text();
     EXPECT_EQ(read->files.at("bin").type, RuntimeFile::Type::Directory);
     EXPECT_TRUE(read->files.at("bin/java").executable);
     EXPECT_EQ(read->files.at("bin/java").raw.size, 3u);
@@ -59,7 +59,7 @@ TEST(RuntimeIndex, EveryEntryMustRead) {
     // Beside the address, ill-typed values are kept as faults, not refused here.
     auto lenient = parse_runtime_index(
         R"({"linux":{"c":[{"manifest":{"url":"u","sha1":5,"size":"big"}}]}})");
-    ASSERT_TRUE(lenient) << lenient.error().payload();
+    ASSERT_TRUE(lenient) << lenient.error().text();
     const RuntimeManifestRef& reference = lenient->at("linux").at("c").front().manifest;
     EXPECT_FALSE(reference.sha1.value);
     ASSERT_TRUE(reference.sha1.fault);

@@ -289,7 +289,7 @@ TEST_F(GameLaunch, AMissingJavaProgramIsASpawnErrorAndLeavesTheConsole) {
     const Result<void> launched = launch_game(h.services(), h.player, request(), h.world.paths,
                                               installed, "lobby.brisel.example");
     ASSERT_FALSE(launched);
-    EXPECT_EQ(launched.error().payload(), "No such file or directory (os error 2)");
+    EXPECT_EQ(launched.error().text(), "No such file or directory (os error 2)");
     EXPECT_EQ(launched.error().message(),
               "Java n'a pas pu démarrer : son programme est introuvable. Réessaie : le launcher "
               "vérifiera son installation.");

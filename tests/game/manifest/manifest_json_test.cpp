@@ -52,7 +52,7 @@ TEST(ManifestRecords, RefusedDocuments) {
         auto manifest = json::read_document<Manifest>(c.document);
         ASSERT_FALSE(manifest.has_value());
         EXPECT_EQ(manifest.error().kind(), DaredoveError::Kind::Json);
-        EXPECT_THAT(manifest.error().payload(), HasSubstr(c.message));
+        EXPECT_THAT(manifest.error().text(), HasSubstr(c.message));
     }
 }
 

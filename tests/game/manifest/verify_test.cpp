@@ -187,7 +187,7 @@ TEST_F(VerifyManifest, SignedDocumentsThatAreNotACatalogue) {
         auto manifest = verify(c.document, keys_.sign_base64(c.document));
         ASSERT_FALSE(manifest.has_value());
         EXPECT_EQ(manifest.error().kind(), c.kind);
-        EXPECT_THAT(manifest.error().payload(), HasSubstr(c.message));
+        EXPECT_THAT(manifest.error().text(), HasSubstr(c.message));
     }
 }
 

@@ -75,7 +75,7 @@ TEST(PersonalModFiles, AnUploadThatCannotFinishLeavesTheOldJarWhole) {
     const std::vector<std::uint8_t> bigger = jar_of(150'000);
     const Result<void> full = store_uploaded_mod(folder, "mod.jar", &bigger);
     ASSERT_FALSE(full);
-    EXPECT_EQ(full.error().payload(), "No space left on device (os error 28)");
+    EXPECT_EQ(full.error().text(), "No space left on device (os error 28)");
     EXPECT_EQ(contents(folder / "mod.jar"), before);
     EXPECT_EQ(testing::file_names_in(folder), std::vector<std::string>{"mod.jar"});
 

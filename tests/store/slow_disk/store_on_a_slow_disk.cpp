@@ -108,7 +108,7 @@ TEST(StoreOnASlowDisk, AFailedFlushOfTheFolderAfterTheRenameStillAnswersSaved) {
         saved = store.save();
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(saved) << saved.error().payload();
+    EXPECT_TRUE(saved) << saved.error().text();
     EXPECT_TRUE(on_disk(dir).onboarded);
     EXPECT_NE(said.find("[disque] dossier non vidé sur le disque après le remplacement de "),
               std::string::npos)

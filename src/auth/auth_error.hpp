@@ -60,15 +60,10 @@ class AuthError : public KindedError<AuthErrorKind> {
     static AuthError http_status(std::string_view step, std::uint16_t status) {
         return AuthError(Kind::HttpStatus, std::string(step), status);
     }
-    static AuthError network(HttpFailure failure) {
-        return AuthError(Kind::Network, std::move(failure.text));
-    }
-    static AuthError vault(VaultFailure failure) {
-        return AuthError(Kind::Vault, std::move(failure.text));
-    }
-    static AuthError internal(IoFailure failure) {
-        return AuthError(Kind::Internal, std::move(failure.text));
-    }
+    static AuthError network(HttpFailure failure) { return {Kind::Network, std::move(failure)}; }
+    static AuthError vault(VaultFailure failure) { return {Kind::Vault, std::move(failure)}; }
+    static AuthError internal(IoFailure failure) { return {Kind::Internal, std::move(failure)}; }
+
   private:
     using KindedError::KindedError;
 };

@@ -76,18 +76,12 @@ class DaredoveError : public KindedError<DaredoveErrorKind> {
     static DaredoveError corrupted(std::string url) {
         return DaredoveError(Kind::Corrupted, std::move(url));
     }
-    static DaredoveError spawn(IoFailure failure) {
-        return DaredoveError(Kind::Spawn, std::move(failure.text));
-    }
+    static DaredoveError spawn(IoFailure failure) { return {Kind::Spawn, std::move(failure)}; }
     static DaredoveError network(HttpFailure failure) {
-        return DaredoveError(Kind::Network, std::move(failure.text));
+        return {Kind::Network, std::move(failure)};
     }
-    static DaredoveError json(JsonFailure failure) {
-        return DaredoveError(Kind::Json, std::move(failure.text));
-    }
-    static DaredoveError io(IoFailure failure) {
-        return DaredoveError(Kind::Io, std::move(failure.text));
-    }
+    static DaredoveError json(JsonFailure failure) { return {Kind::Json, std::move(failure)}; }
+    static DaredoveError io(IoFailure failure) { return {Kind::Io, std::move(failure)}; }
 
     // The kind's name, with the payload's debug form in parentheses where there is one;
     // `alternate` puts the payload on its own indented line.

@@ -75,6 +75,10 @@ class KindedError {
   protected:
     explicit KindedError(Kind kind, std::string text = {}, std::uint16_t status = 0)
         : kind_(kind), text_(std::move(text)), status_(status) {}
+    // A kind that carries a lower layer's failure (IoFailure, HttpFailure…) keeps its text.
+    template <typename Failure>
+        requires std::same_as<decltype(Failure::text), std::string>
+    KindedError(Kind kind, Failure failure) : KindedError(kind, std::move(failure.text)) {}
 
     // The HTTP status of the kinds that carry one; 0 for every other kind. The types with such
     // kinds make it public.
@@ -93,6 +97,17 @@ concept KindedErrorType = std::derived_from<Error, KindedError<typename Error::K
 template <KindedErrorType Error>
 std::unexpected<Error> fail(Error error) {
     return std::unexpected(std::move(error));
+}
+
+// Wraps for DAREDOVE_TRY_OR (lib/propagate.hpp) where the error handed up is a plain text: the
+// error's sentence (a command's answer), or the text it carries (a lower layer's words).
+template <KindedErrorType Error>
+std::string message_of(const Error& error) {
+    return error.message();
+}
+template <KindedErrorType Error>
+std::string text_of(const Error& error) {
+    return error.text();
 }
 
 }  // namespace daredove

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/fs.hpp"
+#include "lib/propagate.hpp"
 
 namespace daredove {
 
@@ -65,9 +66,7 @@ std::expected<UniqueFd, std::error_code> open_folder_below(const std::filesystem
     for (const std::filesystem::path& step : relative) {
         if (step.empty() || step == ".") continue;
         if (step == "..") return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-        auto next = open_folder_at(folder.get(), step.string(), missing);
-        if (!next) return next;
-        folder = std::move(*next);
+        folder = DAREDOVE_TRY(open_folder_at(folder.get(), step.string(), missing));
     }
     return folder;
 }

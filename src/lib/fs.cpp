@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "lib/propagate.hpp"
 #include "lib/unique_fd.hpp"
 
 namespace daredove {
@@ -140,9 +141,7 @@ class FreshTemporary {
   public:
     static std::expected<FreshTemporary, std::error_code> create(const fs::path& stem) {
         for (;;) {
-            auto named = unique_name(stem);
-            if (!named) return std::unexpected(named.error());
-            fs::path path = std::move(*named);
+            fs::path path = DAREDOVE_TRY(unique_name(stem));
             UniqueFd fd(
                 ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
             if (!fd && errno == EEXIST) continue;
@@ -195,14 +194,13 @@ template <typename Fill>
 Result<void> replace_through_temporary(const fs::path& target, const fs::path& temporary,
                                        const Fill& fill) {
     remove_leftovers(temporary);
-    auto file = FreshTemporary::create(temporary);
-    if (!file) return fail(io_error(file.error()));
-    if constexpr (std::is_same_v<decltype(fill(file->fd())), std::error_code>) {
-        if (auto code = fill(file->fd())) return fail(io_error(code));
+    auto file = DAREDOVE_TRY_OR(FreshTemporary::create(temporary), io_error);
+    if constexpr (std::is_same_v<decltype(fill(file.fd())), std::error_code>) {
+        if (auto code = fill(file.fd())) return fail(io_error(code));
     } else {
-        if (auto filled = fill(file->fd()); !filled) return filled;
+        DAREDOVE_TRY(fill(file.fd()));
     }
-    if (auto code = file->put_in_place(target)) return fail(io_error(code));
+    if (auto code = file.put_in_place(target)) return fail(io_error(code));
     return {};
 }
 
@@ -245,18 +243,17 @@ std::expected<UniqueFd, std::error_code> open_regular_file(const fs::path& path)
 
 std::expected<std::string, std::error_code> read_whole_file(const fs::path& path,
                                                            std::size_t limit) {
-    auto fd = open_regular_file(path);
-    if (!fd) return std::unexpected(fd.error());
+    auto fd = DAREDOVE_TRY(open_regular_file(path));
     const auto too_large = std::make_error_code(std::errc::file_too_large);
     std::string bytes;
     struct stat info {};
-    if (::fstat(fd->get(), &info) == 0 && info.st_size > 0) {
+    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
         if (static_cast<std::uintmax_t>(info.st_size) > limit) return std::unexpected(too_large);
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     }
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd->get(), buffer, sizeof buffer);
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(last_error());
@@ -319,9 +316,7 @@ std::vector<std::string> names_in_folder(int folder) {
 }
 
 Result<std::string> read_file(const fs::path& path) {
-    auto bytes = read_whole_file(path);
-    if (!bytes) return fail(io_error(bytes.error()));
-    return std::move(*bytes);
+    return DAREDOVE_TRY_OR(read_whole_file(path), io_error);
 }
 
 Result<void> write_file_atomically(const fs::path& target, std::string_view bytes,

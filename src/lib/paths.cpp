@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "lib/propagate.hpp"
+
 namespace daredove {
 
 Paths paths_under(const std::filesystem::path& home) {
@@ -47,9 +49,8 @@ Result<std::filesystem::path> home_folder() {
 }
 
 Result<Paths> daredove_paths() {
-    auto home = home_folder();
-    if (!home) return fail(home.error());
-    return paths_under(*home);
+    auto home = DAREDOVE_TRY(home_folder());
+    return paths_under(home);
 }
 
 }  // namespace daredove

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "lib/fs.hpp"
+#include "lib/propagate.hpp"
 #include "lib/utf8.hpp"
 #include "net/abandon.hpp"
 #include "net/curl_handles.hpp"
@@ -279,9 +280,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request,
         body.append(piece);
         return {};
     };
-    auto head = send_streamed(request, sink, progress);
-    if (!head) return fail(std::move(head.error()));
-    return HttpResponse{head->status, std::move(head->url), std::move(body)};
+    auto head = DAREDOVE_TRY(send_streamed(request, sink, progress));
+    return HttpResponse{head.status, std::move(head.url), std::move(body)};
 }
 
 Result<HttpHead> HttpClient::get_streamed(std::string_view url, const BodySink& sink,
@@ -470,19 +470,16 @@ Result<HttpHead> HttpClient::get_to_file(std::string_view url,
                                          const std::filesystem::path& destination,
                                          const ProgressCallback& progress) const {
     std::optional<HttpHead> head;
-    auto written = write_file_atomically_from(destination, [&](int fd) -> Result<void> {
+    DAREDOVE_TRY(write_file_atomically_from(destination, [&](int fd) -> Result<void> {
         const BodySink sink = [fd](std::string_view piece) -> Result<void> {
             if (const std::error_code code = write_all(fd, piece)) {
                 return fail(DaredoveError::io(IoFailure::from_error_code(code)));
             }
             return {};
         };
-        auto answered = get_streamed(url, sink, progress);
-        if (!answered) return fail(answered.error());
-        head = std::move(*answered);
+        head = DAREDOVE_TRY(get_streamed(url, sink, progress));
         return {};
-    });
-    if (!written) return fail(written.error());
+    }));
     return std::move(*head);
 }
 

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <thread>
 
+#include "lib/propagate.hpp"
+
 extern char** environ;
 
 namespace daredove {
@@ -157,13 +159,11 @@ class SpawnSettings {
 }  // namespace
 
 Result<std::unique_ptr<GameProcess>> PosixGameStarter::start(const GameCommand& command) {
-    auto out = make_pipe();
-    if (!out) return fail(out.error());
-    auto err = make_pipe();
-    if (!err) return fail(err.error());
+    auto out = DAREDOVE_TRY(make_pipe());
+    auto err = DAREDOVE_TRY(make_pipe());
 
     SpawnSettings settings;
-    if (int e = settings.prepare(command, out->write.get(), err->write.get())) {
+    if (int e = settings.prepare(command, out.write.get(), err.write.get())) {
         return fail(DaredoveError::spawn(IoFailure::from_errno(e)));
     }
     const std::string program = command.program.string();
@@ -179,18 +179,17 @@ Result<std::unique_ptr<GameProcess>> PosixGameStarter::start(const GameCommand& 
         return fail(DaredoveError::spawn(IoFailure::from_errno(e)));
     }
     // Only the game writes into the pipes: their ends close once the game and its children do.
-    out->write.reset();
-    err->write.reset();
+    out.write.reset();
+    err.write.reset();
 
     UniqueFd pidfd(open_pidfd(pid));
     if (pidfd) {  // pidfds are close-on-exec from the start
-        return std::make_unique<PidfdGame>(pid, std::move(pidfd), std::move(out->read),
-                                           std::move(err->read));
+        return std::make_unique<PidfdGame>(pid, std::move(pidfd), std::move(out.read),
+                                           std::move(err.read));
     }
-    auto notifier = make_pipe();
-    if (!notifier) return fail(notifier.error());
-    return std::make_unique<WaiterThreadGame>(pid, std::move(*notifier), std::move(out->read),
-                                              std::move(err->read));
+    auto notifier = DAREDOVE_TRY(make_pipe());
+    return std::make_unique<WaiterThreadGame>(pid, std::move(notifier), std::move(out.read),
+                                              std::move(err.read));
 }
 
 }  // namespace daredove

@@ -6,6 +6,7 @@
 
 #include "lib/error.hpp"
 #include "lib/fs.hpp"
+#include "lib/propagate.hpp"
 
 namespace daredove {
 
@@ -14,6 +15,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kFailurePrefix = "Démarrage avec l'ordinateur impossible : ";
+
+// The player's sentence of a failure to switch the start with the computer.
+std::string with_failure_prefix(const std::string& failure) {
+    return std::string(kFailurePrefix) + failure;
+}
 
 bool needs_quotes(std::string_view argument) {
     if (argument.empty()) return true;
@@ -117,9 +123,8 @@ std::expected<fs::path, std::string> XdgAutostart::program_to_name() const {
 
 std::expected<void, std::string> XdgAutostart::enable() {
     if (folder_.empty()) return std::unexpected(std::string("unknown path"));
-    const std::expected<fs::path, std::string> program = program_to_name();
-    if (!program) return std::unexpected(program.error());
-    const std::optional<std::string> exec = desktop_exec_line(program->native(), arguments_);
+    const fs::path program = DAREDOVE_TRY(program_to_name());
+    const std::optional<std::string> exec = desktop_exec_line(program.native(), arguments_);
     if (!exec) return std::unexpected("chemin du programme inutilisable : " + executable_.string());
     std::error_code error;
     fs::create_directories(folder_, error);
@@ -136,9 +141,7 @@ std::expected<void, std::string> XdgAutostart::enable() {
     const fs::path target = entry_path();
     fs::path temporary = target;
     temporary += ".tmp";
-    if (Result<void> written = write_file_atomically(target, entry, temporary); !written) {
-        return std::unexpected(written.error().text());
-    }
+    DAREDOVE_TRY_OR(write_file_atomically(target, entry, temporary), text_of);
     return {};
 }
 
@@ -168,14 +171,12 @@ std::optional<fs::path> own_executable_path() {
 
 std::expected<void, std::string> set_startup_task(StartupTasks& tasks, bool enable) {
     if (!enable) {
-        if (auto disabled = tasks.disable(kStartupTaskId); !disabled) {
-            return std::unexpected(std::string(kFailurePrefix) + disabled.error());
-        }
+        DAREDOVE_TRY_OR(tasks.disable(kStartupTaskId), with_failure_prefix);
         return {};
     }
-    const std::expected<StartupTaskState, std::string> state = tasks.request_enable(kStartupTaskId);
-    if (!state) return std::unexpected(std::string(kFailurePrefix) + state.error());
-    switch (*state) {
+    const StartupTaskState state =
+        DAREDOVE_TRY_OR(tasks.request_enable(kStartupTaskId), with_failure_prefix);
+    switch (state) {
         case StartupTaskState::Enabled:
         case StartupTaskState::EnabledByPolicy:
             return {};
@@ -193,8 +194,7 @@ std::expected<void, std::string> apply_start_with_system(const PackageIdentity& 
                                                          StartWithSystem& facility,
                                                          StartupTasks* tasks, bool enable) {
     if (identity.is_packaged() && tasks != nullptr) return set_startup_task(*tasks, enable);
-    auto applied = enable ? facility.enable() : facility.disable();
-    if (!applied) return std::unexpected(std::string(kFailurePrefix) + applied.error());
+    DAREDOVE_TRY_OR(enable ? facility.enable() : facility.disable(), with_failure_prefix);
     return {};
 }
 

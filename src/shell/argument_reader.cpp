@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "lib/propagate.hpp"
 #include "shell/command_call.hpp"
 
 namespace daredove {
@@ -58,17 +59,13 @@ Arg<const nlohmann::json*> ArgumentReader::value(std::string_view key) const {
 }
 
 Arg<std::string> ArgumentReader::string(std::string_view key) const {
-    const Arg<const nlohmann::json*> found = value(key);
-    if (!found) return std::unexpected(found.error());
-    if (!(*found)->is_string())
-        return std::unexpected(error(key, invalid_type(**found, "a string")));
-    return (*found)->get<std::string>();
+    const nlohmann::json* found = DAREDOVE_TRY(value(key));
+    if (!found->is_string()) return std::unexpected(error(key, invalid_type(*found, "a string")));
+    return found->get<std::string>();
 }
 
 Arg<std::uint64_t> ArgumentReader::u64(std::string_view key) const {
-    const Arg<const nlohmann::json*> found = value(key);
-    if (!found) return std::unexpected(found.error());
-    const nlohmann::json& number = **found;
+    const nlohmann::json& number = *DAREDOVE_TRY(value(key));
     if (!number.is_number_integer()) return std::unexpected(error(key, invalid_type(number, "u64")));
     if (!number.is_number_unsigned() && number.get<std::int64_t>() < 0) {
         return std::unexpected(error(key, fmt::format("invalid value: integer `{}`, expected u64",

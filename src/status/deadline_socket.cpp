@@ -1,7 +1,7 @@
 #include "status/deadline_socket.hpp"
 
-#include <arpa/inet.h>
 #include <ares.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,6 +12,8 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+
+#include "lib/propagate.hpp"
 
 namespace daredove {
 
@@ -168,7 +170,7 @@ std::expected<void, std::string> DeadlineSocket::write_all(std::span<const std::
         if (sent > 0) {
             bytes = bytes.subspan(static_cast<std::size_t>(sent));
         } else if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (auto ready = wait(POLLOUT); !ready) return ready;
+            DAREDOVE_TRY(wait(POLLOUT));
         } else {
             return std::unexpected(system_text(errno));
         }
@@ -181,16 +183,15 @@ std::expected<std::size_t, std::string> DeadlineSocket::read_some(std::span<std:
         const ssize_t got = ::recv(fd_, into.data(), into.size(), 0);
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EAGAIN && errno != EINTR) return std::unexpected(system_text(errno));
-        if (auto ready = wait(POLLIN); !ready) return std::unexpected(ready.error());
+        DAREDOVE_TRY(wait(POLLIN));
     }
 }
 
 std::expected<void, std::string> DeadlineSocket::read_exact(std::span<std::byte> into) {
     while (!into.empty()) {
-        auto got = read_some(into);
-        if (!got) return std::unexpected(got.error());
-        if (*got == 0) return std::unexpected("fin de flux");
-        into = into.subspan(*got);
+        auto got = DAREDOVE_TRY(read_some(into));
+        if (got == 0) return std::unexpected("fin de flux");
+        into = into.subspan(got);
     }
     return {};
 }

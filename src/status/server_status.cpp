@@ -4,8 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "json/record.hpp"
 #include "json/reader.hpp"
+#include "json/record.hpp"
+#include "lib/propagate.hpp"
 #include "status/varint.hpp"
 
 namespace daredove {
@@ -104,27 +105,20 @@ std::expected<ServerStatus, std::string> ping_minecraft_server(const ServerAddre
         const Deadline stage_end = std::chrono::steady_clock::now() + srv_stage_limit;
         target = lookup_srv_target(address.host, dns, std::min(deadline, stage_end));
     }
-    auto connection = DeadlineSocket::connect(target.value_or(address), dns, deadline);
-    if (!connection) return std::unexpected(connection.error());
+    auto connection =
+        DAREDOVE_TRY(DeadlineSocket::connect(target.value_or(address), dns, deadline));
 
-    if (auto sent = write_packet(*connection, handshake(address)); !sent) {
-        return std::unexpected(sent.error());
-    }
-    if (auto sent = write_packet(*connection, std::string_view("\x00", 1)); !sent) {
-        return std::unexpected(sent.error());
-    }
+    DAREDOVE_TRY(write_packet(connection, handshake(address)));
+    DAREDOVE_TRY(write_packet(connection, std::string_view("\x00", 1)));
     for (int ignored = 0; ignored < 2; ++ignored) {  // packet length, packet id
-        if (auto value = read_varint(*connection); !value) return std::unexpected(value.error());
+        DAREDOVE_TRY(read_varint(connection));
     }
-    auto length = read_varint(*connection);
-    if (!length) return std::unexpected(length.error());
-    const auto json_length = static_cast<std::uint32_t>(*length);  // negative: far too long
+    auto length = DAREDOVE_TRY(read_varint(connection));
+    const auto json_length = static_cast<std::uint32_t>(length);  // negative: far too long
     if (json_length > largest_status_json) return std::unexpected("réponse de statut trop longue");
 
     std::string text(json_length, '\0');
-    if (auto read = connection->read_exact(std::as_writable_bytes(std::span(text))); !read) {
-        return std::unexpected(read.error());
-    }
+    DAREDOVE_TRY(connection.read_exact(std::as_writable_bytes(std::span(text))));
     ServerStatus status;
     status.online = true;
     if (!pick_status(text, status)) return std::unexpected("réponse de statut illisible");

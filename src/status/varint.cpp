@@ -1,5 +1,7 @@
 #include "status/varint.hpp"
 
+#include "lib/propagate.hpp"
+
 namespace daredove {
 
 void append_varint(std::string& out, std::uint32_t value) {
@@ -22,9 +24,8 @@ std::expected<std::int32_t, std::string> read_varint(DeadlineSocket& connection)
     std::uint32_t value = 0;
     for (int index = 0; index < longest_varint; ++index) {
         std::byte byte{};
-        auto got = connection.read_some(std::span(&byte, 1));
-        if (!got) return std::unexpected(got.error());
-        if (*got == 0) return std::unexpected("fin de flux");
+        auto got = DAREDOVE_TRY(connection.read_some(std::span(&byte, 1)));
+        if (got == 0) return std::unexpected("fin de flux");
         const auto bits = std::to_integer<std::uint32_t>(byte);
         value |= (bits & 0x7F) << (7 * index);  // bits past bit 31 fall off
         if ((bits & 0x80) == 0) return static_cast<std::int32_t>(value);

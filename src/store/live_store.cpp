@@ -7,6 +7,8 @@
 #include <memory>
 #include <system_error>
 
+#include "lib/propagate.hpp"
+
 namespace daredove {
 
 LiveStore::LiveStore(std::filesystem::path data_root)
@@ -19,7 +21,7 @@ LiveStore::LiveStore(std::filesystem::path data_root, LoadedStore loaded)
       unreadable_(std::move(loaded.unreadable)),
       writer_([this](const Stored& copy) -> Result<void> {
           if (unreadable_) {
-              if (auto kept = keep_unreadable_file_aside(); !kept) return kept;
+              DAREDOVE_TRY(keep_unreadable_file_aside());
           }
           return save_store(copy, store_file_);
       }) {}

@@ -2,6 +2,7 @@
 // size bound, and the signature check before anything else sees the bytes.
 #include <charconv>
 
+#include "lib/propagate.hpp"
 #include "update/minisign.hpp"
 #include "update/update_texts.hpp"
 #include "update/updater.hpp"
@@ -123,14 +124,9 @@ UpdateResult<std::string> download_installer(
     };
 
     const HttpClient client(release.settings.http);
-    auto answer = client.send(request, report);
-    if (!answer) return std::unexpected(answer.error().text());
-    std::string installer = std::move(answer->body);
-    if (auto verified = verify_minisign(installer, release.settings.public_key, release.signature,
-                                        release.version);
-        !verified) {
-        return std::unexpected(std::move(verified.error()));
-    }
+    std::string installer = DAREDOVE_TRY_OR(client.send(request, report), text_of).body;
+    DAREDOVE_TRY(verify_minisign(installer, release.settings.public_key, release.signature,
+                                 release.version));
     return installer;
 }
 

@@ -17,6 +17,7 @@
 #include "lib/error.hpp"
 #include "lib/fs.hpp"
 #include "lib/paths.hpp"
+#include "lib/propagate.hpp"
 #include "update/update_texts.hpp"
 
 extern char** environ;
@@ -197,9 +198,7 @@ UpdateResult<WrittenInstaller> write_installer(const fs::path& cache_root,
             "aucun dossier de cache où écrire le programme d'installation (ni XDG_CACHE_HOME ni "
             "dossier personnel)."));
     }
-    if (auto ready = ensure_private_folder(cache_root); !ready) {
-        return std::unexpected(std::move(ready.error()));
-    }
+    DAREDOVE_TRY(ensure_private_folder(cache_root));
     sweep_installer_folders(cache_root);
 
     fs::path folder;
@@ -294,15 +293,13 @@ UpdateResult<pid_t> SpawnInstallerStarter::start(const std::vector<std::string>&
 UpdateResult<void> install_installer(std::string installer_bytes, const UpdateRelease& release,
                                      const fs::path& cache_root, InstallerStarter& starter,
                                      Exiter& exiter) {
-    auto program = installer_program(std::move(installer_bytes),
-                                     release.settings.max_installer_bytes);
-    if (!program) return std::unexpected(std::move(program.error()));
-    auto written = write_installer(cache_root, *program);
-    if (!written) return std::unexpected(std::move(written.error()));
+    auto program = DAREDOVE_TRY(
+        installer_program(std::move(installer_bytes), release.settings.max_installer_bytes));
+    auto written = DAREDOVE_TRY(write_installer(cache_root, program));
     auto started =
-        starter.start(installer_arguments(written->program, release.settings.launcher_arguments));
+        starter.start(installer_arguments(written.program, release.settings.launcher_arguments));
     if (!started) {
-        remove_own_installer_folder(written->program.parent_path(), written->folder_lock.get());
+        remove_own_installer_folder(written.program.parent_path(), written.folder_lock.get());
         write_update_line(started.error());
         return std::unexpected(std::string(kInstallerDidNotStart));
     }

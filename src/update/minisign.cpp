@@ -7,6 +7,7 @@
 
 #include "crypto/base64.hpp"
 #include "crypto/ed25519.hpp"
+#include "lib/propagate.hpp"
 #include "update/semver.hpp"
 
 namespace daredove {
@@ -106,16 +107,12 @@ std::expected<void, std::string> verify_minisign(std::string_view data,
                                                  std::string_view public_key_base64,
                                                  std::string_view signature_base64,
                                                  std::string_view announced_version) {
-    const auto key_file = decode_outer(public_key_base64);
-    if (!key_file) return std::unexpected(key_file.error());
-    const auto signature_file = decode_outer(signature_base64);
-    if (!signature_file) return std::unexpected(signature_file.error());
-    const auto key = parse_minisign_public_key(*key_file);
-    if (!key) return std::unexpected(key.error());
-    const auto signature = parse_minisign_signature(*signature_file);
-    if (!signature) return std::unexpected(signature.error());
+    const auto key_file = DAREDOVE_TRY(decode_outer(public_key_base64));
+    const auto signature_file = DAREDOVE_TRY(decode_outer(signature_base64));
+    const auto key = DAREDOVE_TRY(parse_minisign_public_key(key_file));
+    const auto signature = DAREDOVE_TRY(parse_minisign_signature(signature_file));
 
-    if (key->key_id != signature->key_id) {
+    if (key.key_id != signature.key_id) {
         return std::unexpected(
             std::string("la mise à jour est signée avec une autre clé que celle du launcher."));
     }
@@ -125,22 +122,22 @@ std::expected<void, std::string> verify_minisign(std::string_view data,
 
     std::string digest;
     std::string_view signed_data = data;
-    if (signature->prehashed) {
+    if (signature.prehashed) {
         digest.resize(crypto_generichash_BYTES_MAX);
         crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), digest.size(),
                            reinterpret_cast<const unsigned char*>(data.data()), data.size(),
                            nullptr, 0);
         signed_data = digest;
     }
-    if (!ed25519_verify_strict(signature->signature, signed_data, key->key)) return failed;
+    if (!ed25519_verify_strict(signature.signature, signed_data, key.key)) return failed;
 
-    std::string global_message(signature->signature.begin(), signature->signature.end());
-    global_message += signature->trusted_comment;
-    if (!ed25519_verify_strict(signature->global_signature, global_message, key->key)) {
+    std::string global_message(signature.signature.begin(), signature.signature.end());
+    global_message += signature.trusted_comment;
+    if (!ed25519_verify_strict(signature.global_signature, global_message, key.key)) {
         return failed;
     }
 
-    if (auto version = signed_version(signature->trusted_comment);
+    if (auto version = signed_version(signature.trusted_comment);
         version && *version != announced_version) {
         return std::unexpected("la mise à jour est signée pour la version " + *version +
                                ", mais le serveur annonce la version " +

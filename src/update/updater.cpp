@@ -1,6 +1,7 @@
 #include "update/updater.hpp"
 
 #include "json/reader.hpp"
+#include "lib/propagate.hpp"
 #include "net/failure_text.hpp"
 #include "update/update_texts.hpp"
 
@@ -34,9 +35,7 @@ std::expected<HttpResponse, std::string> fetch_manifest(const HttpClient& client
     request.max_body_bytes = kMaxManifestBytes;
     request.body_too_long =
         "la réponse du serveur de mise à jour est trop longue. Réessaie plus tard.";
-    auto answer = client.send(request);
-    if (!answer) return std::unexpected(answer.error().text());
-    return std::move(*answer);
+    return DAREDOVE_TRY_OR(client.send(request), text_of);
 }
 
 // The body's JSON syntax alone: a fault here ends the check, whatever follows.
@@ -137,11 +136,10 @@ UpdateResult<std::optional<UpdateRelease>> Updater::check() const {
     }
     if (compare_precedence(manifest->version.value, *current) <= 0) return std::nullopt;
 
-    auto entry = installer_entry(*manifest, settings_.target);
-    if (!entry) return std::unexpected(std::move(entry.error()));
-    return UpdateRelease{manifest->version.value.text(), std::move(entry->url),
-                         std::move(entry->signature), std::move(manifest->notes),
-                         std::move(manifest->pub_date), settings_};
+    auto entry = DAREDOVE_TRY(installer_entry(*manifest, settings_.target));
+    return UpdateRelease{manifest->version.value.text(), std::move(entry.url),
+                         std::move(entry.signature),     std::move(manifest->notes),
+                         std::move(manifest->pub_date),  settings_};
 }
 
 }  // namespace daredove

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "lib/propagate.hpp"
 
 namespace daredove::download_attempt {
 
@@ -25,9 +26,9 @@ Result<bool> already_in_place(const DownloadItem& item, bool by_digest) {
     if (item.size && !((item.keep_existing_only_by_digest || by_digest) && item.expected_hash)) {
         in_place = static_cast<std::uint64_t>(info.st_size) == *item.size;
     } else if (item.expected_hash) {
-        auto digest = file_digest_hex(digest_algorithm(item.expected_hash->kind), item.dest);
-        if (!digest) return fail(std::move(digest.error()));
-        in_place = *digest == item.expected_hash->hex;
+        auto digest =
+            DAREDOVE_TRY(file_digest_hex(digest_algorithm(item.expected_hash->kind), item.dest));
+        in_place = digest == item.expected_hash->hex;
     }
     if (in_place && item.executable) ensure_executable(item.dest, info);
     return in_place;
@@ -37,9 +38,9 @@ Result<void> put_in_place(PartialFile& partial, const DownloadItem& item, bool v
                           FileSystemSync& written) {
     if (!verified) return fail(DaredoveError::corrupted(item.url));
     if (item.executable) {
-        if (auto marked = partial.make_executable(); !marked) return marked;
+        DAREDOVE_TRY(partial.make_executable());
     }
-    if (auto ready = written.renaming(); !ready) return ready;
+    DAREDOVE_TRY(written.renaming());
     return partial.rename_onto(item.dest);
 }
 

@@ -16,6 +16,7 @@
 
 #include "game/download/download_attempt.hpp"
 #include "game/download/file_system_sync.hpp"
+#include "lib/propagate.hpp"
 
 namespace daredove {
 
@@ -50,9 +51,8 @@ using Placed = std::optional<dev_t>;
 // One download by a thread that holds no other partial file, so it may wait for this one's lock.
 Result<Placed> download(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop,
                         FileSystemSync& written) {
-    auto in_place = already_in_place(item, written.checks_digests_in_place());
-    if (!in_place) return fail(std::move(in_place.error()));
-    if (*in_place) return Placed{};
+    auto in_place = DAREDOVE_TRY(already_in_place(item, written.checks_digests_in_place()));
+    if (in_place) return Placed{};
     for (int number = 1;; ++number) {
         auto result = attempt(fetch, item, stop, written);
         if (result) return Placed{*result};
@@ -67,16 +67,15 @@ Result<Placed> download(const BodyFetch& fetch, const DownloadItem& item, const 
 // A single download, its file system noted in `written` when it put a file in place.
 Result<void> download_noted(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop,
                             FileSystemSync& written) {
-    auto placed = download(fetch, item, stop, written);
-    if (!placed) return fail(std::move(placed.error()));
-    if (*placed) written.add(**placed, item.dest.parent_path());
+    auto placed = DAREDOVE_TRY(download(fetch, item, stop, written));
+    if (placed) written.add(*placed, item.dest.parent_path());
     return {};
 }
 
 // A single download, on disk for good when it answers success.
 Result<void> download_durably(const BodyFetch& fetch, const DownloadItem& item, const Stop& stop) {
     FileSystemSync written;
-    if (auto done = download_noted(fetch, item, stop, written); !done) return done;
+    DAREDOVE_TRY(download_noted(fetch, item, stop, written));
     return written.sync();
 }
 

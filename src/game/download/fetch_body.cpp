@@ -1,17 +1,18 @@
 #include "game/download/fetch_body.hpp"
 
+#include "lib/propagate.hpp"
+
 namespace daredove {
 
 Result<std::string> fetch_body(const BodyFetch& fetch, const std::string& url) {
     std::string body;
-    auto fetched = fetch(
+    DAREDOVE_TRY(fetch(
         url,
         [&body](std::string_view piece) {
             body.append(piece);
             return true;
         },
-        max_document_bytes);
-    if (!fetched) return fail(std::move(fetched.error()));
+        max_document_bytes));
     return body;
 }
 

@@ -14,6 +14,7 @@
 #include "game/install/libraries.hpp"
 #include "game/java/ensure_java.hpp"
 #include "lib/fs.hpp"
+#include "lib/propagate.hpp"
 #include "net/failure_text.hpp"
 
 namespace daredove {
@@ -31,9 +32,8 @@ bool path_exists(const std::filesystem::path& path) {
 // versions/<id>/<id>.<extension>, the id kept to one folder level.
 Result<std::filesystem::path> version_file(const std::filesystem::path& versions,
                                            const std::string& id, std::string_view extension) {
-    auto folder = child_named(versions, id);
-    if (!folder) return folder;
-    return *folder / (id + std::string(extension));
+    auto folder = DAREDOVE_TRY(child_named(versions, id));
+    return folder / (id + std::string(extension));
 }
 
 // The vanilla version file fetched by its published digest: a file in place that does not
@@ -44,9 +44,8 @@ Result<std::filesystem::path> vanilla_file(const std::filesystem::path& path,
                                            FileSystemSync& written) {
     const std::string manifest_url =
         sources.version_manifest_base + std::string(version_manifest_path);
-    auto body = fetch_body(fetch, manifest_url);
-    if (!body) return fail(std::move(body.error()));
-    auto manifest = parse_version_manifest(*body);
+    auto body = DAREDOVE_TRY(fetch_body(fetch, manifest_url));
+    auto manifest = parse_version_manifest(body);
     if (!manifest) {
         return fail(
             DaredoveError::network(unexpected_answer(manifest_url, manifest.error().text())));
@@ -55,11 +54,9 @@ Result<std::filesystem::path> vanilla_file(const std::filesystem::path& path,
     if (entry == manifest->versions.end()) {
         return fail(DaredoveError::invalid_version("version " + minecraft + " inconnue de Mojang"));
     }
-    auto downloaded = download_one(
-        fetch,
-        DownloadItem{std::nullopt, ExpectedHash::sha1(entry->sha1), entry->url, path, false},
-        written);
-    if (!downloaded) return fail(std::move(downloaded.error()));
+    DAREDOVE_TRY(download_one(
+        fetch, DownloadItem{std::nullopt, ExpectedHash::sha1(entry->sha1), entry->url, path, false},
+        written));
     return path;
 }
 
@@ -94,19 +91,16 @@ std::optional<VersionJson> reusable_version_file(const std::filesystem::path& pa
 Result<VersionJson> vanilla_version(const InstallFolders& folders, const BodyFetch& fetch,
                                     const std::string& minecraft, const InstallSources& sources,
                                     FileSystemSync& written) {
-    auto path = version_file(folders.versions, minecraft, ".json");
-    if (!path) return fail(std::move(path.error()));
-    std::optional<VersionJson> reused = reusable_version_file(*path, written);
+    auto path = DAREDOVE_TRY(version_file(folders.versions, minecraft, ".json"));
+    std::optional<VersionJson> reused = reusable_version_file(path, written);
     if (!reused) {
-        if (auto placed = vanilla_file(*path, fetch, minecraft, sources, written); !placed) {
-            return fail(std::move(placed.error()));
-        }
+        DAREDOVE_TRY(vanilla_file(path, fetch, minecraft, sources, written));
     }
-    auto vanilla = reused ? Result<VersionJson>(std::move(*reused)) : read_version_json(*path);
-    if (!vanilla) return fail(std::move(vanilla.error()));
-    if (vanilla->arguments.game.empty() && vanilla->arguments.jvm.empty()) {
+    auto vanilla =
+        DAREDOVE_TRY(reused ? Result<VersionJson>(std::move(*reused)) : read_version_json(path));
+    if (vanilla.arguments.game.empty() && vanilla.arguments.jvm.empty()) {
         return fail(DaredoveError::invalid_version(
-            "la version " + vanilla->id +
+            "la version " + vanilla.id +
             " est écrite dans l'ancien format (sans « arguments »), que le launcher ne sait "
             "pas lancer"));
     }
@@ -119,22 +113,20 @@ Result<VersionJson> fabric_version(const InstallFolders& folders, const BodyFetc
                                    const std::string& minecraft, const std::string& loader,
                                    const InstallSources& sources, FileSystemSync& written) {
     const std::string fabric_id = "fabric-loader-" + loader + "-" + minecraft;
-    auto path = version_file(folders.versions, fabric_id, ".json");
-    if (!path) return fail(std::move(path.error()));
-    if (auto reused = reusable_version_file(*path, written)) return std::move(*reused);
+    auto path = DAREDOVE_TRY(version_file(folders.versions, fabric_id, ".json"));
+    if (auto reused = reusable_version_file(path, written)) return std::move(*reused);
     {
         // A profile that does not read goes first: with no size or digest to check it by, the
         // downloader would keep it.
         std::error_code ignored;
-        std::filesystem::remove(*path, ignored);
+        std::filesystem::remove(path, ignored);
         const std::string url = sources.fabric_meta + "/v2/versions/loader/" +
                                 percent_encode_segment(minecraft) + "/" +
                                 percent_encode_segment(loader) + "/profile/json";
-        auto downloaded = download_one(
-            fetch, DownloadItem{std::nullopt, std::nullopt, url, *path, false}, written);
-        if (!downloaded) return fail(std::move(downloaded.error()));
+        DAREDOVE_TRY(download_one(fetch, DownloadItem{std::nullopt, std::nullopt, url, path, false},
+                                  written));
     }
-    return read_version_json(*path);
+    return read_version_json(path);
 }
 
 // The Java runtime the version asks for, or the default one; the path of its Java program.
@@ -160,27 +152,25 @@ struct GameFiles {
 Result<GameFiles> game_files(const InstallFolders& folders, const BodyFetch& fetch,
                              const VersionJson& version, const VersionJson& fabric,
                              const TargetPlatform& platform) {
-    auto libraries = resolve_libraries(version, fabric, folders.libraries, fetch, platform);
-    if (!libraries) return fail(std::move(libraries.error()));
-    GameFiles files{std::move(libraries->classpath_entries), std::nullopt,
-                    std::move(libraries->items)};
+    auto libraries =
+        DAREDOVE_TRY(resolve_libraries(version, fabric, folders.libraries, fetch, platform));
+    GameFiles files{std::move(libraries.classpath_entries), std::nullopt,
+                    std::move(libraries.items)};
 
     if (!version.downloads) return fail(DaredoveError::invalid_version("client absent"));
     const Artifact& client = version.downloads->client;
-    auto jar = version_file(folders.versions, version.id, ".jar");
-    if (!jar) return fail(std::move(jar.error()));
-    files.classpath_entries.push_back(*jar);
+    auto jar = DAREDOVE_TRY(version_file(folders.versions, version.id, ".jar"));
+    files.classpath_entries.push_back(jar);
     std::optional<ExpectedHash> client_hash;
     if (client.sha1) client_hash = ExpectedHash::sha1(*client.sha1);
-    files.items.push_back(DownloadItem{client.size, client_hash, client.url, *jar, false});
+    files.items.push_back(DownloadItem{client.size, client_hash, client.url, jar, false});
 
     if (version.logging && version.logging->client) {
         const LoggingClient& logging = *version.logging->client;
-        auto config = child_named(folders.assets / "log_configs", logging.file.id);
-        if (!config) return fail(std::move(config.error()));
-        files.logging_argument = replace_all(logging.argument, "${path}", config->string());
+        auto config = DAREDOVE_TRY(child_named(folders.assets / "log_configs", logging.file.id));
+        files.logging_argument = replace_all(logging.argument, "${path}", config.string());
         files.items.push_back(DownloadItem{logging.file.size, ExpectedHash::sha1(logging.file.sha1),
-                                           logging.file.url, *config, false});
+                                           logging.file.url, config, false});
     }
     return files;
 }
@@ -191,20 +181,16 @@ Result<AssetIndex> asset_index(const InstallFolders& folders, const BodyFetch& f
                                const VersionJson& version, FileSystemSync& written) {
     if (!version.asset_index) return fail(DaredoveError::invalid_version("index d'assets absent"));
     const AssetIndexRef& reference = *version.asset_index;
-    auto path = child_named(folders.assets / "indexes", reference.id + ".json");
-    if (!path) return fail(std::move(path.error()));
-    const DownloadItem item{reference.size, ExpectedHash::sha1(reference.sha1), reference.url,
-                            *path, false};
+    auto path = DAREDOVE_TRY(child_named(folders.assets / "indexes", reference.id + ".json"));
+    const DownloadItem item{reference.size, ExpectedHash::sha1(reference.sha1), reference.url, path,
+                            false};
     for (bool again = false;; again = true) {
-        if (auto fetched = download_one(fetch, item, written); !fetched) {
-            return fail(std::move(fetched.error()));
-        }
-        auto text = read_file(*path);
-        if (!text) return fail(std::move(text.error()));
-        auto index = parse_asset_index(*text);
-        if (index || again || sha1_hex(*text) == reference.sha1) return index;
+        DAREDOVE_TRY(download_one(fetch, item, written));
+        auto text = DAREDOVE_TRY(read_file(path));
+        auto index = parse_asset_index(text);
+        if (index || again || sha1_hex(text) == reference.sha1) return index;
         std::error_code ignored;
-        std::filesystem::remove(*path, ignored);
+        std::filesystem::remove(path, ignored);
     }
 }
 
@@ -212,9 +198,9 @@ Result<AssetIndex> asset_index(const InstallFolders& folders, const BodyFetch& f
 Result<void> download_assets(const InstallFolders& folders, const BodyFetch& fetch,
                              const AssetIndex& index, const InstallReporter& progress,
                              const InstallSources& sources, FileSystemSync& written) {
-    auto objects = asset_download_items(index, folders.assets / "objects", sources.asset_base);
-    if (!objects) return fail(std::move(objects.error()));
-    return download_all(std::move(*objects), fetch, phase(progress, "assets"), written);
+    auto objects =
+        DAREDOVE_TRY(asset_download_items(index, folders.assets / "objects", sources.asset_base));
+    return download_all(std::move(objects), fetch, phase(progress, "assets"), written);
 }
 
 // Every part of the installation, its files' file systems noted in `written`.
@@ -222,27 +208,16 @@ Result<InstalledVersion> install_parts(const InstallFolders& folders, const Body
                                        const std::string& minecraft, const std::string& loader,
                                        const InstallReporter& progress,
                                        const InstallSources& sources, FileSystemSync& written) {
-    auto vanilla = vanilla_version(folders, fetch, minecraft, sources, written);
-    if (!vanilla) return fail(std::move(vanilla.error()));
-    auto fabric = fabric_version(folders, fetch, minecraft, loader, sources, written);
-    if (!fabric) return fail(std::move(fabric.error()));
-    auto java = java_runtime(folders, fetch, *vanilla, progress, sources, written);
-    if (!java) return fail(std::move(java.error()));
-    auto files = game_files(folders, fetch, *vanilla, *fabric, sources.platform);
-    if (!files) return fail(std::move(files.error()));
-    if (auto done = download_all(std::move(files->items), fetch, phase(progress, "libraries"),
-                                 written);
-        !done) {
-        return fail(std::move(done.error()));
-    }
-    auto index = asset_index(folders, fetch, *vanilla, written);
-    if (!index) return fail(std::move(index.error()));
-    if (auto done = download_assets(folders, fetch, *index, progress, sources, written); !done) {
-        return fail(std::move(done.error()));
-    }
-    return InstalledVersion{std::move(*java), std::move(*vanilla), std::move(*fabric),
-                            std::move(files->classpath_entries),
-                            std::move(files->logging_argument)};
+    auto vanilla = DAREDOVE_TRY(vanilla_version(folders, fetch, minecraft, sources, written));
+    auto fabric = DAREDOVE_TRY(fabric_version(folders, fetch, minecraft, loader, sources, written));
+    auto java = DAREDOVE_TRY(java_runtime(folders, fetch, vanilla, progress, sources, written));
+    auto files = DAREDOVE_TRY(game_files(folders, fetch, vanilla, fabric, sources.platform));
+    DAREDOVE_TRY(
+        download_all(std::move(files.items), fetch, phase(progress, "libraries"), written));
+    auto index = DAREDOVE_TRY(asset_index(folders, fetch, vanilla, written));
+    DAREDOVE_TRY(download_assets(folders, fetch, index, progress, sources, written));
+    return InstalledVersion{std::move(java), std::move(vanilla), std::move(fabric),
+                            std::move(files.classpath_entries), std::move(files.logging_argument)};
 }
 
 // Every existing folder of the installation, so that a flush covers their file systems.

@@ -4,6 +4,7 @@
 
 #include "game/common/safe_paths.hpp"
 #include "game/download/fetch_body.hpp"
+#include "lib/propagate.hpp"
 
 namespace daredove {
 
@@ -122,17 +123,15 @@ Result<ResolvedLibraries> resolve_libraries(const VersionJson& vanilla, const Ve
         if (!rules_allow(library->rules, no_features, platform)) continue;
         auto placement = place(*library);
         if (!placement) continue;
-        auto dest = relative_inside(libraries_folder, placement->relative_path);
-        if (!dest) return fail(std::move(dest.error()));
+        auto dest = DAREDOVE_TRY(relative_inside(libraries_folder, placement->relative_path));
         if (!placement->sha1) {
-            auto body = fetch_body(fetch, placement->url + ".sha1");
-            if (!body) return fail(std::move(body.error()));
-            placement->sha1 = first_word(*body);
+            auto body = DAREDOVE_TRY(fetch_body(fetch, placement->url + ".sha1"));
+            placement->sha1 = first_word(body);
         }
-        resolved.classpath_entries.push_back(*dest);
+        resolved.classpath_entries.push_back(dest);
         resolved.items.push_back(DownloadItem{placement->size,
                                               ExpectedHash::sha1(std::move(*placement->sha1)),
-                                              std::move(placement->url), *dest, false});
+                                              std::move(placement->url), dest, false});
     }
     return resolved;
 }

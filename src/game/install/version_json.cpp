@@ -2,6 +2,7 @@
 
 #include "game/install/version_records.hpp"
 #include "lib/fs.hpp"
+#include "lib/propagate.hpp"
 
 namespace daredove {
 
@@ -84,9 +85,8 @@ Result<VersionJson> parse_version_json(std::string_view text) {
 }
 
 Result<VersionJson> read_version_json(const std::filesystem::path& path) {
-    auto text = read_file(path);
-    if (!text) return fail(std::move(text.error()));
-    return parse_version_json(*text);
+    auto text = DAREDOVE_TRY(read_file(path));
+    return parse_version_json(text);
 }
 
 Result<VersionManifest> parse_version_manifest(std::string_view text) {

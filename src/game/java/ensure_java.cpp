@@ -6,6 +6,7 @@
 #include "game/download/fetch_body.hpp"
 #include "game/java/runtime_links.hpp"
 #include "game/java/runtime_manifest.hpp"
+#include "lib/propagate.hpp"
 #include "net/failure_text.hpp"
 
 namespace daredove {
@@ -40,9 +41,8 @@ Result<std::filesystem::path> ensure_java(const std::filesystem::path& runtimes_
                                           const InstallReporter& progress,
                                           const JavaSource& source, FileSystemSync& written) {
     const std::string index_url = source.launcher_meta + std::string(runtime_index_path);
-    auto index_body = fetch_body(fetch, index_url);
-    if (!index_body) return fail(std::move(index_body.error()));
-    auto index = parse_runtime_index(*index_body);
+    auto index_body = DAREDOVE_TRY(fetch_body(fetch, index_url));
+    auto index = parse_runtime_index(index_body);
     if (!index) return fail(undecodable(index_url, index.error()));
 
     const std::string& platform_key = source.platform.runtime_platform;
@@ -57,26 +57,21 @@ Result<std::filesystem::path> ensure_java(const std::filesystem::path& runtimes_
         return fail(DaredoveError::unsupported_platform(platform_key + ", " + component));
     }
 
-    if (auto read = published_values_read(index_url, entry->manifest); !read) {
-        return fail(std::move(read.error()));
-    }
-    auto manifest_body = fetch_body(fetch, entry->manifest.url);
-    if (!manifest_body) return fail(std::move(manifest_body.error()));
-    if (!matches_reference(*manifest_body, entry->manifest)) {
+    DAREDOVE_TRY(published_values_read(index_url, entry->manifest));
+    auto manifest_body = DAREDOVE_TRY(fetch_body(fetch, entry->manifest.url));
+    if (!matches_reference(manifest_body, entry->manifest)) {
         return fail(DaredoveError::corrupted(entry->manifest.url));
     }
-    auto manifest = parse_runtime_manifest(*manifest_body);
+    auto manifest = parse_runtime_manifest(manifest_body);
     if (!manifest) return fail(undecodable(entry->manifest.url, manifest.error()));
 
-    auto runtime_folder = child_named(runtimes_folder, component);
-    if (!runtime_folder) return fail(std::move(runtime_folder.error()));
+    auto runtime_folder = DAREDOVE_TRY(child_named(runtimes_folder, component));
 
     // Every name is checked before anything is written.
     std::vector<std::pair<std::filesystem::path, const RuntimeFile*>> places;
     for (const auto& [relative, file] : manifest->files) {
-        auto dest = relative_inside(*runtime_folder, relative);
-        if (!dest) return fail(std::move(dest.error()));
-        places.emplace_back(std::move(*dest), &file);
+        auto dest = DAREDOVE_TRY(relative_inside(runtime_folder, relative));
+        places.emplace_back(std::move(dest), &file);
     }
     std::vector<DownloadItem> items;
     for (const auto& [dest, file] : places) {
@@ -89,19 +84,18 @@ Result<std::filesystem::path> ensure_java(const std::filesystem::path& runtimes_
                                          file->raw.url, dest, file->executable});
         }
     }
-    auto downloaded =
-        download_all(std::move(items), fetch, [&](std::uint64_t done, std::uint64_t total) {
+    DAREDOVE_TRY(download_all(
+        std::move(items), fetch,
+        [&](std::uint64_t done, std::uint64_t total) {
             progress(InstallProgress{"java", done, total});
-        }, written);
-    if (!downloaded) return fail(std::move(downloaded.error()));
+        },
+        written));
 
     for (const auto& [relative, file] : manifest->files) {
         if (file.type != RuntimeFile::Type::Link) continue;
-        if (auto linked = place_runtime_link(*runtime_folder, relative, file.target); !linked) {
-            return fail(std::move(linked.error()));
-        }
+        DAREDOVE_TRY(place_runtime_link(runtime_folder, relative, file.target));
     }
-    return *runtime_folder / source.platform.java_program;
+    return runtime_folder / source.platform.java_program;
 }
 
 }  // namespace daredove

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "game/common/safe_paths.hpp"
+#include "lib/propagate.hpp"
 
 namespace daredove {
 
@@ -42,9 +43,8 @@ bool link_target_stays_inside(std::string_view target, std::size_t depth) {
 
 Result<void> place_runtime_link(const std::filesystem::path& runtime_folder,
                                 std::string_view relative_path, std::string_view target) {
-    auto link = relative_inside(runtime_folder, relative_path);
-    if (!link) return fail(std::move(link.error()));
-    const std::filesystem::path parent = link->parent_path();
+    auto link = DAREDOVE_TRY(relative_inside(runtime_folder, relative_path));
+    const std::filesystem::path parent = link.parent_path();
     std::error_code error;
     std::filesystem::create_directories(parent, error);
     if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
@@ -69,22 +69,22 @@ Result<void> place_runtime_link(const std::filesystem::path& runtime_folder,
     // Another install may place the same link at the same moment: a link with this target in
     // place is success, whoever made it.
     for (int attempt = 1;; ++attempt) {
-        if (::symlink(std::string(target).c_str(), link->c_str()) == 0) return {};
+        if (::symlink(std::string(target).c_str(), link.c_str()) == 0) return {};
         if (errno != EEXIST) return fail(errno_error(errno));
         struct stat info {};
-        if (::lstat(link->c_str(), &info) != 0) {
+        if (::lstat(link.c_str(), &info) != 0) {
             if (errno == ENOENT) continue;
             return fail(errno_error(errno));
         }
         if (S_ISLNK(info.st_mode)) {
             std::error_code read_error;
-            if (std::filesystem::read_symlink(*link, read_error) == std::string(target)) return {};
+            if (std::filesystem::read_symlink(link, read_error) == std::string(target)) return {};
         } else if (S_ISDIR(info.st_mode)) {
             return fail(errno_error(EEXIST));
         }
         // An older link or a file: replaced, unless others keep putting theirs in its place.
         if (attempt == 3) return fail(errno_error(EEXIST));
-        if (::unlink(link->c_str()) != 0 && errno != ENOENT) return fail(errno_error(errno));
+        if (::unlink(link.c_str()) != 0 && errno != ENOENT) return fail(errno_error(errno));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "lib/folder_lock.hpp"
 #include "lib/fs.hpp"
 #include "lib/paths.hpp"
+#include "lib/propagate.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {
@@ -28,9 +29,8 @@ using Copy = CatalogueCopy;
 void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
-    auto bytes = read_file(path);
-    if (!bytes) return bytes;
-    if (!is_valid_utf8(*bytes)) {
+    auto bytes = DAREDOVE_TRY(read_file(path));
+    if (!is_valid_utf8(bytes)) {
         return fail(DaredoveError::io(IoFailure::custom("stream did not contain valid UTF-8")));
     }
     return bytes;
@@ -68,11 +68,9 @@ std::optional<Manifest> cached_copy(const std::filesystem::path& cache_folder,
 }
 
 Result<Copy> read_local_copy(const std::filesystem::path& folder) {
-    auto document = read_file(folder / document_name);
-    if (!document) return fail(std::move(document.error()));
-    auto signature = read_text_file(folder / signature_name);
-    if (!signature) return fail(std::move(signature.error()));
-    return Copy{std::move(*document), std::move(*signature)};
+    auto document = DAREDOVE_TRY(read_file(folder / document_name));
+    auto signature = DAREDOVE_TRY(read_text_file(folder / signature_name));
+    return Copy{std::move(document), std::move(signature)};
 }
 
 // Both files are bounded like every document read into memory, so that a hostile server
@@ -80,11 +78,9 @@ Result<Copy> read_local_copy(const std::filesystem::path& folder) {
 Result<Copy> download_copy(const HttpClient& client, const Endpoints& endpoints) {
     const std::string address = catalogue_address(endpoints);
     const BodyFetch fetch = body_fetch(client);
-    auto document = fetch_body(fetch, address);
-    if (!document) return fail(std::move(document.error()));
-    auto signature = fetch_body(fetch, address + ".sig");
-    if (!signature) return fail(std::move(signature.error()));
-    return Copy{std::move(*document), utf8_lossy(*signature)};
+    auto document = DAREDOVE_TRY(fetch_body(fetch, address));
+    auto signature = DAREDOVE_TRY(fetch_body(fetch, address + ".sig"));
+    return Copy{std::move(document), utf8_lossy(signature)};
 }
 
 Result<Copy> received_copy(const HttpClient& client, const Endpoints& endpoints) {
@@ -102,11 +98,8 @@ Result<void> write_cache(const std::filesystem::path& cache_folder, const Copy& 
     // file has replaced it.
     FolderLock lock(cache_folder, LOCK_EX);
     if (lock.error() != 0) return fail(DaredoveError::io(IoFailure::from_errno(lock.error())));
-    if (auto written = write_file_atomically(cache_folder / catalogue_cache_name,
-                                             encode_catalogue_cache(copy));
-        !written) {
-        return written;
-    }
+    DAREDOVE_TRY(
+        write_file_atomically(cache_folder / catalogue_cache_name, encode_catalogue_cache(copy)));
     // Only once the one file is on disk: from now on an older copy can never come back.
     for (const std::string_view name : {document_name, signature_name}) {
         std::filesystem::remove(cache_folder / name, error);
@@ -151,21 +144,18 @@ Result<Manifest> fetch_manifest(const std::filesystem::path& cache_folder, const
         return std::move(*cached);
     }
 
-    if (auto written = write_cache(cache_folder, *received); !written) {
-        return fail(std::move(written.error()));
-    }
+    DAREDOVE_TRY(write_cache(cache_folder, *received));
     return fresh;
 }
 
 Result<Manifest> load_manifest(const Endpoints& endpoints,
                                std::optional<std::chrono::milliseconds> time_limit) {
-    auto paths = daredove_paths();
-    if (!paths) return fail(std::move(paths.error()));
+    auto paths = DAREDOVE_TRY(daredove_paths());
     HttpClientOptions options;
     options.user_agent = launcher_user_agent(endpoints);
     options.limits.total = time_limit;
     const HttpClient client(std::move(options));
-    return fetch_manifest(paths->manifest, client, endpoints);
+    return fetch_manifest(paths.manifest, client, endpoints);
 }
 
 }  // namespace daredove

@@ -6,6 +6,7 @@
 
 #include "crypto/base64.hpp"
 #include "crypto/ed25519.hpp"
+#include "lib/propagate.hpp"
 #include "lib/white_space.hpp"
 
 namespace daredove {
@@ -46,9 +47,8 @@ Result<Manifest> verify_manifest(std::string_view document, std::string_view sig
         return fail(DaredoveError::manifest_signature());
     }
 
-    auto manifest = json::read_document<Manifest>(document);
-    if (!manifest) return manifest;
-    if (manifest->schema != supported_schema) return fail(DaredoveError::outdated());
+    auto manifest = DAREDOVE_TRY(json::read_document<Manifest>(document));
+    if (manifest.schema != supported_schema) return fail(DaredoveError::outdated());
     return manifest;
 }
 

@@ -8,6 +8,7 @@
 #include "game/mods/mod_sync.hpp"
 #include "lib/contained_folders.hpp"
 #include "lib/fs.hpp"
+#include "lib/propagate.hpp"
 #include "net/http_client.hpp"
 #include "platform/memory.hpp"
 
@@ -66,65 +67,54 @@ std::set<std::string> enabled_mod_set(const Manifest& manifest, const LaunchRequ
 
 Result<void> play_game(const LaunchServices& services, const LaunchPlayer& player,
                        const LaunchRequest& request) {
-    Result<Paths> paths = services.paths();
-    if (!paths) return fail(paths.error());
+    Paths paths = DAREDOVE_TRY(services.paths());
     // A linked game or mods folder stops the launch before anything is fetched or written.
-    if (auto mods = open_game_mods_folder(paths->root); !mods) return fail(std::move(mods.error()));
+    DAREDOVE_TRY(open_game_mods_folder(paths.root));
     const HttpClient client = http_client(services.endpoints);
 
-    Result<Manifest> manifest = fetch_manifest(paths->manifest, client, services.endpoints);
-    if (!manifest) return fail(manifest.error());
-    if (auto gate = check_launcher_version(*manifest); !gate) return gate;
-    Result<std::string> target = target_address(*manifest, request.target);
-    if (!target) return fail(target.error());
-    const std::set<std::string> enabled = enabled_mod_set(*manifest, request);
+    Manifest manifest = DAREDOVE_TRY(fetch_manifest(paths.manifest, client, services.endpoints));
+    DAREDOVE_TRY(check_launcher_version(manifest));
+    std::string target = DAREDOVE_TRY(target_address(manifest, request.target));
+    const std::set<std::string> enabled = enabled_mod_set(manifest, request);
     std::fprintf(stderr, "[manifest] n°%llu : Minecraft %s, Fabric %s, %zu mods activés\n",
-                 static_cast<unsigned long long>(manifest->serial),
-                 manifest->minecraft.version.c_str(), manifest->fabric.loader.c_str(),
+                 static_cast<unsigned long long>(manifest.serial),
+                 manifest.minecraft.version.c_str(), manifest.fabric.loader.c_str(),
                  enabled.size());
 
-    Result<InstalledVersion> installed = install_version(
-        *paths, client, services.endpoints, *manifest, play_install_progress(services.emit));
-    if (!installed) return fail(installed.error());
+    InstalledVersion installed = DAREDOVE_TRY(install_version(
+        paths, client, services.endpoints, manifest, play_install_progress(services.emit)));
 
     const std::vector<fs::path> personal = select_personal_jars(
-        paths->personal_mods, request.disabled_personal_mods, manifest->minecraft.version);
-    const ModSyncInputs sync{paths->root, *manifest, enabled, personal};
-    if (auto synced = sync_mods(body_fetch(client), sync, play_mods_progress(services.emit));
-        !synced) {
-        return synced;
-    }
-    return launch_game(services, player, request, *paths, *installed, *target);
+        paths.personal_mods, request.disabled_personal_mods, manifest.minecraft.version);
+    const ModSyncInputs sync{paths.root, manifest, enabled, personal};
+    DAREDOVE_TRY(sync_mods(body_fetch(client), sync, play_mods_progress(services.emit)));
+    return launch_game(services, player, request, paths, installed, target);
 }
 
 Result<void> launch_game(const LaunchServices& services, const LaunchPlayer& player,
                          const LaunchRequest& request, const Paths& paths,
                          const InstalledVersion& installed, const std::string& target) {
-    Result<fs::path> natives = launch_folder_named(paths.natives, installed.fabric.id);
-    if (!natives) return fail(natives.error());
-    if (auto made = create_folder(*natives); !made) return made;
+    fs::path natives = DAREDOVE_TRY(launch_folder_named(paths.natives, installed.fabric.id));
+    DAREDOVE_TRY(create_folder(natives));
 
     const std::uint64_t total_memory =
         services.total_memory_mib ? services.total_memory_mib() : total_memory_mib();
-    Result<std::vector<std::string>> arguments = build_launch_arguments(
-        {request, player, paths, installed, *natives, target, services.platform, total_memory});
-    if (!arguments) return fail(arguments.error());
+    std::vector<std::string> arguments = DAREDOVE_TRY(build_launch_arguments(
+        {request, player, paths, installed, natives, target, services.platform, total_memory}));
 
-    if (auto made = create_folder(paths.game); !made) return made;
-    if (auto made = create_logs_folder(paths.root); !made) return made;
-    Result<UniqueFd> log = open_game_log(paths.game_output_log);
-    if (!log) return fail(log.error());
+    DAREDOVE_TRY(create_folder(paths.game));
+    DAREDOVE_TRY(create_logs_folder(paths.root));
+    UniqueFd log = DAREDOVE_TRY(open_game_log(paths.game_output_log));
 
-    Result<std::unique_ptr<GameProcess>> process = services.starter.start(
-        GameCommand{installed.java_path, std::move(*arguments), paths.game});
-    if (!process) return fail(process.error());
+    std::unique_ptr<GameProcess> process = DAREDOVE_TRY(
+        services.starter.start(GameCommand{installed.java_path, std::move(arguments), paths.game}));
 
     console_begin_session(services.console);
     if (services.game_started) services.game_started();
     const GameMonitorServices monitor{services.console, services.state, services.emit,
                                       services.timings};
     spawn_game_monitor(services.monitor_executor,
-                       GameMonitorInputs{std::move(*process), GameLog(std::move(*log)),
+                       GameMonitorInputs{std::move(process), GameLog(std::move(log)),
                                          player.access_token, paths.quick_play_file},
                        monitor);
     return {};

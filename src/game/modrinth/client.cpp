@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "json/writer.hpp"
+#include "lib/propagate.hpp"
 #include "lib/utf8.hpp"
 #include "net/curl_handles.hpp"
 #include "net/failure_text.hpp"
@@ -93,9 +94,8 @@ Result<std::string> fetch_body(const Client& client, HttpRequest request) {
     request.timeout = client.timeout;
     request.max_body_bytes = client.answer_limit;
     request.body_too_long = "réponse trop longue";
-    auto answered = client.http.send(request);
-    if (!answered) return fail(std::move(answered.error()));
-    return std::move(answered->body);
+    auto answered = DAREDOVE_TRY(client.http.send(request));
+    return std::move(answered.body);
 }
 
 DaredoveError undecodable(const Client& client, const json::ReadError& error) {

@@ -13,6 +13,7 @@
 #include "json/record.hpp"
 #include "lib/error.hpp"
 #include "lib/form.hpp"
+#include "lib/propagate.hpp"
 #include "net/endpoints.hpp"
 #include "net/http_client.hpp"
 
@@ -72,9 +73,8 @@ template <class T>
 Result<T> get_record(const Client& client, std::string url) {
     HttpRequest request;
     request.url = std::move(url);
-    auto body = detail::fetch_body(client, std::move(request));
-    if (!body) return fail(std::move(body.error()));
-    auto record = json::read<T>(*body);
+    auto body = DAREDOVE_TRY(detail::fetch_body(client, std::move(request)));
+    auto record = json::read<T>(body);
     if (!record) return fail(detail::undecodable(client, record.error()));
     return std::move(*record);
 }
@@ -86,9 +86,8 @@ Result<T> post_record(const Client& client, std::string_view path, std::string b
     request.url = client.api + "/" + std::string(path);
     request.headers = {{"Content-Type", "application/json"}};
     request.body = std::move(body);
-    auto answer = detail::fetch_body(client, std::move(request));
-    if (!answer) return fail(std::move(answer.error()));
-    auto record = json::read<T>(*answer);
+    auto answer = DAREDOVE_TRY(detail::fetch_body(client, std::move(request)));
+    auto record = json::read<T>(answer);
     if (!record) return fail(detail::undecodable(client, record.error()));
     return std::move(*record);
 }

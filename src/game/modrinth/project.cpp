@@ -4,6 +4,7 @@
 
 #include "game/modrinth/description.hpp"
 #include "game/modrinth/search.hpp"
+#include "lib/propagate.hpp"
 #include "net/failure_text.hpp"
 
 namespace daredove::modrinth {
@@ -63,15 +64,13 @@ namespace {
 // The project as the page shows it, its description not rendered yet.
 Result<std::optional<Project>> fetch_unrendered_project(const Client& client,
                                                         std::string_view project) {
-    auto id = checked_id(project, "projet");
-    if (!id) return fail(std::move(id.error()));
-    auto answer = get_project(client, *id);
-    if (!answer) return fail(std::move(answer.error()));
-    if (!*answer) return std::nullopt;
-    Project& page = **answer;
+    auto id = DAREDOVE_TRY(checked_id(project, "projet"));
+    auto answer = DAREDOVE_TRY(get_project(client, id));
+    if (!answer) return std::nullopt;
+    Project& page = *answer;
     sort_gallery(page.gallery);
     page.author = look_up_author(client, page.id);
-    return std::move(*answer);
+    return answer;
 }
 
 }  // namespace
@@ -98,10 +97,9 @@ std::string project_page_json(const Project& project) { return json::write_compa
 Result<std::string> modrinth_project(const Client& client, std::string_view project,
                                      std::string_view site_base,
                                      const std::function<Result<Manifest>()>& load_catalogue) {
-    auto found = fetch_unrendered_project(client, project);
-    if (!found) return fail(std::move(found.error()));
-    if (!*found) return std::string("null");
-    Project& page = **found;
+    auto found = DAREDOVE_TRY(fetch_unrendered_project(client, project));
+    if (!found) return std::string("null");
+    Project& page = *found;
     // One rendering a page, of the body it shows.
     const std::string* body = &page.body;
     const auto manifest = load_catalogue();

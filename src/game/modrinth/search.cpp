@@ -1,7 +1,8 @@
 #include "game/modrinth/search.hpp"
 
-#include "lib/white_space.hpp"
 #include "json/writer.hpp"
+#include "lib/propagate.hpp"
+#include "lib/white_space.hpp"
 
 namespace daredove::modrinth {
 
@@ -24,9 +25,8 @@ std::string search_facets(std::string_view game_version) {
 }  // namespace
 
 Result<SearchPage> search_projects(const Client& client, const QueryPairs& query) {
-    auto url = modrinth_url(client.api, "search", query);
-    if (!url) return fail(std::move(url.error()));
-    return get_record<SearchPage>(client, std::move(*url));
+    auto url = DAREDOVE_TRY(modrinth_url(client.api, "search", query));
+    return get_record<SearchPage>(client, std::move(url));
 }
 
 QueryPairs search_query(std::string_view query, std::uint32_t offset,
@@ -43,9 +43,8 @@ std::string search_result_json(const SearchPage& page) { return json::write_comp
 
 Result<std::string> search_modrinth(const Client& client, std::string_view game_version,
                                     std::string_view query, std::uint32_t offset) {
-    auto page = search_projects(client, search_query(query, offset, game_version));
-    if (!page) return fail(std::move(page.error()));
-    return search_result_json(*page);
+    auto page = DAREDOVE_TRY(search_projects(client, search_query(query, offset, game_version)));
+    return search_result_json(page);
 }
 
 }  // namespace daredove::modrinth

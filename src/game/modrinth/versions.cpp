@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "json/record.hpp"
+#include "lib/propagate.hpp"
 
 namespace daredove::modrinth {
 
@@ -30,19 +31,17 @@ constexpr auto json_record(json::Of<HashLookupBody>) {
 Result<std::vector<Version>> list_project_versions(const Client& client,
                                                    std::string_view project_id,
                                                    std::string_view game_version) {
-    auto id = checked_id(project_id, "projet");
-    if (!id) return fail(std::move(id.error()));
-    auto url = modrinth_url(client.api, "project/" + *id + "/version",
-                            {{"loaders", json_text_array({"fabric"})},
-                             {"game_versions", json_text_array({std::string(game_version)})}});
-    if (!url) return fail(std::move(url.error()));
-    return get_record<std::vector<Version>>(client, std::move(*url));
+    auto id = DAREDOVE_TRY(checked_id(project_id, "projet"));
+    auto url = DAREDOVE_TRY(
+        modrinth_url(client.api, "project/" + id + "/version",
+                     {{"loaders", json_text_array({"fabric"})},
+                      {"game_versions", json_text_array({std::string(game_version)})}}));
+    return get_record<std::vector<Version>>(client, std::move(url));
 }
 
 Result<Version> get_version(const Client& client, std::string_view version_id) {
-    auto id = checked_id(version_id, "version");
-    if (!id) return fail(std::move(id.error()));
-    return get_record<Version>(client, client.api + "/version/" + *id);
+    auto id = DAREDOVE_TRY(checked_id(version_id, "version"));
+    return get_record<Version>(client, client.api + "/version/" + id);
 }
 
 Result<VersionsByHash> lookup_versions_by_hash(const Client& client,

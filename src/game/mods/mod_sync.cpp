@@ -14,6 +14,7 @@
 #include "game/mods/version_constraints.hpp"
 #include "lib/contained_folders.hpp"
 #include "lib/fs.hpp"
+#include "lib/propagate.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {
@@ -78,9 +79,7 @@ Result<void> copy_personal_jars(const ModSyncInputs& in, const fs::path& mods_fo
         }
         // Through a temporary name: the game, or one started by another launcher, only ever
         // finds whole jars in the folder.
-        if (auto copied = copy_file_atomically(jar, mods_folder / jar.filename()); !copied) {
-            return copied;
-        }
+        DAREDOVE_TRY(copy_file_atomically(jar, mods_folder / jar.filename()));
     }
     return {};
 }
@@ -135,8 +134,7 @@ std::vector<const Mod*> select_catalogue_mods(const Manifest& manifest,
 
 Result<void> sync_mods(const BodyFetch& fetch, const ModSyncInputs& in,
                        const DownloadProgress& progress) {
-    auto mods = open_game_mods_folder(in.data_root);
-    if (!mods) return fail(std::move(mods.error()));
+    auto mods = DAREDOVE_TRY(open_game_mods_folder(in.data_root));
     const fs::path mods_folder = in.data_root / "game" / "mods";
 
     // One file per name: the first mod that names it decides what it holds.
@@ -150,20 +148,16 @@ Result<void> sync_mods(const BodyFetch& fetch, const ModSyncInputs& in,
         if (wanted.insert(mod->file->filename).second) files.push_back(&*mod->file);
     }
 
-    if (auto removed = remove_unwanted_jars(mods->get(), wanted); !removed) return removed;
+    DAREDOVE_TRY(remove_unwanted_jars(mods.get(), wanted));
 
     std::vector<DownloadItem> items;
     for (const ModFile* file : files) {
         const fs::path dest = mods_folder / file->filename;
-        if (auto checked = remove_if_not_verified(mods->get(), mods_folder, *file); !checked) {
-            return checked;
-        }
+        DAREDOVE_TRY(remove_if_not_verified(mods.get(), mods_folder, *file));
         items.push_back(DownloadItem{file->size, ExpectedHash::sha512(file->sha512), file->url,
                                      dest, false});
     }
-    if (auto downloaded = download_all(std::move(items), fetch, progress); !downloaded) {
-        return downloaded;
-    }
+    DAREDOVE_TRY(download_all(std::move(items), fetch, progress));
 
     std::set<std::string> provided_ids;
     for (const std::string& name : wanted) {

@@ -11,6 +11,7 @@
 #include "game/mods/jar_inspection.hpp"
 #include "game/mods/mod_file_name.hpp"
 #include "game/personal/personal_mods.hpp"
+#include "lib/propagate.hpp"
 
 namespace daredove {
 
@@ -43,9 +44,8 @@ Result<PresentProjects> present_projects(const modrinth::Client& client,
     }
     PresentProjects present;
     if (digests.empty()) return present;
-    auto known = modrinth::lookup_versions_by_hash(client, digests);
-    if (!known) return fail(std::move(known.error()));
-    for (auto& [digest, version] : *known) {
+    auto known = DAREDOVE_TRY(modrinth::lookup_versions_by_hash(client, digests));
+    for (auto& [digest, version] : known) {
         auto& needs = present[version.project_id];
         needs.insert(needs.end(), version.dependencies.begin(), version.dependencies.end());
     }
@@ -86,9 +86,8 @@ Result<std::string> download_version_file(const HttpClient& http,
                                           const std::filesystem::path& folder,
                                           const modrinth::Version& version,
                                           std::chrono::milliseconds time_limit) {
-    auto chosen = version_file(version);
-    if (!chosen) return fail(std::move(chosen.error()));
-    const modrinth::File* file = *chosen;
+    auto chosen = DAREDOVE_TRY(version_file(version));
+    const modrinth::File* file = chosen;
     DownloadItem item;
     item.size = file->size;
     item.expected_hash = ExpectedHash::sha512(file->hashes.at("sha512"));
@@ -97,8 +96,7 @@ Result<std::string> download_version_file(const HttpClient& http,
     item.keep_existing_only_by_digest = true;
     // The bound holds for the whole download: a retry only gets what the attempts before it left.
     const auto deadline = std::chrono::steady_clock::now() + time_limit;
-    if (auto done = download_one(body_fetch(http, time_limit), item, deadline); !done)
-        return fail(std::move(done.error()));
+    DAREDOVE_TRY(download_one(body_fetch(http, time_limit), item, deadline));
     return file->filename;
 }
 
@@ -109,8 +107,7 @@ Result<std::vector<std::string>> install_with_dependencies(
     std::filesystem::create_directories(personal_mods, error);
     if (error) return fail(DaredoveError::io(IoFailure::from_error_code(error)));
 
-    auto present = present_projects(client, personal_mods);
-    if (!present) return fail(std::move(present.error()));
+    auto present = DAREDOVE_TRY(present_projects(client, personal_mods));
     std::vector<std::string> stack{std::string(project)};
     // Every id asked for and every project answered: each project is walked once, even when
     // an answer names another project than the one asked for.
@@ -128,25 +125,22 @@ Result<std::vector<std::string>> install_with_dependencies(
         stack.pop_back();
         if (!walked.insert(next).second) continue;
         if (walked.size() > max_walked_projects) return fail(too_many_projects(project));
-        auto versions = modrinth::list_project_versions(client, next, game_version);
-        if (!versions) return fail(std::move(versions.error()));
-        if (versions->empty()) return fail(DaredoveError::no_update());
-        const modrinth::Version& version = chosen_version(*versions);
+        auto versions = DAREDOVE_TRY(modrinth::list_project_versions(client, next, game_version));
+        if (versions.empty()) return fail(DaredoveError::no_update());
+        const modrinth::Version& version = chosen_version(versions);
         if (version.project_id != next && !walked.insert(version.project_id).second) continue;
 
         // A project the player has is not fetched again, but what its file needs is walked too:
         // a rerun completes an install that was interrupted.
         const std::vector<modrinth::Dependency>* needs = nullptr;
-        if (const auto found = present->find(version.project_id); found != present->end()) {
+        if (const auto found = present.find(version.project_id); found != present.end()) {
             needs = &found->second;
         } else {
             if (to_fetch.size() == max_installed_projects) {
                 return fail(too_many_projects(project));
             }
-            auto file = version_file(version);
-            if (!file) return fail(std::move(file.error()));
-            const auto [named, fresh] =
-                project_of_file.emplace((*file)->filename, version.project_id);
+            auto file = DAREDOVE_TRY(version_file(version));
+            const auto [named, fresh] = project_of_file.emplace(file->filename, version.project_id);
             if (!fresh) {
                 return fail(same_file_name(named->second, version.project_id, named->first));
             }
@@ -159,19 +153,17 @@ Result<std::vector<std::string>> install_with_dependencies(
             if (dependency.project_id) {
                 push_unless_walked(*dependency.project_id);
             } else if (dependency.version_id) {
-                auto pinned = modrinth::get_version(client, *dependency.version_id);
-                if (!pinned) return fail(std::move(pinned.error()));
-                push_unless_walked(pinned->project_id);
+                auto pinned = DAREDOVE_TRY(modrinth::get_version(client, *dependency.version_id));
+                push_unless_walked(pinned.project_id);
             }
         }
     }
 
     std::vector<std::string> installed;
     for (const modrinth::Version& version : to_fetch) {
-        auto name =
-            download_version_file(client.http, personal_mods, version, client.download_timeout);
-        if (!name) return fail(std::move(name.error()));
-        installed.push_back(std::move(*name));
+        auto name = DAREDOVE_TRY(
+            download_version_file(client.http, personal_mods, version, client.download_timeout));
+        installed.push_back(std::move(name));
     }
     return installed;
 }

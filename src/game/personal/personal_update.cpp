@@ -6,6 +6,7 @@
 #include "game/mods/mod_file_name.hpp"
 #include "game/personal/modrinth_install.hpp"
 #include "game/personal/personal_mods.hpp"
+#include "lib/propagate.hpp"
 
 namespace daredove {
 
@@ -65,8 +66,7 @@ std::expected<std::string, UpdateFailure> update_personal_mod(
             !free) {
             return failed(std::move(free.error()));
         }
-        auto carried = save([&](auto& disabled) { carry_disabled_mod(disabled, id, new_name); });
-        if (!carried) return std::unexpected(std::move(carried.error()));
+        DAREDOVE_TRY(save([&](auto& disabled) { carry_disabled_mod(disabled, id, new_name); }));
     }
     if (stop_at(UpdateStep::SwitchCarried)) return interrupted();
 
@@ -89,10 +89,9 @@ std::expected<std::string, UpdateFailure> update_personal_mod(
     }
     if (stop_at(UpdateStep::OldFileRemoved)) return interrupted();
 
-    auto finished = save([&](auto& disabled) {
+    DAREDOVE_TRY(save([&](auto& disabled) {
         if (renamed) rename_disabled_mod(disabled, id, new_name);
-    });
-    if (!finished) return std::unexpected(std::move(finished.error()));
+    }));
     return new_name;
 }
 

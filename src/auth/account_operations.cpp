@@ -5,6 +5,7 @@
 #include "auth/login_chain.hpp"
 #include "auth/sign_in.hpp"
 #include "auth/wiping.hpp"
+#include "lib/propagate.hpp"
 #include "store/store_file_io.hpp"
 
 namespace daredove {
@@ -18,15 +19,13 @@ constexpr std::string_view kMustSignInAgain = "Ce compte doit se reconnecter.";
 // The stored session with its profile read again; the stored one when anything fails.
 Session with_profile_read_again(const AuthServices& services, const Session& stored) {
     auto reread = [&]() -> AuthResult<Session> {
-        auto authorized = with_bearer_token(
+        auto authorized = DAREDOVE_TRY(with_bearer_token(
             auth_get(services.endpoints.minecraft_services + "/minecraft/profile"),
-            stored.minecraft_token.view());
-        if (!authorized) return fail(authorized.error());
-        auto response = send_auth_request(services.http_client(), std::move(*authorized));
-        if (!response) return fail(response.error());
-        auto answer = check_auth_response(*response, "profil Minecraft");
-        if (!answer) return fail(answer.error());
-        return refresh_profile_and_session(services.vault, stored, *answer);
+            stored.minecraft_token.view()));
+        auto response =
+            DAREDOVE_TRY(send_auth_request(services.http_client(), std::move(authorized)));
+        auto answer = DAREDOVE_TRY(check_auth_response(response, "profil Minecraft"));
+        return refresh_profile_and_session(services.vault, stored, answer);
     }();
     if (!reread) {
         services.diagnostic("[auth] profil non relu : " + reread.error().message());
@@ -39,27 +38,20 @@ Session with_profile_read_again(const AuthServices& services, const Session& sto
 // account's own entries.
 AuthResult<std::optional<Session>> migrate_legacy_account(const AuthServices& services) {
     Vault& vault = services.vault;
-    auto legacy = vault.read_plain_vault_entry(kLegacySession);
-    if (!legacy) return fail(AuthError::vault(legacy.error()));
-    if (!*legacy) return std::optional<Session>();
-    auto session = deserialize_session(**legacy);
+    auto legacy = DAREDOVE_TRY_OR(vault.read_plain_vault_entry(kLegacySession), AuthError::vault);
+    if (!legacy) return std::optional<Session>();
+    auto session = deserialize_session(*legacy);
     if (!session) return std::optional<Session>();
 
     auto refresh_token = vault.read_plain_vault_entry(kLegacyRefreshToken);
     if (refresh_token && *refresh_token) {
-        if (auto written = vault.write_vault_secret(refresh_entry_name(session->profile.uuid),
-                                                    **refresh_token);
-            !written) {
-            return fail(AuthError::vault(written.error()));
-        }
+        DAREDOVE_TRY_OR(
+            vault.write_vault_secret(refresh_entry_name(session->profile.uuid), **refresh_token),
+            AuthError::vault);
     }
-    if (auto saved = save_session(vault, *session); !saved) {
-        return fail(AuthError::vault(saved.error()));
-    }
+    DAREDOVE_TRY_OR(save_session(vault, *session), AuthError::vault);
     for (std::string_view name : {kLegacySession, kLegacyRefreshToken}) {
-        if (auto deleted = vault.delete_plain_vault_entry(name); !deleted) {
-            return fail(AuthError::vault(deleted.error()));
-        }
+        DAREDOVE_TRY_OR(vault.delete_plain_vault_entry(name), AuthError::vault);
     }
     return std::optional<Session>(std::move(*session));
 }
@@ -68,33 +60,32 @@ AuthResult<std::optional<Session>> migrate_legacy_account(const AuthServices& se
 AuthResult<std::optional<Session>> renewed_session(const AuthServices& services,
                                                    std::string_view uuid,
                                                    std::string_view account_name) {
-    auto refresh_token = services.vault.read_vault_secret(refresh_entry_name(uuid));
-    if (!refresh_token) return fail(AuthError::vault(refresh_token.error()));
-    if (!*refresh_token) return std::optional<Session>();
-    const WipeAtExit wipe_spent_token(**refresh_token);
-    auto tokens = exchange_microsoft_token(
-        services, {{"client_id", services.endpoints.microsoft_client_id},
-                   {"grant_type", "refresh_token"},
-                   {"refresh_token", **refresh_token},
-                   {"scope", std::string(kMicrosoftScope)}},
-        account_name);
-    if (!tokens) return fail(tokens.error());
+    auto refresh_token = DAREDOVE_TRY_OR(services.vault.read_vault_secret(refresh_entry_name(uuid)),
+                                         AuthError::vault);
+    if (!refresh_token) return std::optional<Session>();
+    const WipeAtExit wipe_spent_token(*refresh_token);
+    auto tokens = DAREDOVE_TRY(
+        exchange_microsoft_token(services,
+                                 {{"client_id", services.endpoints.microsoft_client_id},
+                                  {"grant_type", "refresh_token"},
+                                  {"refresh_token", *refresh_token},
+                                  {"scope", std::string(kMicrosoftScope)}},
+                                 account_name));
     // The vault keeps its own copy of the new refresh token; the access token serves the chain.
-    const WipeAtExit wipe_access_token(tokens->access_token);
-    const WipeAtExit wipe_refresh_token(tokens->refresh_token);
+    const WipeAtExit wipe_access_token(tokens.access_token);
+    const WipeAtExit wipe_refresh_token(tokens.refresh_token);
     // The token endpoint may have retired the stored token with this answer: the new one is
     // kept before anything else can fail, in memory for the rest of the run when the keyring
     // does not take it (the vault writes it again at its next read), never dropped for the
     // spent one.
     if (auto kept = services.vault.write_or_hold_vault_secret(refresh_entry_name(uuid),
-                                                              tokens->refresh_token);
+                                                              tokens.refresh_token);
         !kept) {
         services.diagnostic("[auth] nouveau jeton de renouvellement gardé en mémoire : " +
                             AuthError::vault(kept.error()).message());
     }
-    auto session = complete_minecraft_login(services, *tokens, uuid);
-    if (!session) return fail(session.error());
-    return std::optional<Session>(std::move(*session));
+    auto session = DAREDOVE_TRY(complete_minecraft_login(services, tokens, uuid));
+    return std::optional<Session>(std::move(session));
 }
 
 // A renewal tried before the token's end failed: the token in hand is used, and the failure
@@ -108,11 +99,11 @@ void note_early_renewal_missed(const AuthServices& services, const AuthError& er
 
 AuthResult<std::optional<Session>> ensure_session(const AuthServices& services,
                                                   std::string_view uuid) {
-    auto secret = services.vault.read_vault_secret(session_entry_name(uuid));
-    if (!secret) return fail(AuthError::vault(secret.error()));
+    auto secret = DAREDOVE_TRY_OR(services.vault.read_vault_secret(session_entry_name(uuid)),
+                                  AuthError::vault);
     std::optional<Session> stored;
-    if (*secret) {
-        if (auto session = deserialize_session(**secret)) stored = std::move(*session);
+    if (secret) {
+        if (auto session = deserialize_session(*secret)) stored = std::move(*session);
     }
     const std::uint64_t now = services.unix_now();
     if (stored && stored->expires_at > now + kSessionExpiryMargin) {
@@ -173,9 +164,7 @@ CommandAnswer restore_session(const AuthServices& services, LiveStore& state,
     {
         auto stored = state.lock();
         upsert_account(*stored, account_ref_of(session.profile));
-        if (auto saved = stored.save(); !saved) {
-            return std::unexpected(store_save_error_text(saved.error()));
-        }
+        DAREDOVE_TRY_OR(stored.save(), store_save_error_text);
     }
     Profile profile = session.profile;
     current.replace(std::move(session));
@@ -185,18 +174,15 @@ CommandAnswer restore_session(const AuthServices& services, LiveStore& state,
 CommandAnswer use_account(const AuthServices& services, LiveStore& state, CurrentSession& current,
                           std::string_view uuid) {
     std::lock_guard turn(current.account_turn());
-    auto session = ensure_session(services, uuid);
-    if (!session) return std::unexpected(session.error().message());
-    if (!*session) return std::unexpected(std::string(kMustSignInAgain));
+    auto session = DAREDOVE_TRY_OR(ensure_session(services, uuid), message_of);
+    if (!session) return std::unexpected(std::string(kMustSignInAgain));
     {
         auto stored = state.lock();
         stored->active_account = std::string(uuid);
-        if (auto saved = stored.save(); !saved) {
-            return std::unexpected(store_save_error_text(saved.error()));
-        }
+        DAREDOVE_TRY_OR(stored.save(), store_save_error_text);
     }
-    Profile profile = (*session)->profile;
-    current.replace(std::move(*session));
+    Profile profile = session->profile;
+    current.replace(std::move(session));
     return profile_to_json(std::move(profile));
 }
 
@@ -220,22 +206,19 @@ CommandAnswer remove_account(const AuthServices& services, LiveStore& state,
                                          : std::optional(stored->accounts.front().uuid);
         }
         active = stored->active_account;
-        if (auto saved = stored.save(); !saved) {
-            return std::unexpected(store_save_error_text(saved.error()));
-        }
+        DAREDOVE_TRY_OR(stored.save(), store_save_error_text);
     }
     if (!active) {
         current.replace(std::nullopt);
         return std::string("null");
     }
-    auto session = ensure_session(services, *active);
-    if (!session) return std::unexpected(session.error().message());
-    if (!*session) {
+    auto session = DAREDOVE_TRY_OR(ensure_session(services, *active), message_of);
+    if (!session) {
         current.replace(std::nullopt);
         return std::string("null");
     }
-    Profile profile = (*session)->profile;
-    current.replace(std::move(*session));
+    Profile profile = session->profile;
+    current.replace(std::move(session));
     return profile_to_json(std::move(profile));
 }
 

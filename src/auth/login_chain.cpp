@@ -10,6 +10,7 @@
 
 #include "auth/wiping.hpp"
 #include "json/any_value.hpp"
+#include "lib/propagate.hpp"
 #include "lib/utf8.hpp"
 #include "net/failure_text.hpp"
 
@@ -234,18 +235,17 @@ AuthResult<MicrosoftTokens> exchange_microsoft_token(const AuthServices& service
         auth_post(services.endpoints.microsoft_login + "/consumers/oauth2/v2.0/token");
     request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     request.body = form_encode(pairs);
-    auto response = send_auth_request(client, std::move(request));
-    if (!response) return fail(response.error());
-    const WipeAtExit wipe_answer(response->body);
-    if (response->status < 200 || response->status > 299) {
+    auto response = DAREDOVE_TRY(send_auth_request(client, std::move(request)));
+    const WipeAtExit wipe_answer(response.body);
+    if (response.status < 200 || response.status > 299) {
         const bool refresh = std::ranges::any_of(pairs, [](const auto& pair) {
             return pair.first == "grant_type" && pair.second == "refresh_token";
         });
-        return fail(token_endpoint_failure(services, *response, refresh, account));
+        return fail(token_endpoint_failure(services, response, refresh, account));
     }
-    auto tokens = json::read<MicrosoftTokens>(response->body);
+    auto tokens = json::read<MicrosoftTokens>(response.body);
     if (!tokens) {
-        return fail(AuthError::network(unexpected_answer(response->url, tokens.error().text())));
+        return fail(AuthError::network(unexpected_answer(response.url, tokens.error().text())));
     }
     return std::move(*tokens);
 }
@@ -276,19 +276,15 @@ AuthResult<XboxUser> authenticate_xbox_user(const HttpClient& client, const Endp
         {"TokenType", "JWT"},
     };
     const WipeAtExit wipe_request(user_auth);
-    auto response = send_auth_request(
+    auto response = DAREDOVE_TRY(send_auth_request(
         client,
-        with_json_body(auth_post(endpoints.xbox_user_auth + "/user/authenticate"), user_auth));
-    if (!response) return fail(response.error());
-    const WipeAtExit wipe_response(response->body);
-    auto answer = check_auth_response(*response, "Xbox Live");
-    if (!answer) return fail(answer.error());
-    const WipeAtExit wipe_answer(*answer);
-    auto token = required_text(*answer, "/Token", "Xbox Live");
-    if (!token) return fail(token.error());
-    auto user_hash = required_text(*answer, "/DisplayClaims/xui/0/uhs", "Xbox Live");
-    if (!user_hash) return fail(user_hash.error());
-    return XboxUser{std::move(*token), std::move(*user_hash)};
+        with_json_body(auth_post(endpoints.xbox_user_auth + "/user/authenticate"), user_auth)));
+    const WipeAtExit wipe_response(response.body);
+    auto answer = DAREDOVE_TRY(check_auth_response(response, "Xbox Live"));
+    const WipeAtExit wipe_answer(answer);
+    auto token = DAREDOVE_TRY(required_text(answer, "/Token", "Xbox Live"));
+    auto user_hash = DAREDOVE_TRY(required_text(answer, "/DisplayClaims/xui/0/uhs", "Xbox Live"));
+    return XboxUser{std::move(token), std::move(user_hash)};
 }
 
 // XSTS authorisation for Minecraft; a 401 is the refusal its XErr code explains.
@@ -301,17 +297,15 @@ AuthResult<std::string> authorize_xsts(const HttpClient& client, const Endpoints
         {"TokenType", "JWT"},
     };
     const WipeAtExit wipe_request(authorize);
-    auto response = send_auth_request(
-        client, with_json_body(auth_post(endpoints.xsts_auth + "/xsts/authorize"), authorize));
-    if (!response) return fail(response.error());
-    const WipeAtExit wipe_response(response->body);
-    if (response->status == 401) {
-        return fail(AuthError::xsts(xsts_error_text(xerr_of(*response), endpoints.xbox_web_site)));
+    auto response = DAREDOVE_TRY(send_auth_request(
+        client, with_json_body(auth_post(endpoints.xsts_auth + "/xsts/authorize"), authorize)));
+    const WipeAtExit wipe_response(response.body);
+    if (response.status == 401) {
+        return fail(AuthError::xsts(xsts_error_text(xerr_of(response), endpoints.xbox_web_site)));
     }
-    auto answer = check_auth_response(*response, "XSTS");
-    if (!answer) return fail(answer.error());
-    const WipeAtExit wipe_answer(*answer);
-    return required_text(*answer, "/Token", "XSTS");
+    auto answer = DAREDOVE_TRY(check_auth_response(response, "XSTS"));
+    const WipeAtExit wipe_answer(answer);
+    return required_text(answer, "/Token", "XSTS");
 }
 
 // The Minecraft login with the XSTS token; a 403 is an account not allowed to play.
@@ -321,53 +315,43 @@ AuthResult<MinecraftToken> login_to_minecraft(const HttpClient& client, const En
     nlohmann::json identity = {
         {"identityToken", "XBL3.0 x=" + user.user_hash + ";" + xsts_token},
     };
-    auto response = send_auth_request(
+    auto response = DAREDOVE_TRY(send_auth_request(
         client,
         with_json_body(auth_post(endpoints.minecraft_services + "/authentication/login_with_xbox"),
-                       identity));
-    if (!response) return fail(response.error());
-    const WipeAtExit wipe_response(response->body);
-    if (response->status == 403) return fail(AuthError::not_allowed());
-    auto answer = check_auth_response(*response, "Minecraft");
-    if (!answer) return fail(answer.error());
-    const WipeAtExit wipe_answer(*answer);
-    auto token = required_text(*answer, "/access_token", "Minecraft");
-    if (!token) return fail(token.error());
+                       identity)));
+    const WipeAtExit wipe_response(response.body);
+    if (response.status == 403) return fail(AuthError::not_allowed());
+    auto answer = DAREDOVE_TRY(check_auth_response(response, "Minecraft"));
+    const WipeAtExit wipe_answer(answer);
+    auto token = DAREDOVE_TRY(required_text(answer, "/access_token", "Minecraft"));
     std::uint64_t lifetime = kDefaultLifetime;
-    if (auto found = answer->find("expires_in");
-        found != answer->end() && found->is_number_unsigned()) {
+    if (auto found = answer.find("expires_in");
+        found != answer.end() && found->is_number_unsigned()) {
         lifetime = found->get<std::uint64_t>();
     }
-    return MinecraftToken{std::move(*token), saturating_add(unix_now(), lifetime)};
+    return MinecraftToken{std::move(token), saturating_add(unix_now(), lifetime)};
 }
 
 // The profile of the account the token belongs to; a 404 is an account without the game.
 AuthResult<Profile> fetch_minecraft_profile(const HttpClient& client, const Endpoints& endpoints,
                                             const std::string& minecraft_token) {
-    auto authorized = with_bearer_token(
-        auth_get(endpoints.minecraft_services + "/minecraft/profile"), minecraft_token);
-    if (!authorized) return fail(authorized.error());
-    auto response = send_auth_request(client, std::move(*authorized));
-    if (!response) return fail(response.error());
-    if (response->status == 404) return fail(AuthError::no_minecraft());
-    auto answer = check_auth_response(*response, "profil Minecraft");
-    if (!answer) return fail(answer.error());
-    return parse_minecraft_profile(*answer);
+    auto authorized = DAREDOVE_TRY(with_bearer_token(
+        auth_get(endpoints.minecraft_services + "/minecraft/profile"), minecraft_token));
+    auto response = DAREDOVE_TRY(send_auth_request(client, std::move(authorized)));
+    if (response.status == 404) return fail(AuthError::no_minecraft());
+    auto answer = DAREDOVE_TRY(check_auth_response(response, "profil Minecraft"));
+    return parse_minecraft_profile(answer);
 }
 
 // The refresh token (unless it is kept already), then the session, into the vault.
 AuthResult<void> keep_in_vault(Vault& vault, const Session& session,
                                const std::string& refresh_token, bool refresh_kept) {
     if (!refresh_kept) {
-        if (auto written = vault.write_vault_secret(refresh_entry_name(session.profile.uuid),
-                                                    refresh_token);
-            !written) {
-            return fail(AuthError::vault(written.error()));
-        }
+        DAREDOVE_TRY_OR(
+            vault.write_vault_secret(refresh_entry_name(session.profile.uuid), refresh_token),
+            AuthError::vault);
     }
-    if (auto saved = save_session(vault, session); !saved) {
-        return fail(AuthError::vault(saved.error()));
-    }
+    DAREDOVE_TRY_OR(save_session(vault, session), AuthError::vault);
     return {};
 }
 
@@ -378,31 +362,25 @@ AuthResult<Session> complete_minecraft_login(const AuthServices& services,
                                              std::optional<std::string_view> refresh_kept_for) {
     const Endpoints& endpoints = services.endpoints;
     const HttpClient client = services.http_client();
-    auto user = authenticate_xbox_user(client, endpoints, tokens.access_token);
-    if (!user) return fail(user.error());
+    auto user = DAREDOVE_TRY(authenticate_xbox_user(client, endpoints, tokens.access_token));
     // The chain's intermediate tokens go once the Minecraft login has used them.
-    const WipeAtExit wipe_user_token(user->token);
-    auto xsts_token = authorize_xsts(client, endpoints, *user);
-    if (!xsts_token) return fail(xsts_token.error());
-    const WipeAtExit wipe_xsts_token(*xsts_token);
-    auto minecraft = login_to_minecraft(client, endpoints, *user, *xsts_token, services.unix_now);
-    if (!minecraft) return fail(minecraft.error());
+    const WipeAtExit wipe_user_token(user.token);
+    auto xsts_token = DAREDOVE_TRY(authorize_xsts(client, endpoints, user));
+    const WipeAtExit wipe_xsts_token(xsts_token);
+    auto minecraft =
+        DAREDOVE_TRY(login_to_minecraft(client, endpoints, user, xsts_token, services.unix_now));
     // The session keeps the token in locked memory; this copy goes when the chain ends.
-    const WipeAtExit wipe_minecraft_token(minecraft->token);
-    auto profile = fetch_minecraft_profile(client, endpoints, minecraft->token);
-    if (!profile) return fail(profile.error());
+    const WipeAtExit wipe_minecraft_token(minecraft.token);
+    auto profile = DAREDOVE_TRY(fetch_minecraft_profile(client, endpoints, minecraft.token));
 
     Session session{
-        .profile = std::move(*profile),
-        .minecraft_token = minecraft->token,
-        .expires_at = minecraft->expires_at,
+        .profile = std::move(profile),
+        .minecraft_token = minecraft.token,
+        .expires_at = minecraft.expires_at,
     };
-    if (auto fits = check_session_fits_vault(session); !fits) return fail(fits.error());
+    DAREDOVE_TRY(check_session_fits_vault(session));
     const bool refresh_kept = refresh_kept_for == session.profile.uuid;
-    if (auto kept = keep_in_vault(services.vault, session, tokens.refresh_token, refresh_kept);
-        !kept) {
-        return fail(kept.error());
-    }
+    DAREDOVE_TRY(keep_in_vault(services.vault, session, tokens.refresh_token, refresh_kept));
     return session;
 }
 

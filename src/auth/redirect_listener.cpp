@@ -1,7 +1,6 @@
 #include "auth/redirect_listener.hpp"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "auth/auth_services.hpp"
+#include "lib/propagate.hpp"
 
 namespace daredove {
 
@@ -269,9 +270,8 @@ AuthResult<std::optional<ReceivedRequest>> RedirectListener::next_request(
         }
         pending_ = std::move(waiting);
         if (received) return received;
-        auto accepted = accept_waiting(limit, read_bound, until, refusal);
-        if (!accepted) return fail(accepted.error());
-        if (*accepted) return accepted;
+        auto accepted = DAREDOVE_TRY(accept_waiting(limit, read_bound, until, refusal));
+        if (accepted) return accepted;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "auth/session.hpp"
 
 #include "auth/vault.hpp"
+#include "lib/propagate.hpp"
 
 namespace daredove {
 
@@ -131,17 +132,14 @@ std::expected<void, VaultFailure> save_session(Vault& vault, const Session& sess
 
 AuthResult<Session> refresh_profile_and_session(Vault& vault, const Session& current,
                                                 const nlohmann::json& answer) {
-    auto profile = parse_minecraft_profile(answer);
-    if (!profile) return fail(profile.error());
+    auto profile = DAREDOVE_TRY(parse_minecraft_profile(answer));
     Session session{
-        .profile = std::move(*profile),
+        .profile = std::move(profile),
         .minecraft_token = current.minecraft_token,
         .expires_at = current.expires_at,
     };
-    if (auto fits = check_session_fits_vault(session); !fits) return fail(fits.error());
-    if (auto saved = save_session(vault, session); !saved) {
-        return fail(AuthError::vault(saved.error()));
-    }
+    DAREDOVE_TRY(check_session_fits_vault(session));
+    DAREDOVE_TRY_OR(save_session(vault, session), AuthError::vault);
     return session;
 }
 

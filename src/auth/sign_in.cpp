@@ -1,5 +1,6 @@
 #include "auth/sign_in.hpp"
 
+#include <fmt/format.h>
 #include <sodium.h>
 
 #include <array>
@@ -13,6 +14,7 @@
 #include "crypto/base64.hpp"
 #include "crypto/digest.hpp"
 #include "lib/form.hpp"
+#include "lib/propagate.hpp"
 #include "lib/utf8.hpp"
 #include "store/store_file_io.hpp"
 
@@ -150,9 +152,8 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
     const std::string challenge = pkce_challenge(verifier);
     const std::string state = random_base64url<16>();
 
-    auto listener = RedirectListener::bind_loopback();
-    if (!listener) return fail(listener.error());
-    const std::string redirect_uri = fmt::format("http://localhost:{}", listener->port());
+    auto listener = DAREDOVE_TRY(RedirectListener::bind_loopback());
+    const std::string redirect_uri = fmt::format("http://localhost:{}", listener.port());
 
     if (auto opened = opener.open_url(authorize_url(services.endpoints, redirect_uri, challenge,
                                                     state));
@@ -164,13 +165,11 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
         std::chrono::steady_clock::now() + services.timings.sign_in_deadline;
 
     for (;;) {
-        auto received =
-            listener->next_request(kRequestHeadLimit, services.timings.redirect_read, deadline,
-                                   redirect_reply(false));
-        if (!received) return fail(received.error());
-        if (!*received) return fail(AuthError::timed_out());
-        RedirectConnection& connection = (*received)->connection;
-        auto target = request_target(utf8_lossy((*received)->bytes));
+        auto received = DAREDOVE_TRY(listener.next_request(
+            kRequestHeadLimit, services.timings.redirect_read, deadline, redirect_reply(false)));
+        if (!received) return fail(AuthError::timed_out());
+        RedirectConnection& connection = received->connection;
+        auto target = request_target(utf8_lossy(received->bytes));
         if (!target) continue;
 
         Redirect redirect = judge_request(connection, *target, state, deadline);
@@ -180,19 +179,18 @@ AuthResult<Session> interactive_login(const AuthServices& services, Opener& open
         // The browser waits on this connection while the code becomes a session.
         turn.lock();
         auto session = [&]() -> AuthResult<Session> {
-            auto tokens = exchange_microsoft_token(
+            auto tokens = DAREDOVE_TRY(exchange_microsoft_token(
                 services, {{"client_id", services.endpoints.microsoft_client_id},
                            {"grant_type", "authorization_code"},
                            {"code", redirect.code},
                            {"redirect_uri", redirect_uri},
                            {"code_verifier", verifier},
-                           {"scope", std::string(kMicrosoftScope)}});
-            if (!tokens) return fail(tokens.error());
+                           {"scope", std::string(kMicrosoftScope)}}));
             // Neither token outlives the chain here: the vault has its own copy of the refresh
             // token once the chain has ended.
-            const WipeAtExit wipe_access_token(tokens->access_token);
-            const WipeAtExit wipe_refresh_token(tokens->refresh_token);
-            return complete_minecraft_login(services, *tokens);
+            const WipeAtExit wipe_access_token(tokens.access_token);
+            const WipeAtExit wipe_refresh_token(tokens.refresh_token);
+            return complete_minecraft_login(services, tokens);
         }();
         const SteadyTime reply_until = std::max(
             deadline, std::chrono::steady_clock::now() + services.timings.redirect_read);
@@ -219,9 +217,7 @@ std::expected<std::string, std::string> sign_in_once(const AuthServices& service
         auto stored = state.lock();
         upsert_account(*stored, account_ref_of(session->profile));
         active = stored->active_account;
-        if (auto saved = stored.save(); !saved) {
-            return std::unexpected(store_save_error_text(saved.error()));
-        }
+        DAREDOVE_TRY_OR(stored.save(), store_save_error_text);
     }
     if (active == session->profile.uuid) current.replace(*session);
     return profile_to_json(std::move(session->profile));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "lib/propagate.hpp"
 #include "lib/utf8.hpp"
 
 namespace daredove {
@@ -77,17 +78,16 @@ std::expected<void, VaultFailure> Vault::write_locked(std::string_view name,
     const std::string next = next_piece_name(name);
     if (store_.takes_whole_secrets()) {
         // One call makes the new secret the one read: a whole "#next" copy is read first.
-        if (auto written = write_counted(next, secret); !written) return written;
+        DAREDOVE_TRY(write_counted(next, secret));
         return settle(name, secret);
     }
     // A replacement cut off before it was copied goes in first: it is the newest secret.
-    auto staged = read_counted(next);
-    if (!staged) return std::unexpected(staged.error());
-    if (*staged) {
-        if (auto settled = settle(name, **staged); !settled) return settled;
+    auto staged = DAREDOVE_TRY(read_counted(next));
+    if (staged) {
+        DAREDOVE_TRY(settle(name, *staged));
     }
-    if (auto deleted = delete_ignoring_missing(store_, next); !deleted) return deleted;
-    if (auto written = write_counted(next, secret); !written) return written;
+    DAREDOVE_TRY(delete_ignoring_missing(store_, next));
+    DAREDOVE_TRY(write_counted(next, secret));
     return settle(name, secret);
 }
 
@@ -104,14 +104,14 @@ std::expected<void, VaultFailure> Vault::settle(std::string_view name, std::stri
     // Pieces are written over a first entry that no longer counts them; one whole entry is
     // replaced in one call.
     if (!store_.takes_whole_secrets()) {
-        if (auto deleted = delete_ignoring_missing(store_, first); !deleted) return deleted;
+        DAREDOVE_TRY(delete_ignoring_missing(store_, first));
     }
-    if (auto written = write_counted(first, secret); !written) return written;
+    DAREDOVE_TRY(write_counted(first, secret));
     const std::size_t count = store_.takes_whole_secrets() ? 1 : piece_count(secret);
-    if (auto stale = delete_pieces_from(first, count); !stale) return stale;
-    if (auto plain = delete_plain_locked(name); !plain) return plain;
+    DAREDOVE_TRY(delete_pieces_from(first, count));
+    DAREDOVE_TRY(delete_plain_locked(name));
     const std::string next = next_piece_name(name);
-    if (auto deleted = delete_ignoring_missing(store_, next); !deleted) return deleted;
+    DAREDOVE_TRY(delete_ignoring_missing(store_, next));
     return delete_pieces_from(next, 1);
 }
 
@@ -130,7 +130,7 @@ std::expected<void, VaultFailure> Vault::write_counted(const std::string& first,
         std::string blob;
         if (index == 0) blob.push_back(static_cast<char>(static_cast<unsigned char>(count)));
         blob.append(piece);
-        if (auto set = store_.set_secret(piece_name(first, index), blob); !set) return set;
+        DAREDOVE_TRY(store_.set_secret(piece_name(first, index), blob));
     }
     return {};
 }
@@ -212,8 +212,8 @@ std::expected<std::optional<std::string>, VaultFailure> Vault::read_plain_vault_
 
 std::expected<void, VaultFailure> Vault::delete_locked(std::string_view name) {
     const std::string next = next_piece_name(name);
-    if (auto deleted = delete_ignoring_missing(store_, next); !deleted) return deleted;
-    if (auto deleted = delete_pieces_from(next, 1); !deleted) return deleted;
+    DAREDOVE_TRY(delete_ignoring_missing(store_, next));
+    DAREDOVE_TRY(delete_pieces_from(next, 1));
     std::size_t count = 1;
     auto first = store_.get_secret(first_piece_name(name));
     if (first) {
@@ -224,10 +224,7 @@ std::expected<void, VaultFailure> Vault::delete_locked(std::string_view name) {
     // A count byte of 0 still names the first entry.
     if (count == 0) count = 1;
     for (std::size_t index = 0; index < count; ++index) {
-        if (auto deleted = delete_ignoring_missing(store_, piece_name(first_piece_name(name), index));
-            !deleted) {
-            return deleted;
-        }
+        DAREDOVE_TRY(delete_ignoring_missing(store_, piece_name(first_piece_name(name), index)));
     }
     return delete_plain_locked(name);
 }

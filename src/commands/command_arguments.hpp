@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "lib/propagate.hpp"
 #include "shell/command_call.hpp"
 
 namespace daredove {
@@ -152,8 +153,7 @@ std::expected<Args, std::string> read_arguments(const CommandCall& call) {
         return std::unexpected(
             argument_error(command, keys[0], raw_body_reason(command, keys[0])));
     }
-    auto values = detail::argument_values(command, *text, keys);
-    if (!values) return std::unexpected(std::move(values.error()));
+    auto values = DAREDOVE_TRY(detail::argument_values(command, *text, keys));
 
     Args args{};
     std::string error;
@@ -161,7 +161,7 @@ std::expected<Args, std::string> read_arguments(const CommandCall& call) {
     std::apply(
         [&](const auto&... field) {
             const auto read_one = [&](const auto& one) {
-                const std::string_view value = (*values)[index++];
+                const std::string_view value = values[index++];
                 if (!error.empty()) return;
                 using Member = typename std::remove_cvref_t<decltype(one)>::Member;
                 if (value.empty()) {

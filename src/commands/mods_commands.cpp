@@ -15,6 +15,7 @@
 #include "game/personal/personal_mods.hpp"
 #include "game/personal/personal_update.hpp"
 #include "lib/paths.hpp"
+#include "lib/propagate.hpp"
 #include "store/live_store.hpp"
 
 namespace daredove {
@@ -36,9 +37,8 @@ std::optional<CommandReply> refuse_overlong_mod_id(std::string_view id) {
 }
 
 Result<fs::path> personal_mods_folder() {
-    const Result<Paths> paths = daredove_paths();
-    if (!paths) return fail(paths.error());
-    return paths->personal_mods;
+    const Paths paths = DAREDOVE_TRY(daredove_paths());
+    return paths.personal_mods;
 }
 
 modrinth::Client modrinth_client(const CommandContext& context) {

@@ -1,6 +1,7 @@
 #include "skins/skin_change.hpp"
 
 #include "auth/wiping.hpp"
+#include "lib/propagate.hpp"
 #include "skins/skin_library.hpp"
 #include "skins/skin_requests.hpp"
 #include "store/store_file_io.hpp"
@@ -30,9 +31,7 @@ Answer bring_up_to_date(std::optional<Session>& session, LiveStore& state, Vault
     {
         LiveStore::Locked stored = state.lock();
         upsert_account(*stored, account_ref_of(renewed->profile));
-        if (Result<void> saved = stored.save(); !saved) {
-            return std::unexpected(store_save_error_text(saved.error()));
-        }
+        DAREDOVE_TRY_OR(stored.save(), store_save_error_text);
     }
     Profile profile = renewed->profile;
     session = std::move(*renewed);

@@ -13,6 +13,7 @@
 #include "lib/error.hpp"
 #include "lib/folder_lock.hpp"
 #include "lib/fs.hpp"
+#include "lib/propagate.hpp"
 #include "lib/utf8.hpp"
 #include "lib/white_space.hpp"
 
@@ -30,6 +31,8 @@ fs::path index_path(const fs::path& data_root) { return skins_folder(data_root) 
 SkinError io_error(const std::error_code& code) {
     return SkinError::io(IoFailure::from_error_code(code).text);
 }
+
+SkinError io_error(const DaredoveError& error) { return SkinError::io(error.text()); }
 
 // Only the form the library itself writes may become a file name.
 bool is_skin_id(std::string_view id) {
@@ -119,14 +122,11 @@ std::vector<IndexEntry> read_skin_index(const fs::path& data_root) {
 
 std::expected<void, SkinError> write_skin_index(const fs::path& data_root,
                                                 const std::vector<IndexEntry>& entries) {
-    if (auto created = create_skins_folder(data_root); !created) return created;
+    DAREDOVE_TRY(create_skins_folder(data_root));
     const fs::path index = index_path(data_root);
     fs::path temporary = index;
     temporary += ".tmp";
-    if (Result<void> written = write_file_atomically(index, json::write_pretty(entries), temporary);
-        !written) {
-        return std::unexpected(SkinError::io(written.error().text()));
-    }
+    DAREDOVE_TRY_OR(write_file_atomically(index, json::write_pretty(entries), temporary), io_error);
     return {};
 }
 
@@ -169,28 +169,19 @@ std::expected<SkinEntry, SkinError> add_skin(const fs::path& data_root,
                                              std::string_view name, std::string_view model) {
     if (!is_skin_image(bytes)) return std::unexpected(SkinError::not_a_skin());
     const std::string id = skin_id(bytes);
-    if (auto created = create_skins_folder(data_root); !created) {
-        return std::unexpected(created.error());
-    }
+    DAREDOVE_TRY(create_skins_folder(data_root));
     const FolderLock lock(skins_folder(data_root), LOCK_EX);
     if (lock.error() != 0) return std::unexpected(lock_failure(lock));
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (Result<void> written = write_file_atomically(skin_file_path(data_root, id), content);
-        !written) {
-        return std::unexpected(SkinError::io(written.error().text()));
-    }
+    DAREDOVE_TRY_OR(write_file_atomically(skin_file_path(data_root, id), content), io_error);
     LoadedIndex index = load_index(data_root);
     if (index.state == IndexState::Unreadable) {
-        if (auto aside = set_aside_unreadable_index(data_root); !aside) {
-            return std::unexpected(aside.error());
-        }
+        DAREDOVE_TRY(set_aside_unreadable_index(data_root));
     }
     const std::string display_name = clean_skin_name(name);
     std::erase_if(index.entries, [&](const IndexEntry& entry) { return entry.id == id; });
     index.entries.push_back(IndexEntry{id, display_name, std::string(model)});
-    if (auto written = write_skin_index(data_root, index.entries); !written) {
-        return std::unexpected(written.error());
-    }
+    DAREDOVE_TRY(write_skin_index(data_root, index.entries));
     return SkinEntry{id, display_name, std::string(model), png_data_url(bytes)};
 }
 
@@ -212,9 +203,7 @@ std::expected<std::string, SkinError> rename_skin(const fs::path& data_root, std
         return std::unexpected(SkinError::io("ce skin n'est plus dans ta bibliothèque."));
     }
     found->name = display_name;
-    if (auto written = write_skin_index(data_root, index.entries); !written) {
-        return std::unexpected(written.error());
-    }
+    DAREDOVE_TRY(write_skin_index(data_root, index.entries));
     return display_name;
 }
 
@@ -224,12 +213,11 @@ std::expected<void, SkinError> remove_skin(const fs::path& data_root, std::strin
     if (lock.error() != 0) return std::unexpected(lock_failure(lock));
     std::vector<IndexEntry> entries = read_skin_index(data_root);
     if (std::erase_if(entries, [&](const IndexEntry& e) { return e.id == id; }) == 0) return {};
-    if (auto written = write_skin_index(data_root, entries); !written) return written;
+    DAREDOVE_TRY(write_skin_index(data_root, entries));
     // The id matched an index entry, so it has the library's own form; the image goes by the
     // rule of every deletion under the data folder, never through a link put at "skins".
-    auto folder = open_folder_below(data_root, "skins");
-    if (!folder) return std::unexpected(io_error(folder.error()));
-    if (const std::error_code error = remove_entry_at(folder->get(), std::string(id) + ".png")) {
+    auto folder = DAREDOVE_TRY_OR(open_folder_below(data_root, "skins"), io_error);
+    if (const std::error_code error = remove_entry_at(folder.get(), std::string(id) + ".png")) {
         return std::unexpected(io_error(error));
     }
     return {};

@@ -34,8 +34,8 @@ class HostAddresses {
 // IPv4 and IPv6 addresses of `host` for `port`, the search stopped at the deadline or once
 // `keep_going` says false. A failure is c-ares's reason in a few words ("délai dépassé" past
 // the deadline).
-std::expected<HostAddresses, std::string> lookup_host(
-    const std::string& host, std::uint16_t port, const DnsSettings& dns, Deadline deadline,
-    const std::function<bool()>& keep_going = {});
+std::expected<HostAddresses, std::string> lookup_host(const std::string& host, std::uint16_t port,
+                                                      const DnsSettings& dns, Deadline deadline,
+                                                      const std::function<bool()>& keep_going = {});
 
 }  // namespace daredove

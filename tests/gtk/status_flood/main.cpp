@@ -3,7 +3,8 @@
 // page does is the test's mode (DAREDOVE_TEST_FLOOD_MODE): "status", 1,500 `server_status` at
 // once; "held", 64 catalogue calls that never get an answer, then a `server_status` and a
 // `site_feed`; "reload", 100 such calls, a reload, then the new page's `server_status`; "feed",
-// 300 `site_feed` at once. The name servers and the silent peer's address (also the
+// 300 `site_feed` at once; "reloads", 500 reloads each leaving 4 such calls (for
+// bench/shell/reload_memory.sh). The name servers and the silent peer's address (also the
 // content server's) come from the environment the test sets; every call but the variant's own
 // goes to the launcher's commands.
 #include <chrono>

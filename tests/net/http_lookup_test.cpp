@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include "fakes/black_hole.hpp"
 #include "fakes/fake_minecraft.hpp"
 #include "fakes/fake_server.hpp"
 #include "fakes/scoped_env.hpp"
+#include "net/abandon.hpp"
 #include "net/http_client.hpp"
 
 namespace daredove {
@@ -112,6 +116,29 @@ TEST_F(HttpLookupTest, AHostThatIsNotFoundIsSaidAsBeforeWithinTheConnectionLimit
     auto literal = client.get(first_.url("/here"));
     ASSERT_TRUE(literal.has_value()) << literal.error().message();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+}
+
+// A caller that goes away ends a lookup that the name server never answers, as it ends an
+// exchange.
+TEST_F(HttpLookupTest, ALookupOfAnAbandonedCallerEnds) {
+    testing::SilentNameServer silent;
+    const HttpClient client = client_with(silent.server());
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    std::thread leaver([gone] {
+        std::this_thread::sleep_for(200ms);
+        gone->store(true);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Result<HttpResponse> response;
+    {
+        const AbandonWhen abandon(gone);
+        response = client.get("http://first.test/x");
+    }
+    leaver.join();
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().message(), "Erreur réseau : échange abandonné");
+    // Looked at every quarter of a second; the name server would hold it for seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
 }
 
 // Through a proxy from the environment, the proxy's host is looked up, never the target's: a

@@ -17,7 +17,7 @@
 #include "net/http_client.hpp"
 #include "platform/start_with_system.hpp"
 #include "shell/command_call.hpp"
-#include "status/dns_settings.hpp"
+#include "net/dns_settings.hpp"
 
 namespace daredove {
 

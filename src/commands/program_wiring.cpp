@@ -26,11 +26,12 @@ std::filesystem::path xdg_folder(const char* variable, Folder folder) {
 
 }  // namespace
 
-ProgramWiring::ProgramWiring(const std::filesystem::path& program, Endpoints endpoints)
+ProgramWiring::ProgramWiring(const std::filesystem::path& program, Endpoints endpoints,
+                             DnsSettings dns)
     : autostart_(xdg_folder("XDG_CONFIG_HOME", xdg_autostart_folder), "zo.dedidozoded.azoderar",
                  program, {"--minimized"}, xdg_folder("XDG_DATA_HOME", autostart_link_folder)),
       endpoints_(std::move(endpoints)),
-      http_(http_client(endpoints_)),
+      http_(http_client(endpoints_, dns)),
       services_{autostart_,
                 identity_,
                 nullptr,
@@ -39,6 +40,8 @@ ProgramWiring::ProgramWiring(const std::filesystem::path& program, Endpoints end
                 [this] { return get_catalogue(endpoints_); },
                 endpoints_,
                 &http_,
-                &vault_} {}
+                &vault_} {
+    services_.dns = std::move(dns);
+}
 
 }  // namespace daredove

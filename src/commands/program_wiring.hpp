@@ -11,6 +11,7 @@
 #include "auth/vault.hpp"
 #include "commands/invoke_handler.hpp"
 #include "lib/switches_in_save_order.hpp"
+#include "net/dns_settings.hpp"
 #include "net/endpoints.hpp"
 #include "platform/sandbox.hpp"
 #include "platform/start_with_system.hpp"
@@ -20,9 +21,10 @@ namespace daredove {
 class ProgramWiring {
   public:
     // `program` is the launcher's own executable, started with "--minimized" at log-in. The
-    // shipped program keeps the service addresses it was built with.
+    // shipped program keeps the service addresses it was built with and the system's name
+    // servers; `dns` is where the HTTP client and the server status look names up.
     explicit ProgramWiring(const std::filesystem::path& program,
-                           Endpoints endpoints = production_endpoints());
+                           Endpoints endpoints = production_endpoints(), DnsSettings dns = {});
     ProgramWiring(const ProgramWiring&) = delete;
     ProgramWiring& operator=(const ProgramWiring&) = delete;
 

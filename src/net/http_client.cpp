@@ -3,9 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -16,218 +14,11 @@
 #include "net/abandon.hpp"
 #include "net/curl_handles.hpp"
 #include "net/failure_text.hpp"
+#include "net/hop_lookup.hpp"
+#include "net/http_transfer.hpp"
+#include "net/redirect_hop.hpp"
 
 namespace daredove {
-
-namespace {
-
-// Nothing reaches this but a broken HTTP or TLS stack.
-[[noreturn]] void client_unavailable() {
-    std::fputs("client HTTP valide\n", stderr);
-    std::abort();
-}
-
-// `location` read against `base` as libcurl reads it when it follows: absolute, scheme lower-case.
-std::optional<std::string> resolve_location(const char* base, const std::string& location) {
-    UrlHandle url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, base, 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_URL, location.c_str(),
-                     CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-        return std::nullopt;
-    }
-    char* text = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || text == nullptr) {
-        return std::nullopt;
-    }
-    std::string resolved(text);
-    curl_free(text);
-    return resolved;
-}
-
-// `text` begins with the lower-case `name` (ASCII case ignored) and a colon: a scheme, a header.
-bool starts_with_field(std::string_view text, std::string_view name) {
-    if (text.size() <= name.size() || text[name.size()] != ':') return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i]) return false;
-    }
-    return true;
-}
-
-DaredoveError redirect_refused() {
-    return DaredoveError::network(HttpFailure{"redirection refusée"});
-}
-
-}  // namespace
-
-// One exchange's state, seen by libcurl's callbacks.
-struct HttpTransfer {
-    const HttpRequest* request = nullptr;
-    bool head_seen = false;
-    const BodySink* sink = nullptr;
-    const ProgressCallback* progress = nullptr;
-    CURL* handle = nullptr;
-    std::uint64_t received = 0;
-    std::optional<DaredoveError> sink_error;
-    bool location_seen = false;  // in the answer whose header lines are arriving
-    AbandonFlag abandon;         // of the thread that set the exchange up, if any
-};
-
-namespace {
-
-// libcurl's progress call, made at least once a second: non-zero abandons the exchange.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* transfer = static_cast<const HttpTransfer*>(user);
-    if (transfer->abandon && transfer->abandon->load()) return 1;
-    if (!transfer->request->keep_going) return 0;
-    try {
-        return transfer->request->keep_going() ? 0 : 1;
-    } catch (...) {
-        return 1;
-    }
-}
-
-// Hands the final answer's head to the request's `on_head`, once.
-Result<void> report_head(HttpTransfer& transfer) {
-    if (transfer.head_seen || !transfer.request->on_head) return {};
-    transfer.head_seen = true;
-    HttpResponseHead head;
-    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &head.status);
-    CURL* handle = transfer.handle;
-    head.header = [handle](const std::string& name) -> std::optional<std::string> {
-        curl_header* found = nullptr;
-        if (curl_easy_header(handle, name.c_str(), 0, CURLH_HEADER, -1, &found) != CURLHE_OK ||
-            found == nullptr) {
-            return std::nullopt;
-        }
-        return std::string(found->value);
-    };
-    return transfer.request->on_head(head);
-}
-
-// The redirect an answer asks for, checked before libcurl follows it: never from https to
-// http, and never where the request's own check refuses.
-Result<void> check_redirect(const HttpTransfer& transfer, const std::string& location) {
-    char* current = nullptr;
-    if (curl_easy_getinfo(transfer.handle, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK ||
-        current == nullptr) {
-        return fail(redirect_refused());
-    }
-    const std::optional<std::string> next = resolve_location(current, location);
-    if (!next) return fail(redirect_refused());
-    if (starts_with_field(current, "https") && !starts_with_field(*next, "https")) {
-        return fail(DaredoveError::network(HttpFailure{"redirection de https vers http refusée"}));
-    }
-    if (transfer.request->may_redirect_to && !transfer.request->may_redirect_to(*next)) {
-        return fail(redirect_refused());
-    }
-    return {};
-}
-
-// libcurl follows the first Location header of a 3xx answer; each such header is checked here,
-// while the answer's head arrives.
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<HttpTransfer*>(user);
-    const std::size_t length = size * count;
-    try {
-        const std::string_view line(data, length);
-        if (line.starts_with("HTTP/")) {
-            transfer->location_seen = false;
-            return length;
-        }
-        constexpr std::string_view kName = "location";
-        if (!transfer->request->follow_redirects || transfer->location_seen ||
-            !starts_with_field(line, kName)) {
-            return length;
-        }
-        long status = 0;
-        curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 300 || status > 399) return length;
-        transfer->location_seen = true;
-        std::string_view value = line.substr(kName.size() + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
-            value.remove_prefix(1);
-        }
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' ||
-                                  value.back() == ' ' || value.back() == '\t')) {
-            value.remove_suffix(1);
-        }
-        if (value.empty()) return length;
-        if (auto checked = check_redirect(*transfer, std::string(value)); !checked) {
-            transfer->sink_error = std::move(checked.error());
-            return 0;
-        }
-    } catch (...) {
-        return 0;
-    }
-    return length;
-}
-
-// Whether the request's bound refuses the next `length` bytes of the body: the announced
-// length or what has arrived so far with them passes the bound.
-bool body_too_long(const HttpTransfer& transfer, std::size_t length) {
-    const std::optional<std::uint64_t>& limit = transfer.request->max_body_bytes;
-    if (!limit) return false;
-    curl_off_t announced = -1;
-    curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    if (announced >= 0 && static_cast<std::uint64_t>(announced) > *limit) return true;
-    return length > *limit - std::min(*limit, transfer.received);
-}
-
-DaredoveError body_too_long_error(const HttpRequest& request) {
-    return DaredoveError::network(HttpFailure{
-        request.body_too_long ? *request.body_too_long
-                              : network_failure_text({CURLE_FILESIZE_EXCEEDED, 0, 0, {}})});
-}
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<HttpTransfer*>(user);
-    std::size_t length = size * count;
-    try {
-        if (auto head = report_head(*transfer); !head) {
-            transfer->sink_error = std::move(head.error());
-            return CURL_WRITEFUNC_ERROR;
-        }
-        if (body_too_long(*transfer, length)) {
-            transfer->sink_error = body_too_long_error(*transfer->request);
-            return CURL_WRITEFUNC_ERROR;
-        }
-        if (auto written = (*transfer->sink)(std::string_view(data, length)); !written) {
-            transfer->sink_error = std::move(written.error());
-            return CURL_WRITEFUNC_ERROR;
-        }
-        transfer->received += length;
-        if (transfer->progress != nullptr && *transfer->progress) {
-            curl_off_t announced = -1;
-            curl_easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-            std::optional<std::uint64_t> total;
-            if (announced >= 0) total = static_cast<std::uint64_t>(announced);
-            (*transfer->progress)(transfer->received, total);
-        }
-    } catch (...) {
-        // Nothing may unwind through libcurl; it reports the write failure itself.
-        return CURL_WRITEFUNC_ERROR;
-    }
-    return length;
-}
-
-// The player's words for a failed exchange (the kind of failure, the host where it helps);
-// libcurl's own description goes to standard error as a "[réseau]" line, for the log.
-DaredoveError exchange_failed(CURL* curl, CURLcode code, const char* detail, long status) {
-    ExchangeFailure failure{code, 0, status, {}};
-    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &failure.os_errno);
-    if (char* url = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK) {
-        failure.host = url_host(url);
-    }
-    std::string own = detail != nullptr && detail[0] != '\0' ? detail : curl_easy_strerror(code);
-    while (!own.empty() && (own.back() == '\n' || own.back() == '\r')) own.pop_back();
-    const std::string line =
-        "[réseau] " + (failure.host.empty() ? std::string("?") : failure.host) + " : " + own + "\n";
-    std::fputs(line.c_str(), stderr);
-    return DaredoveError::network(HttpFailure{network_failure_text(failure)});
-}
-
-}  // namespace
 
 std::string HttpResponse::text() const { return utf8_lossy(body); }
 
@@ -291,58 +82,142 @@ Result<HttpHead> HttpClient::get_streamed(std::string_view url, const BodySink& 
     return send_streamed(request, sink, progress);
 }
 
-// One exchange on a borrowed handle, set up for `request`: performed alone by `send_streamed`, or
-// with others by `HttpExchanges`; `finish` reads its outcome and gives the handle back.
+// One exchange on a borrowed handle, performed alone by `send_streamed` or with others by
+// `HttpExchanges`, one hop at a time: libcurl follows no redirect itself, so that each hop's host
+// is looked up here (`hop_resolve_entry`), never by a thread of libcurl's. `finish` reads the
+// outcome and gives the handle back.
 struct HttpClient::Exchange {
+    using Clock = std::chrono::steady_clock;
+
     Shared& shared;
+    const HttpRequest& request;
+    HopLookups* lookups;  // shared with the group's other exchanges, if any
     CurlHandle handle;
     char detail[CURL_ERROR_SIZE] = {};
     HttpTransfer transfer;
     HeaderListHandle headers;
+    HeaderListHandle resolve;
+    HttpHop first;
+    HttpHop hop;
+    int redirects = 0;
+    std::optional<Clock::time_point> deadline;  // the whole exchange's, across its hops
 
-    Exchange(Shared& owner, const HttpRequest& request, const BodySink& sink,
-             const ProgressCallback& progress)
-        : shared(owner), handle(owner.borrow()) {
-        transfer = HttpTransfer{&request, false, &sink, &progress, handle.get(), 0, std::nullopt,
-                                false, AbandonWhen::current()};
-        set_up(request);
+    Exchange(Shared& owner, const HttpRequest& asked, const BodySink& sink,
+             const ProgressCallback& progress, HopLookups* group_lookups)
+        : shared(owner),
+          request(asked),
+          lookups(group_lookups),
+          handle(owner.borrow()),
+          first{asked.method, asked.url, asked.body, asked.headers},
+          hop(first) {
+        transfer.request = &asked;
+        transfer.sink = &sink;
+        transfer.progress = &progress;
+        transfer.handle = handle.get();
+        transfer.abandon = AbandonWhen::current();
+        const auto total = asked.timeout ? asked.timeout : owner.options.limits.total;
+        if (total) deadline = Clock::now() + *total;
     }
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
 
-    void set_up(const HttpRequest& request);
+    // Sets the current hop up, its host looked up; false (the failure noted in the transfer)
+    // when it cannot start.
+    bool begin_hop();
+    // After libcurl ended a hop with `code`: whether a redirect is to be followed, the next hop
+    // then begun. False when the exchange is over, a failure to go on noted in the transfer.
+    bool follow(CURLcode code);
     Result<HttpHead> finish(CURLcode code);
+
+  private:
+    bool keep_going() const;
+    void set_up(std::chrono::milliseconds connect, std::optional<std::chrono::milliseconds> total);
 };
 
-void HttpClient::Exchange::set_up(const HttpRequest& request) {
+bool HttpClient::Exchange::keep_going() const {
+    if (transfer.abandon && transfer.abandon->load()) return false;
+    try {
+        return !request.keep_going || request.keep_going();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool HttpClient::Exchange::begin_hop() {
+    const auto started = Clock::now();
+    std::optional<std::chrono::milliseconds> left;
+    if (deadline) {
+        left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - started);
+        if (left->count() <= 0) {
+            transfer.sink_error =
+                exchange_failed(handle.get(), CURLE_OPERATION_TIMEDOUT, "Operation timed out", 0);
+            return false;
+        }
+    }
+    const std::chrono::milliseconds connect = shared.options.limits.connect;
+    const auto lookup_deadline = std::min(started + connect, deadline.value_or(started + connect));
+    auto entry = hop_resolve_entry(
+        hop.url, shared.options.dns, lookup_deadline, [this] { return keep_going(); }, lookups);
+    if (!entry) {
+        transfer.sink_error = std::move(entry.error());
+        return false;
+    }
+    resolve.reset();
+    if (*entry) {
+        resolve.reset(curl_slist_append(nullptr, (*entry)->c_str()));
+        if (!resolve) client_unavailable();
+    }
+    // The lookup took its part of the connection's time and of the whole.
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    if (left) left = std::max(*left - spent, std::chrono::milliseconds(1));
+    set_up(std::max(connect - spent, std::chrono::milliseconds(1)), left);
+    return true;
+}
+
+bool HttpClient::Exchange::follow(CURLcode code) {
+    if (code != CURLE_OK || transfer.sink_error || !transfer.next_url) return false;
+    if (redirects == max_redirects) {
+        transfer.sink_error = exchange_failed(handle.get(), CURLE_TOO_MANY_REDIRECTS,
+                                              "Maximum (10) redirects followed", 0);
+        return false;
+    }
+    long status = 0;
+    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    hop = next_hop(first, hop, status, std::move(*transfer.next_url));
+    transfer.next_url.reset();
+    transfer.location_seen = false;
+    ++redirects;
+    return begin_hop();
+}
+
+void HttpClient::Exchange::set_up(std::chrono::milliseconds connect,
+                                  std::optional<std::chrono::milliseconds> total) {
     CURL* curl = handle.get();
     curl_easy_reset(curl);  // keeps the connection and DNS caches
 
     const HttpClientOptions& options = shared.options;
+    headers.reset();
     auto add_header = [this](const std::string& line) {
         curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
         if (extended == nullptr) client_unavailable();
         headers.release();
         headers.reset(extended);
     };
-    for (const auto& [name, value] : request.headers) add_header(name + ": " + value);
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    for (const auto& [name, value] : hop.headers) add_header(name + ": " + value);
+    curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
+    if (resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Downloaded addresses must never reach file: or any other scheme, not even by redirect.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(options.limits.connect.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, options.limits.low_speed_bytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(options.limits.low_speed_time.count()));
-    // The request's own bound, else the client's.
-    const auto total = request.timeout ? request.timeout : options.limits.total;
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(total ? total->count() : 0));
     if (options.user_agent) curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent->c_str());
     if (options.trusted_certificates) {
@@ -352,24 +227,24 @@ void HttpClient::Exchange::set_up(const HttpRequest& request) {
     // Bodies come in pieces of up to 256 KiB instead of curl's 16: a sixteenth of the reads
     // from the socket and of the writes into the partial file of a download.
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_transfer_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_transfer_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     if (request.keep_going || transfer.abandon) {
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_transfer_progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
 
-    if (request.method == "HEAD") {
+    if (hop.method == "HEAD") {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    } else if (request.method != "GET" || request.body) {
-        if (request.method != "POST") {
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    } else if (hop.method != "GET" || hop.body) {
+        if (hop.method != "POST") {
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
         }
-        if (request.body || request.method == "POST") {
-            const std::string& body = request.body ? *request.body : std::string();
+        if (hop.body || hop.method == "POST") {
+            const std::string& body = hop.body ? *hop.body : std::string();
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                              static_cast<curl_off_t>(body.size()));
             curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
@@ -396,6 +271,7 @@ Result<HttpHead> HttpClient::Exchange::finish(CURLcode code) {
     if (!failed && code != CURLE_OK) failed = exchange_failed(curl, code, detail, head.status);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_RESOLVE, nullptr);
     shared.give_back(std::move(handle));
 
     if (failed) return fail(std::move(*failed));
@@ -404,23 +280,32 @@ Result<HttpHead> HttpClient::Exchange::finish(CURLcode code) {
 
 Result<HttpHead> HttpClient::send_streamed(const HttpRequest& request, const BodySink& sink,
                                            const ProgressCallback& progress) const {
-    Exchange exchange(*shared_, request, sink, progress);
-    return exchange.finish(curl_easy_perform(exchange.handle.get()));
+    Exchange exchange(*shared_, request, sink, progress, nullptr);
+    if (!exchange.begin_hop()) return exchange.finish(CURLE_OK);
+    for (;;) {
+        const CURLcode code = curl_easy_perform(exchange.handle.get());
+        if (!exchange.follow(code)) return exchange.finish(code);
+    }
 }
 
 struct HttpExchanges::Running {
     std::unique_ptr<HttpClient::Exchange> exchange;
     std::function<void(Result<HttpHead>)> done;
+    bool failed_to_start = false;  // its failure is handed to `done` from within `run`
 };
 
 HttpExchanges::HttpExchanges(const HttpClient& client)
-    : shared_(*client.shared_), multi_(curl_multi_init()) {
+    : shared_(*client.shared_),
+      multi_(curl_multi_init()),
+      lookups_(std::make_unique<HopLookups>()) {
     if (multi_ == nullptr) client_unavailable();
 }
 
 HttpExchanges::~HttpExchanges() {
     for (auto& running : running_) {
-        curl_multi_remove_handle(static_cast<CURLM*>(multi_), running.exchange->handle.get());
+        if (!running.failed_to_start) {
+            curl_multi_remove_handle(static_cast<CURLM*>(multi_), running.exchange->handle.get());
+        }
         (void)running.exchange->finish(CURLE_ABORTED_BY_CALLBACK);
     }
     running_.clear();
@@ -430,18 +315,33 @@ HttpExchanges::~HttpExchanges() {
 void HttpExchanges::start(const HttpRequest& request, const BodySink& sink,
                           std::function<void(Result<HttpHead>)> done) {
     static const ProgressCallback no_progress;
-    Running running{std::make_unique<HttpClient::Exchange>(shared_, request, sink, no_progress),
-                    std::move(done)};
-    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), running.exchange->handle.get()) !=
-        CURLM_OK) {
+    Running running{
+        std::make_unique<HttpClient::Exchange>(shared_, request, sink, no_progress, lookups_.get()),
+        std::move(done)};
+    running.failed_to_start = !running.exchange->begin_hop();
+    if (!running.failed_to_start &&
+        curl_multi_add_handle(static_cast<CURLM*>(multi_), running.exchange->handle.get()) !=
+            CURLM_OK) {
         client_unavailable();
     }
     running_.push_back(std::move(running));
 }
 
+void HttpExchanges::end_those_that_failed_to_start() {
+    for (;;) {
+        auto found = std::ranges::find_if(running_, &Running::failed_to_start);
+        if (found == running_.end()) return;
+        Running ended = std::move(*found);
+        running_.erase(found);
+        ended.done(ended.exchange->finish(CURLE_OK));  // may start further exchanges
+    }
+}
+
 void HttpExchanges::run() {
     auto* multi = static_cast<CURLM*>(multi_);
-    while (!running_.empty()) {
+    for (;;) {
+        end_those_that_failed_to_start();
+        if (running_.empty()) return;
         int still_running = 0;
         if (curl_multi_perform(multi, &still_running) != CURLM_OK) client_unavailable();
         int left = 0;
@@ -452,12 +352,19 @@ void HttpExchanges::run() {
             });
             if (found == running_.end()) continue;
             const CURLcode code = message->data.result;
+            curl_multi_remove_handle(multi, found->exchange->handle.get());
+            // A redirect's hop is looked up here, the group's other exchanges waiting meanwhile.
+            if (found->exchange->follow(code)) {
+                if (curl_multi_add_handle(multi, found->exchange->handle.get()) != CURLM_OK) {
+                    client_unavailable();
+                }
+                continue;
+            }
             Running ended = std::move(*found);
             running_.erase(found);
-            curl_multi_remove_handle(multi, ended.exchange->handle.get());
-            // May start further exchanges.
-            ended.done(ended.exchange->finish(code));
+            ended.done(ended.exchange->finish(code));  // may start further exchanges
         }
+        if (std::ranges::any_of(running_, &Running::failed_to_start)) continue;
         // libcurl's own timers (time-outs, the progress call made at least once a second) say
         // how long to wait.
         if (!running_.empty() && curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
@@ -487,9 +394,10 @@ std::string launcher_user_agent(const Endpoints& endpoints) {
     return std::string("BriselDaredove/") + DAREDOVE_VERSION + " (+" + endpoints.site + ")";
 }
 
-HttpClient http_client(const Endpoints& endpoints) {
+HttpClient http_client(const Endpoints& endpoints, const DnsSettings& dns) {
     HttpClientOptions options;
     options.user_agent = launcher_user_agent(endpoints);
+    options.dns = dns;
     return HttpClient(std::move(options));
 }
 

@@ -1,7 +1,8 @@
 // The launcher's HTTP client, on libcurl. Only http and https are spoken, redirects included,
 // and a redirect never leads from https to http; certificates are always checked; the proxy
-// comes from the environment (http_proxy, https_proxy, no_proxy). A status from 400 to 599 is a
-// failure unless the request asks to read it. Failures are `Network` errors carrying a short
+// comes from the environment (http_proxy, https_proxy, no_proxy). Each hop's host name is
+// looked up on the exchange's own thread (net/hop_lookup.hpp), so libcurl starts no lookup
+// thread. A status from 400 to 599 is a failure unless the request asks to read it. Failures are `Network` errors carrying a short
 // French description of their kind (net/failure_text.hpp); libcurl's own goes to standard error.
 //
 // One client may be used from several threads at once: each exchange borrows a connection
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "lib/error.hpp"
+#include "net/dns_settings.hpp"
 #include "net/endpoints.hpp"
 
 namespace daredove {
@@ -40,6 +42,8 @@ struct HttpClientOptions {
     HttpLimits limits;
     // Certificates (PEM) trusted in place of the system's; tests' own servers only.
     std::optional<std::filesystem::path> trusted_certificates;
+    // Where host names are looked up; tests point it at a loopback fake.
+    DnsSettings dns;
 };
 
 // The final answer's status and headers (after redirects), seen before its body.
@@ -139,6 +143,8 @@ class HttpClient {
 // Streamed exchanges driven together from the calling thread through one libcurl multi handle,
 // as curl's own --parallel does: a thread serves several transfers instead of waiting on one.
 // The client must outlive it.
+struct HopLookups;
+
 class HttpExchanges {
   public:
     explicit HttpExchanges(const HttpClient& client);
@@ -155,15 +161,18 @@ class HttpExchanges {
 
   private:
     struct Running;
+    void end_those_that_failed_to_start();
+
     HttpClient::Shared& shared_;
     void* multi_;  // CURLM, kept out of this header
+    std::unique_ptr<HopLookups> lookups_;  // each host looked up once for the group
     std::vector<Running> running_;
 };
 
 // "BriselDaredove/0.3.0 (+<site>)".
 std::string launcher_user_agent(const Endpoints& endpoints);
 
-// The launcher's client: its User-Agent, the default limits.
-HttpClient http_client(const Endpoints& endpoints);
+// The launcher's client: its User-Agent, the default limits, host names looked up as `dns` says.
+HttpClient http_client(const Endpoints& endpoints, const DnsSettings& dns = {});
 
 }  // namespace daredove

@@ -1,6 +1,5 @@
 #include "status/deadline_socket.hpp"
 
-#include <ares.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,48 +13,13 @@
 #include <utility>
 
 #include "lib/propagate.hpp"
+#include "net/host_lookup.hpp"
 
 namespace daredove {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct AddressList {
-    bool done = false;
-    int status = ARES_ETIMEOUT;
-    ares_addrinfo* head = nullptr;
-    ~AddressList() {
-        if (head != nullptr) ares_freeaddrinfo(head);
-    }
-};
-
-void on_addresses(void* argument, int status, int /*timeouts*/, ares_addrinfo* result) {
-    auto& list = *static_cast<AddressList*>(argument);
-    list.done = true;
-    list.status = status;
-    list.head = result;
-}
-
-// The host's addresses through c-ares on this thread, so that the lookup ends at the deadline
-// with nothing left running.
-void resolve(const ServerAddress& address, const DnsSettings& dns, Deadline deadline,
-             AddressList& list) {
-    DnsChannel channel(dns);
-    if (!channel.ready()) {
-        list.status = ARES_ENOTINITIALIZED;
-        return;
-    }
-    ares_addrinfo_hints hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = ARES_AI_NUMERICSERV;
-    if (is_ip_address(address.host)) hints.ai_flags |= ARES_AI_NUMERICHOST;
-    const std::string port = std::to_string(address.port);
-    ares_getaddrinfo(channel.get(), address.host.c_str(), port.c_str(), &hints, on_addresses,
-                     &list);
-    channel.run(list.done, deadline);
-}  // an unanswered lookup ends with the channel, its callback called with ARES_EDESTRUCTION
 
 int remaining_ms(Deadline deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -101,13 +65,9 @@ std::expected<DeadlineSocket, std::string> DeadlineSocket::connect(const ServerA
         if (socket) return std::move(*socket);
         return std::unexpected(last_error);
     }
-    AddressList list;
-    resolve(address, dns, deadline, list);
-    if (!list.done || list.status == ARES_EDESTRUCTION) return std::unexpected("délai dépassé");
-    if (list.status != ARES_SUCCESS) return std::unexpected(ares_strerror(list.status));
-    if (list.head == nullptr) return std::unexpected("aucune adresse");
+    const auto found = DAREDOVE_TRY(lookup_host(address.host, address.port, dns, deadline));
 
-    for (const ares_addrinfo_node* entry = list.head->nodes; entry != nullptr;
+    for (const ares_addrinfo_node* entry = found.first(); entry != nullptr;
          entry = entry->ai_next) {
         bool out_of_time = false;
         auto socket = connect_to(entry->ai_addr, entry->ai_addrlen, deadline, last_error,

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "status/dns_channel.hpp"
+#include "net/dns_channel.hpp"
 #include "status/server_address.hpp"
 
 namespace daredove {

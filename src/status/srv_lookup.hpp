@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "status/dns_channel.hpp"
+#include "net/dns_channel.hpp"
 #include "status/server_address.hpp"
 
 namespace daredove {

@@ -195,7 +195,8 @@ void FakeMinecraft::serve() {
     }
 }
 
-Dnsmasq::Dnsmasq(const std::vector<std::string>& srv_hosts) {
+Dnsmasq::Dnsmasq(const std::vector<std::string>& srv_hosts,
+                 const std::vector<std::string>& host_records) {
     char folder_template[] = "/tmp/daredove-dnsmasq-XXXXXX";
     if (::mkdtemp(folder_template) == nullptr) throw std::runtime_error("dnsmasq: no folder");
     folder_ = folder_template;
@@ -204,7 +205,7 @@ Dnsmasq::Dnsmasq(const std::vector<std::string>& srv_hosts) {
     // failure starts it again on another port.
     for (int attempt = 0; attempt < 20; ++attempt) {
         port_ = free_udp_and_tcp_port(random);
-        const std::string failure = start(srv_hosts);
+        const std::string failure = start(srv_hosts, host_records);
         if (failure.empty()) return;
         if (failure.find("Address already in use") == std::string::npos || attempt == 19) {
             stop();
@@ -213,7 +214,8 @@ Dnsmasq::Dnsmasq(const std::vector<std::string>& srv_hosts) {
     }
 }
 
-std::string Dnsmasq::start(const std::vector<std::string>& srv_hosts) {
+std::string Dnsmasq::start(const std::vector<std::string>& srv_hosts,
+                           const std::vector<std::string>& host_records) {
     const std::string log = folder_ + "/queries.log";
     const std::string errors = folder_ + "/errors.log";
     std::filesystem::remove(log);
@@ -225,6 +227,7 @@ std::string Dnsmasq::start(const std::vector<std::string>& srv_hosts) {
         "--log-facility=" + log,
         "--user=" + std::string(user != nullptr ? user->pw_name : "nobody")};
     for (const std::string& srv : srv_hosts) arguments.push_back("--srv-host=" + srv);
+    for (const std::string& host : host_records) arguments.push_back("--host-record=" + host);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -52,8 +52,11 @@ class FakeMinecraft {
 // error when it cannot start.
 class Dnsmasq {
   public:
-    // Each entry is one "--srv-host=" value; dnsmasq answers them in reverse order.
-    explicit Dnsmasq(const std::vector<std::string>& srv_hosts);
+    // Each entry is one "--srv-host=" value; dnsmasq answers them in reverse order. Each host
+    // record ("name.test,127.0.0.1,::1") is one "--host-record=" value. Any other name under
+    // .test is answered as one that does not exist.
+    explicit Dnsmasq(const std::vector<std::string>& srv_hosts,
+                     const std::vector<std::string>& host_records = {});
     ~Dnsmasq();
     Dnsmasq(const Dnsmasq&) = delete;
     Dnsmasq& operator=(const Dnsmasq&) = delete;
@@ -65,7 +68,8 @@ class Dnsmasq {
 
   private:
     // Empty once dnsmasq is ready, else why it is not (its process then ended).
-    std::string start(const std::vector<std::string>& srv_hosts);
+    std::string start(const std::vector<std::string>& srv_hosts,
+                      const std::vector<std::string>& host_records);
     void stop();
 
     std::string folder_;

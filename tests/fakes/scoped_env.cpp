@@ -21,4 +21,10 @@ ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_
 
 ScopedEnv::~ScopedEnv() { put(name_, previous_); }
 
+NoProxyFromEnvironment::NoProxyFromEnvironment() {
+    for (const char* name : proxy_variables) {
+        cleared_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+    }
+}
+
 }  // namespace daredove::testing

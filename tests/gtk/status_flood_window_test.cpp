@@ -1,6 +1,7 @@
-// The real window with its network pool flooded on a route that never answers: its threads
-// stay within the network pool's cap above those of the settled window, and every call is
-// answered within its bound from the call, waiting for a thread or not.
+// The real window with its network pool flooded on a route that never answers (a name server
+// that drops every query, a peer that never accepts): its threads, name lookups included, stay
+// within the network pool's cap above those of the settled window, and every call is answered
+// within its bound from the call, waiting for a thread or not.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "desktop_session.hpp"
 #include "fakes/black_hole.hpp"
+#include "fakes/scoped_env.hpp"
 #include "runtime/async_runtime.hpp"
 
 namespace daredove {
@@ -31,17 +33,26 @@ std::size_t threads_of(pid_t pid) {
 // room for those, so the count measures the network pool, not their timing.
 constexpr std::size_t library_threads = 8;
 
+// How the site feed's address names the silent peer.
+enum class SiteName { Address, HostName };
+
 // One run of the flood variant in the given mode, on a route that never answers.
 class FloodRun {
   public:
-    explicit FloodRun(const std::string& mode) {
+    explicit FloodRun(const std::string& mode, SiteName site = SiteName::Address) {
         if (!session_.ready()) return;
         session_.set_env("DAREDOVE_TEST_NAME_SERVER", name_server_.server());
         session_.set_env("DAREDOVE_TEST_SILENT_PEER", peer_.address());
         session_.set_env("DAREDOVE_TEST_FLOOD_MODE", mode);
-        // The catalogue and the site feed go to the silent peer too.
+        // No proxy from the environment: every name is the launcher's to look up.
+        for (const char* proxy : testing::proxy_variables) session_.set_env(proxy, std::nullopt);
+        // The catalogue and the site feed go to the silent peer too; a host name needs a lookup,
+        // which the silent name server never answers.
         session_.set_env("BRISEL_MANIFEST_DIR", std::nullopt);
-        session_.set_env("BRISEL_SITE_URL", "http://" + peer_.address());
+        const std::string port = peer_.address().substr(peer_.address().rfind(':'));
+        session_.set_env("BRISEL_SITE_URL", site == SiteName::HostName
+                                                ? "http://site.black-hole.test" + port
+                                                : "http://" + peer_.address());
         app_ = session_.launch(DAREDOVE_STATUS_FLOOD_EXE);
     }
 
@@ -103,19 +114,29 @@ TEST(StatusFloodWindow, TheWindowsThreadsStayWithinTheCapAndEveryCallIsAnsweredI
     EXPECT_TRUE(run.still_running()) << "the launcher ended:\n" << run.text;
 }
 
-TEST(StatusFloodWindow, AFloodOfFeedsKeepsTheThreadsWithinTheCap) {
-    FloodRun run("feed");
+// 300 feeds at once: each asks for its three parts at once, from its one thread of the pool.
+void expect_a_flood_of_feeds_within_the_cap(SiteName site) {
+    FloodRun run("feed", site);
     ASSERT_TRUE(run.ready()) << "no private display or bus";
     ASSERT_TRUE(run.wait_for_report()) << run.text;
     std::printf("%s, threads %zu settled, %zu at most\n", run.report.dump().c_str(), run.settled,
                 run.most);
-    // Each feed asks for its three parts at once, from its one thread of the pool.
     EXPECT_LE(run.most, run.settled + network_thread_cap + library_threads)
         << "the window's threads passed the cap";
     EXPECT_EQ(run.report.at("answered"), 300) << run.text;
     // The feed's 10 s bound, with room for the page.
     EXPECT_LE(run.report.at("longestMs").get<int>(), 11000) << run.text;
     EXPECT_TRUE(run.still_running()) << "the launcher ended:\n" << run.text;
+}
+
+TEST(StatusFloodWindow, AFloodOfFeedsKeepsTheThreadsWithinTheCap) {
+    expect_a_flood_of_feeds_within_the_cap(SiteName::Address);
+}
+
+// Each feed's host is looked up on its own thread of the pool, with a name server that drops
+// every query: no lookup thread of libcurl's beside them.
+TEST(StatusFloodWindow, AFloodOfFeedsFromANamedSiteKeepsTheThreadsWithinTheCap) {
+    expect_a_flood_of_feeds_within_the_cap(SiteName::HostName);
 }
 
 TEST(StatusFloodWindow, CallsWaitingForAThreadAreAnsweredAtTheirBoundFromTheCall) {

@@ -28,11 +28,7 @@ using ::testing::HasSubstr;
 // No proxy from the developer's environment may divert loopback requests.
 class HttpClientTest : public ::testing::Test {
   protected:
-    testing::ScopedEnv http_proxy_{"http_proxy", std::nullopt};
-    testing::ScopedEnv https_proxy_{"https_proxy", std::nullopt};
-    testing::ScopedEnv all_proxy_{"all_proxy", std::nullopt};
-    testing::ScopedEnv https_proxy_upper_{"HTTPS_PROXY", std::nullopt};
-    testing::ScopedEnv all_proxy_upper_{"ALL_PROXY", std::nullopt};
+    testing::NoProxyFromEnvironment no_proxy_;
     FakeServer server_;
     HttpClient client_;
 };

@@ -3,7 +3,8 @@
 // page does is the test's mode (DAREDOVE_TEST_FLOOD_MODE): "status", 1,500 `server_status` at
 // once; "held", 64 catalogue calls that never get an answer, then a `server_status` and a
 // `site_feed`; "reload", 100 such calls, a reload, then the new page's `server_status`; "feed",
-// 300 `site_feed` at once. The status's name servers and the silent peer's address (also the
+// 300 `site_feed` at once; "reloads", 500 reloads each leaving 4 such calls (for
+// bench/shell/reload_memory.sh). The name servers and the silent peer's address (also the
 // content server's) come from the environment the test sets; every call but the variant's own
 // goes to the launcher's commands.
 #include <chrono>
@@ -43,10 +44,10 @@ int main(int argc, char** argv) {
     const std::string peer = from_environment("DAREDOVE_TEST_SILENT_PEER");
     daredove::Endpoints endpoints = daredove::production_endpoints();
     endpoints.content_server = "http://" + peer;
+    // The HTTP client's lookups and the status's go to the test's name server.
     daredove::ProgramWiring wiring(
         daredove::own_executable_path().value_or(std::filesystem::path(arguments.at(0))),
-        endpoints);
-    wiring.services().dns.servers = from_environment("DAREDOVE_TEST_NAME_SERVER");
+        endpoints, daredove::DnsSettings{from_environment("DAREDOVE_TEST_NAME_SERVER")});
     const std::string mode = from_environment("DAREDOVE_TEST_FLOOD_MODE");
     auto handler = [launcher = wiring.invoke_handler(), peer, mode](const daredove::AppHandle& app,
                                                                     daredove::CommandCall& call) {

@@ -3,7 +3,9 @@
 // and the longest time from a call to its answer. "held": 64 catalogue calls that never get an
 // answer hold every thread of the pool, then the time a status and the feed take. "reload": 100
 // catalogue calls that never get an answer, a reload, then the time the new page's status takes.
-// "feed": the site feed 300 times at once, how many answers came and the longest.
+// "feed": the site feed 300 times at once, how many answers came and the longest. "reloads":
+// 500 reloads, each page leaving 4 such catalogue calls, then the time the last page's status
+// takes (bench/shell/reload_memory.sh measures the processes meanwhile).
 const bridge = window.__DAREDOVE_BRIDGE__;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -79,10 +81,27 @@ async function reloaded() {
   return { statusMs: status.ms, statusOnline: status.value.online };
 }
 
+const reloadRounds = 500;
+
+async function reloads() {
+  const done = Number(sessionStorage.getItem("reloads") || "0");
+  if (done < reloadRounds) {
+    holdThePool(4);
+    await sleep(200);
+    sessionStorage.setItem("reloads", String(done + 1));
+    location.reload();
+    return null;
+  }
+  await sleep(10000);  // what the gone pages left has time to go
+  const status = await closedPortStatus();
+  return { reloads: done, statusMs: status.ms, statusOnline: status.value.online };
+}
+
 async function start() {
   const { hosts, mode } = await bridge.invoke("flood_hosts", {});
-  await sleep(3000);
-  const modes = { feed: feedFlood, held: heldPool, reload: reloaded, status: statusFlood };
+  // The settled window is measured once, before the first page's calls.
+  if (mode !== "reloads" || !sessionStorage.getItem("reloads")) await sleep(3000);
+  const modes = { feed: feedFlood, held: heldPool, reload: reloaded, reloads, status: statusFlood };
   const report = await modes[mode](hosts);
   if (report === null) return;  // the page is being reloaded
   await bridge.invoke("flood_report", report);

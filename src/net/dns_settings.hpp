@@ -1,4 +1,4 @@
-// Where the server status asks its name lookups.
+// Where the launcher asks its name lookups (the HTTP client's and the server status's).
 #pragma once
 
 #include <optional>

@@ -1,7 +1,8 @@
-#include "status/dns_channel.hpp"
+#include "net/dns_channel.hpp"
 
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -9,7 +10,7 @@ namespace daredove {
 
 namespace {
 
-timeval to_timeval(std::chrono::steady_clock::duration left) {
+timeval dns_timeval(std::chrono::steady_clock::duration left) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
     return {static_cast<time_t>(us / 1'000'000), static_cast<suseconds_t>(us % 1'000'000)};
 }
@@ -37,8 +38,10 @@ DnsChannel::~DnsChannel() {
     if (channel_ != nullptr) ares_destroy(channel_);
 }
 
-void DnsChannel::run(const bool& done, Deadline deadline) {
+void DnsChannel::run(const bool& done, Deadline deadline,
+                     const std::function<bool()>& keep_going) {
     while (!done) {
+        if (keep_going && !keep_going()) return;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return;
         std::array<ares_socket_t, ARES_GETSOCK_MAXNUM> sockets{};
@@ -51,10 +54,11 @@ void DnsChannel::run(const bool& done, Deadline deadline) {
             if (ARES_GETSOCK_WRITABLE(bits, i)) events |= POLLOUT;
             if (events != 0) polled[count++] = {sockets[i], events, 0};
         }
-        timeval until_deadline = to_timeval(deadline - now);
+        timeval until_deadline = dns_timeval(deadline - now);
         timeval wait{};
         ares_timeout(channel_, &until_deadline, &wait);
-        const int ms = static_cast<int>(wait.tv_sec * 1000 + (wait.tv_usec + 999) / 1000);
+        int ms = static_cast<int>(wait.tv_sec * 1000 + (wait.tv_usec + 999) / 1000);
+        if (keep_going) ms = std::min(ms, 250);
         const int ready = ::poll(polled.data(), count, ms);
         if (ready <= 0) {
             ares_process_fd(channel_, ARES_SOCKET_BAD, ARES_SOCKET_BAD);  // time-outs

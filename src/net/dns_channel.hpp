@@ -6,8 +6,9 @@
 #include <ares.h>
 
 #include <chrono>
+#include <functional>
 
-#include "status/dns_settings.hpp"
+#include "net/dns_settings.hpp"
 
 namespace daredove {
 
@@ -25,9 +26,9 @@ class DnsChannel {
     bool ready() const { return channel_ != nullptr; }
     ares_channel get() const { return channel_; }
 
-    // Serves the queries started on the channel until `done` is set by their callback or the
-    // deadline passes.
-    void run(const bool& done, Deadline deadline);
+    // Serves the queries started on the channel until `done` is set by their callback, the
+    // deadline passes or `keep_going` (asked at least every quarter of a second) says false.
+    void run(const bool& done, Deadline deadline, const std::function<bool()>& keep_going = {});
 
   private:
     ares_channel channel_ = nullptr;

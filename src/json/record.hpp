@@ -453,13 +453,19 @@ struct Codec<T> {
     static void write(Writer& writer, const T& value) {
         static constexpr auto type = json_record(Of<T>{});
         writer.begin_object();
-        detail::for_each_field(type.fields, [&](auto, const auto& field) {
+        detail::for_each_field(type.fields, [&](auto index, const auto& field) {
             if (!field.written) return;
             using Member = typename std::remove_cvref_t<decltype(field)>::Member;
             if constexpr (is_optional_v<Member>) {
                 if (field.omit_none && !(value.*field.member).has_value()) return;
             }
-            writer.key(field.key_written());
+            // Nearly every key needs no escape, which is known here once and for all.
+            constexpr std::string_view key = std::get<decltype(index)::value>(type.fields).key_written();
+            if constexpr (is_plain_text(key)) {
+                writer.plain_key(key);
+            } else {
+                writer.key(key);
+            }
             Codec<Member>::write(writer, value.*field.member);
         });
         writer.end_object();

@@ -109,6 +109,18 @@ char* escape_bytes(char* to, const char* from, std::size_t count, const EscapeTa
     return to;
 }
 
+// A block of 16 bytes of which some need an escape, all through the table: a loop of a known
+// count, unrolled, has no branch at all.
+char* escape_block(char* to, const char* from, const EscapeTable& table) {
+#pragma GCC unroll 16
+    for (std::size_t at = 0; at < 16; ++at) {
+        const Escape entry = table[static_cast<unsigned char>(from[at])];
+        std::memcpy(to, &entry, sizeof entry);
+        to += entry >> 56;
+    }
+    return to;
+}
+
 template <class Word>
 void copy_word(char* to, const char* from) {
     Word word;
@@ -185,14 +197,12 @@ Progress quote_piece(char* to, std::string_view text, std::size_t at, std::size_
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
         if (stop_above_ascii && _mm_movemask_epi8(block) != 0) return {to, at};
         const unsigned bits = escaped_bits(block, del);
-        // The plain bytes before the first escape are in place after this store either way.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
         if (bits == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
             to += 16;
             continue;
         }
-        const unsigned first = static_cast<unsigned>(__builtin_ctz(bits));
-        to = escape_bytes(to + first, from + at + first, 16 - first, table);
+        to = escape_block(to, from + at, table);
     }
     if (at == end) return {to, at};
     const std::size_t count = end - at;

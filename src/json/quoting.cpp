@@ -233,35 +233,39 @@ Progress quote_piece(char* to, std::string_view text, std::size_t at, std::size_
 // the room asked for a long text (six times it) is never much more than the text will take.
 constexpr std::size_t quoted_piece = 64 * 1024;
 
+void quote_checked_text(OpenText& out, std::string_view text, const EscapeTable& table, bool message);
+
+// The text quoted a piece at a time, each into room for it escaped at worst. With `check_utf8`,
+// what follows its first block above ASCII is checked as UTF-8 first.
+void quote_text(OpenText& out, std::string_view text, const EscapeTable& table, bool message,
+                bool check_utf8) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.size(), at + quoted_piece);
+        const Progress progress = quote_piece(out.room(widest_escape * (end - at) + store_overhang),
+                                              text, at, end, table, message, check_utf8);
+        out.ends_at(progress.to);
+        at = progress.at;
+        if (at < end) return quote_checked_text(out, text.substr(at), table, message);
+    }
+}
+
+// The rest of a text from its first block above ASCII: checked once, and repaired (U+FFFD for
+// each byte that is not UTF-8) when it is not valid. Apart, so that the texts that never get
+// here (most) do not pay for the repaired copy's place.
+[[gnu::noinline]] void quote_checked_text(OpenText& out, std::string_view text, const EscapeTable& table,
+                                          bool message) {
+    if (is_valid_utf8(text)) return quote_text(out, text, table, message, false);
+    quote_text(out, utf8_lossy(text), table, message, false);
+}
+
 }  // namespace
 
 void append_quoted(OpenText& out, std::string_view value, Quoting quoting) {
     const bool message = quoting == Quoting::Message;
-    const EscapeTable& table = message ? message_escapes : json_escapes;
+    out.append('"');
     // A JSON string is checked as UTF-8 from its first block above ASCII on, the bytes before
     // being ASCII: most texts are, and need no check at all. A message is valid UTF-8 already.
-    bool check_utf8 = !message;
-    std::string repaired;
-    out.append('"');
-    for (std::size_t at = 0;;) {
-        const std::size_t end = std::min(value.size(), at + quoted_piece);
-        const Progress progress = quote_piece(out.room(widest_escape * (end - at) + store_overhang),
-                                              value, at, end, table, message, check_utf8);
-        out.ends_at(progress.to);
-        at = progress.at;
-        if (at == value.size()) break;
-        if (at < end) {
-            // A byte above ASCII in the block at `at`, the first: the rest is checked once, and
-            // repaired (U+FFFD for each byte that is not UTF-8) when it is not valid.
-            check_utf8 = false;
-            const std::string_view rest = value.substr(at);
-            if (!is_valid_utf8(rest)) {
-                repaired = utf8_lossy(rest);
-                value = repaired;
-                at = 0;
-            }
-        }
-    }
+    quote_text(out, value, message ? message_escapes : json_escapes, message, !message);
     out.append('"');
 }
 

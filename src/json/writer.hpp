@@ -66,15 +66,33 @@ class Writer {
         append_quoted(out_, value);
     }
 
+    // A text that needs no escape (`is_plain_text`), one of a few names known beforehand (a
+    // level, a state): copied between its quotes as it stands.
+    void plain_string(std::string_view text) {
+        before_value();
+        out_.append('"');
+        out_.append(text);
+        out_.append('"');
+    }
+
     void begin_object() { open('{'); }
     void key(std::string_view name);
     // A key that needs no escape (`is_plain_text`), as a record's keys are known to be when it is
-    // compiled: written as it stands, not looked at byte by byte.
-    void plain_key(std::string_view name) {
-        before_key();
-        out_.append('"');
-        out_.append(name);
-        out_.append(style_ == Style::Pretty ? std::string_view("\": ") : std::string_view("\":"));
+    // compiled, given as `,"key":`: copied as it stands, without the comma before a container's
+    // first member.
+    void plain_key(std::string_view after_comma) {
+        const bool first = counts_.back()++ == 0;
+        if (style_ == Style::Pretty) {
+            if (!first) out_.append(',');
+            new_line();
+            out_.append(after_comma.substr(1));
+            out_.append(' ');
+        } else if (first) {
+            out_.append(after_comma.substr(1));
+        } else {
+            // Inline, the key's length is a constant: a copy of a few stores.
+            out_.append(after_comma);
+        }
         after_key_ = true;
     }
     void end_object() { close('}'); }

@@ -8,12 +8,12 @@
 // (punctuation, keys, numbers) are inline, each a look at the room left and a store.
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "json/decimal.hpp"
 #include "json/open_text.hpp"
 
 namespace daredove::json {
@@ -132,9 +132,7 @@ class Writer {
     }
     template <class Integer>
     void append_integer(Integer value) {
-        constexpr std::size_t longest = 20;  // -9223372036854775808, 18446744073709551615
-        char* const to = out_.room(longest);
-        out_.ends_at(std::to_chars(to, to + longest, value).ptr);
+        out_.ends_at(write_decimal(out_.room(longest_integer), value));
     }
     void new_line();
 

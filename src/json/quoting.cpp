@@ -99,13 +99,16 @@ constexpr std::size_t widest_escape = 6;
 constexpr std::size_t store_overhang = sizeof(Escape);
 static_assert(2 + store_overhang <= quoting_overhang);
 
+// One byte through the table: its entry stored whole, the text then ending after its length.
+char* escape_byte(char* to, char c, const EscapeTable& table) {
+    const Escape entry = table[static_cast<unsigned char>(c)];
+    std::memcpy(to, &entry, sizeof entry);
+    return to + (entry >> 56);
+}
+
 // `count` bytes written through the table, whatever they hold.
 char* escape_bytes(char* to, const char* from, std::size_t count, const EscapeTable& table) {
-    for (std::size_t at = 0; at < count; ++at) {
-        const Escape entry = table[static_cast<unsigned char>(from[at])];
-        std::memcpy(to, &entry, sizeof entry);
-        to += entry >> 56;
-    }
+    for (std::size_t at = 0; at < count; ++at) to = escape_byte(to, from[at], table);
     return to;
 }
 
@@ -113,11 +116,7 @@ char* escape_bytes(char* to, const char* from, std::size_t count, const EscapeTa
 // count, unrolled, has no branch at all.
 char* escape_block(char* to, const char* from, const EscapeTable& table) {
 #pragma GCC unroll 16
-    for (std::size_t at = 0; at < 16; ++at) {
-        const Escape entry = table[static_cast<unsigned char>(from[at])];
-        std::memcpy(to, &entry, sizeof entry);
-        to += entry >> 56;
-    }
+    for (std::size_t at = 0; at < 16; ++at) to = escape_byte(to, from[at], table);
     return to;
 }
 
@@ -129,7 +128,7 @@ void copy_word(char* to, const char* from) {
 }
 
 // Fewer than 16 bytes copied as two words that overlap (or three bytes that may), rather than
-// through a call to memcpy of a length it knows nothing of: a string's last bytes, a short key.
+// through a call to memcpy of a length it knows nothing of: a string's last bytes, a short text.
 void copy_short(char* to, const char* from, std::size_t count) {
     if (count >= 8) {
         copy_word<std::uint64_t>(to, from);
@@ -185,7 +184,8 @@ __m128i short_block(const char* from, std::size_t count) {
     return _mm_set_epi32(last, first, last, first);
 }
 
-// Quotes text[at, end), 16 bytes at a time then the last few, into `to`. With
+// Quotes text[at, end), 16 bytes at a time then the last few, into `to`, which has room for
+// them escaped at worst and `store_overhang` more. With
 // `stop_above_ascii`, stops before the first block that holds a byte above ASCII, for its
 // caller to check the text's UTF-8 from there. `end - at` is a multiple of 16 unless `end` is
 // the end of the text.
@@ -222,7 +222,7 @@ Progress quote_piece(char* to, std::string_view text, std::size_t at, std::size_
                      const EscapeTable& table, bool, bool stop_above_ascii) {
     for (; at < end; ++at) {
         if (stop_above_ascii && static_cast<unsigned char>(text[at]) > 0x7f) break;
-        to = escape_bytes(to, text.data() + at, 1, table);
+        to = escape_byte(to, text[at], table);
     }
     return {to, at};
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "game/console/console.hpp"
 
 namespace {
@@ -117,6 +119,13 @@ std::string peer_answer(Console& console) {
     return nlohmann_answer(console_since(console, 0, console_answer_bytes));
 }
 
+// The page faults of this process so far: those of an answer are its buffer's fresh pages.
+long page_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 template <class Work>
 double milliseconds(Work&& work, std::size_t& bytes) {
     const auto start = Clock::now();
@@ -159,14 +168,21 @@ bool run_profile(const char* name, Profile profile, int rounds) {
 
     std::vector<double> launcher, peer, ratios;
     std::size_t bytes = 0;
+    long launcher_faults = 0;
+    const auto timed_launcher = [&] {
+        const long before = page_faults();
+        const double elapsed = milliseconds([&] { return launcher_answer(console); }, bytes);
+        launcher_faults += page_faults() - before;
+        return elapsed;
+    };
     for (int round = 0; round < rounds; ++round) {
         double ours_ms = 0, theirs_ms = 0;
         if (round % 2 == 0) {
-            ours_ms = milliseconds([&] { return launcher_answer(console); }, bytes);
+            ours_ms = timed_launcher();
             theirs_ms = milliseconds([&] { return peer_answer(console); }, bytes);
         } else {
             theirs_ms = milliseconds([&] { return peer_answer(console); }, bytes);
-            ours_ms = milliseconds([&] { return launcher_answer(console); }, bytes);
+            ours_ms = timed_launcher();
         }
         launcher.push_back(ours_ms);
         peer.push_back(theirs_ms);
@@ -182,11 +198,13 @@ bool run_profile(const char* name, Profile profile, int rounds) {
             bytes));
     }
     std::printf("%s: game_console on a full console (median of %d rounds): launcher %.2f ms "
-                "(min %.2f, max %.2f; goal <= 4 ms), nlohmann/json %.2f ms; ratio %.2f "
-                "(median of the rounds' ratios %.2f); the entries' copy alone %.2f ms; load %s\n",
+                "(min %.2f, max %.2f; goal <= 4 ms; %.1f page faults an answer), nlohmann/json "
+                "%.2f ms; ratio %.2f (median of the rounds' ratios %.2f); the entries' copy alone "
+                "%.2f ms; load %s\n",
                 name, rounds, median(launcher), *std::ranges::min_element(launcher),
-                *std::ranges::max_element(launcher), median(peer), median(launcher) / median(peer),
-                median(ratios), median(copies), load_average().c_str());
+                *std::ranges::max_element(launcher), static_cast<double>(launcher_faults) / rounds,
+                median(peer), median(launcher) / median(peer), median(ratios), median(copies),
+                load_average().c_str());
     return true;
 }
 

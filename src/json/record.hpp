@@ -202,6 +202,16 @@ constexpr void for_each_field(const Tuple& fields, F&& f) {
     (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
 
+// `,"key":`, a key that needs no escape as the compact form writes it after another member.
+template <std::size_t Size>
+constexpr std::array<char, Size + 4> key_after_comma(std::string_view key) {
+    std::array<char, Size + 4> text{',', '"'};
+    for (std::size_t at = 0; at < Size; ++at) text[2 + at] = key[at];
+    text[Size + 2] = '"';
+    text[Size + 3] = ':';
+    return text;
+}
+
 std::string struct_text(std::string_view name);
 std::string length_text(std::string_view name, std::size_t fields);
 
@@ -453,13 +463,21 @@ struct Codec<T> {
     static void write(Writer& writer, const T& value) {
         static constexpr auto type = json_record(Of<T>{});
         writer.begin_object();
-        detail::for_each_field(type.fields, [&](auto, const auto& field) {
+        detail::for_each_field(type.fields, [&](auto index, const auto& field) {
             if (!field.written) return;
             using Member = typename std::remove_cvref_t<decltype(field)>::Member;
             if constexpr (is_optional_v<Member>) {
                 if (field.omit_none && !(value.*field.member).has_value()) return;
             }
-            writer.key(field.key_written());
+            // Nearly every key needs no escape, which is known here once and for all: it is then
+            // written from a text made as the record is compiled.
+            constexpr std::string_view key = std::get<decltype(index)::value>(type.fields).key_written();
+            if constexpr (is_plain_text(key)) {
+                static constexpr auto written = detail::key_after_comma<key.size()>(key);
+                writer.plain_key(std::string_view(written.data(), written.size()));
+            } else {
+                writer.key(key);
+            }
             Codec<Member>::write(writer, value.*field.member);
         });
         writer.end_object();

@@ -164,7 +164,7 @@ namespace daredove::json {
 template <>
 struct Codec<ConsoleLevel> {
     static void write(Writer& writer, ConsoleLevel level) {
-        writer.string(console_level_name(level));
+        writer.plain_string(console_level_name(level));
     }
 };
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { systemClock } from '../src/logic/clock';
-import { copyText, copyTextOf, filterEntries, isNearBottom, levelCounts, linePrefix } from '../src/screens/console/consoleMirror';
+import { copyText, copyTextOf, filterEntries, isNearBottom, levelCounts, linePrefix, linePrefixLength } from '../src/screens/console/consoleMirror';
 import { createPage, type Page } from '../src/app/page';
 import {
   drawnRange,
@@ -116,7 +116,10 @@ describe('line format and filter', () => {
     { over: { time, logger: 'net.minecraft', level: 'error' as const }, text: '[14:03:07] [ERROR] (net.minecraft) m1' },
     { over: { throwable: 'java.lang.Error: x\n\tat a' }, text: 'm1\njava.lang.Error: x\n\tat a' },
   ])('$text', ({ over, text }) => {
-    expect(copyText(consoleEntry(1, over))).toBe(text);
+    const entry = consoleEntry(1, over);
+    expect(copyText(entry)).toBe(text);
+    // The window guesses heights from the prefix's length alone.
+    expect(linePrefixLength(entry)).toBe(linePrefix(entry).length);
   });
 
   const list = [

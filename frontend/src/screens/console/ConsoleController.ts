@@ -74,7 +74,7 @@ export class ConsoleController extends StateHolder<ConsoleState> implements Scre
       return;
     }
     const { session, running } = this.state;
-    this.replace({ session, running, entries: [] });
+    this.replace({ session, running, entries: [], size: 0 });
   }
 
   /** Copies a text to the clipboard; answers whether it got there (a refusal is not shown). */

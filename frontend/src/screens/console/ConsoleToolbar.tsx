@@ -1,4 +1,5 @@
 import { Search } from 'lucide-preact';
+import { memo } from 'preact/compat';
 import { LEVELS, type Level } from './consoleMirror';
 
 interface ConsoleToolbarProps {
@@ -9,8 +10,8 @@ interface ConsoleToolbarProps {
   onToggle(level: Level): void;
 }
 
-/** The console's search field and its level filters, each with its count of lines. */
-export function ConsoleToolbar({ search, onSearch, levels, counts, onToggle }: ConsoleToolbarProps) {
+/** The console's search field and its level filters, each with its count of lines; drawn again when one changes. */
+export const ConsoleToolbar = memo(function ConsoleToolbar({ search, onSearch, levels, counts, onToggle }: ConsoleToolbarProps) {
   return (
     <div class="console-toolbar">
       <label class="console-search">
@@ -40,4 +41,4 @@ export function ConsoleToolbar({ search, onSearch, levels, counts, onToggle }: C
       </div>
     </div>
   );
-}
+});

@@ -11,16 +11,29 @@ export interface ConsoleState {
   session: number;
   running: boolean;
   entries: ConsoleEntry[];
+  /** What the entries count against the text bound, kept so that a poll weighs only what it brings. */
+  size: number;
 }
 
-export const initialConsole: ConsoleState = { session: -1, running: false, entries: [] };
+export const initialConsole: ConsoleState = { session: -1, running: false, entries: [], size: 0 };
 
 /** Applies a `game_console` answer asked with the last entry id of `state`. */
 export function mergeConsole(state: ConsoleState, answer: ConsoleSnapshot): ConsoleState {
   const newSession = answer.session !== state.session;
   if (!newSession && answer.entries.length === 0 && answer.running === state.running) return state;
-  const entries = newSession ? answer.entries : [...state.entries, ...answer.entries];
-  return { session: answer.session, running: answer.running, entries: newestKept(entries) };
+  const held = newSession ? [] : state.entries;
+  const added = answer.entries;
+  let size = newSession ? 0 : state.size;
+  for (const entry of added) size += entrySize(entry);
+  // The oldest leave first while either bound is passed; the newest always stays.
+  const count = held.length + added.length;
+  let dropped = 0;
+  while (count - dropped > 1 && (count - dropped > CONSOLE_ENTRIES_KEPT || size > CONSOLE_TEXT_KEPT)) {
+    size -= entrySize(dropped < held.length ? held[dropped] : added[dropped - held.length]);
+    dropped += 1;
+  }
+  const entries = dropped >= held.length ? added.slice(dropped - held.length) : held.slice(dropped).concat(added);
+  return { session: answer.session, running: answer.running, entries, size };
 }
 
 function entrySize(entry: ConsoleEntry): number {
@@ -33,18 +46,6 @@ function entrySize(entry: ConsoleEntry): number {
   );
 }
 
-/** The newest entries within both bounds, the oldest dropped first; the newest always stays. */
-function newestKept(entries: ConsoleEntry[]): ConsoleEntry[] {
-  let first = entries.length;
-  let size = 0;
-  while (first > 0 && entries.length - first < CONSOLE_ENTRIES_KEPT) {
-    size += entrySize(entries[first - 1]);
-    if (size > CONSOLE_TEXT_KEPT && first < entries.length) break;
-    first -= 1;
-  }
-  return first === 0 ? entries : entries.slice(first);
-}
-
 const LEVEL_TAGS: Record<ConsoleEntry['level'], string> = { info: 'INFO', warn: 'WARN', error: 'ERROR' };
 
 const twoDigits = (n: number) => (n < 10 ? `0${n}` : String(n));
@@ -55,12 +56,26 @@ function clockTime(time: number): string {
   return `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}:${twoDigits(date.getSeconds())}`;
 }
 
+const levelTag = (entry: ConsoleEntry) => LEVEL_TAGS[entry.level] ?? String(entry.level).toUpperCase();
+
 export function linePrefix(entry: ConsoleEntry): string {
   if (entry.time === null) return '';
-  const tag = LEVEL_TAGS[entry.level] ?? String(entry.level).toUpperCase();
+  const tag = levelTag(entry);
   const thread = entry.thread !== null ? `${entry.thread}/${tag}` : tag;
   const logger = entry.logger !== null ? ` (${entry.logger})` : '';
   return `[${clockTime(entry.time)}] [${thread}]${logger}`;
+}
+
+/**
+ * The length of `linePrefix(entry)` without writing it: the log guesses the height of every
+ * entry it holds, 10,000 of them when it opens.
+ */
+export function linePrefixLength(entry: ConsoleEntry): number {
+  if (entry.time === null) return 0;
+  // "[14:03:07] [" and "]", the thread and its "/", the level, " (" and ")" around the logger.
+  const thread = entry.thread !== null ? entry.thread.length + 1 : 0;
+  const logger = entry.logger !== null ? entry.logger.length + 3 : 0;
+  return 13 + thread + levelTag(entry).length + logger;
 }
 
 export function copyText(entry: ConsoleEntry): string {

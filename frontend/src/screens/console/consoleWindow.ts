@@ -1,5 +1,5 @@
 import type { ConsoleEntry } from '../../bridge/records';
-import { linePrefix } from './consoleMirror';
+import { linePrefixLength } from './consoleMirror';
 
 /**
  * The console's windowing: only the lines in view, and a margin on each side, are in the
@@ -50,8 +50,8 @@ function textLines(text: string, columns: number, first = 0): number {
 
 /** An entry's height guessed from its texts: its lines, wrapped at the view's width when known. */
 export function estimatedHeight(entry: ConsoleEntry, linePx: number, widths: LineWidths = UNBOUNDED): number {
-  const prefix = linePrefix(entry);
-  const message = textLines(entry.message, widths.message, prefix === '' ? 0 : prefix.length + 1);
+  const prefix = linePrefixLength(entry);
+  const message = textLines(entry.message, widths.message, prefix === 0 ? 0 : prefix + 1);
   const throwable = entry.throwable !== null ? textLines(entry.throwable, widths.throwable) : 0;
   return (message + throwable) * linePx;
 }

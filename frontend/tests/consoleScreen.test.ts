@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { systemClock } from '../src/logic/clock';
-import { copyText, copyTextOf, filterEntries, isNearBottom, levelCounts, linePrefix, linePrefixLength } from '../src/screens/console/consoleMirror';
+import { copyText, copyTextOf, filterEntries, initialConsole, isNearBottom, linePrefix, linePrefixLength, mergeConsole } from '../src/screens/console/consoleMirror';
 import { createPage, type Page } from '../src/app/page';
 import {
   drawnRange,
@@ -143,7 +143,7 @@ describe('line format and filter', () => {
   });
 
   it('counts every entry of each level whatever the filters; copies only what is shown', () => {
-    expect(levelCounts(list)).toEqual({ info: 1, warn: 1, error: 2 });
+    expect(mergeConsole(initialConsole, { session: 0, running: false, entries: list }).counts).toEqual({ info: 1, warn: 1, error: 2 });
     const shown = filterEntries(list, new Set(['warn'] as const), '');
     expect(copyTextOf(shown)).toBe('Lent');
   });

@@ -1,10 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import type { ConsoleEntry } from '../../bridge/records';
 import { useHeld } from '../../ui/useHeld';
 import { useShown } from '../shared/useShown';
 import { ConsoleHeader } from './ConsoleHeader';
 import { ConsoleLog } from './ConsoleLog';
-import { copyTextOf, filterEntries, levelCounts, type Level } from './consoleMirror';
+import { copyTextOf, filterEntries, type Level } from './consoleMirror';
 import { ConsoleToolbar } from './ConsoleToolbar';
 import type { ConsoleController } from './ConsoleController';
 import './console.css';
@@ -14,16 +13,15 @@ const ALL_LEVELS: Level[] = ['info', 'warn', 'error'];
 /** The live game console: status, copy, clear, open logs, search and level filters, the log view. */
 export function ConsoleScreen({ page }: { page: { console: ConsoleController } }) {
   useShown(page.console);
-  const { entries, running } = useHeld(page.console);
+  const { entries, running, counts } = useHeld(page.console);
   const [levels, setLevels] = useState<ReadonlySet<Level>>(() => new Set(ALL_LEVELS));
   const [search, setSearch] = useState('');
   const deferredSearch = useDeferred(search);
   const [following, setFollowing] = useState(true);
 
-  // A poll redraws the screen: the filter and the counts run again only when what they read changed,
-  // and the header and the toolbar, given the same props, are not drawn again.
+  // A poll redraws the screen: the filter runs again only when what it reads changed, and the
+  // header and the toolbar, given the same props (the mirror keeps its counts), are not drawn again.
   const shown = useMemo(() => filterEntries(entries, levels, deferredSearch), [entries, levels, deferredSearch]);
-  const counts = useSameCounts(entries);
   const shownNow = useRef(shown);
   shownNow.current = shown;
   const shownText = useCallback(() => copyTextOf(shownNow.current), []);
@@ -58,18 +56,6 @@ export function ConsoleScreen({ page }: { page: { console: ConsoleController } }
       <ConsoleLog shown={shown} empty={entries.length === 0} following={following} onFollowing={setFollowing} />
     </div>
   );
-}
-
-/** The count of lines of each level, the same object while the counts stay the same. */
-function useSameCounts(entries: ConsoleEntry[]): Record<Level, number> {
-  const last = useRef<Record<Level, number> | null>(null);
-  return useMemo(() => {
-    const counts = levelCounts(entries);
-    const before = last.current;
-    if (before && ALL_LEVELS.every((level) => before[level] === counts[level])) return before;
-    last.current = counts;
-    return counts;
-  }, [entries]);
 }
 
 /** A copy of a value that follows it after the next paint, so typing stays responsive on long lists. */

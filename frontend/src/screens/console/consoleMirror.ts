@@ -13,9 +13,18 @@ export interface ConsoleState {
   entries: ConsoleEntry[];
   /** What the entries count against the text bound, kept so that a poll weighs only what it brings. */
   size: number;
+  /** How many entries each level has, the same object while a poll leaves them alone. */
+  counts: Record<Level, number>;
 }
 
-export const initialConsole: ConsoleState = { session: -1, running: false, entries: [], size: 0 };
+const NO_COUNTS: Record<Level, number> = { info: 0, warn: 0, error: 0 };
+
+export const initialConsole: ConsoleState = { session: -1, running: false, entries: [], size: 0, counts: NO_COUNTS };
+
+/** The mirror emptied, as a clear leaves it. */
+export function emptiedConsole({ session, running }: ConsoleState): ConsoleState {
+  return { session, running, entries: [], size: 0, counts: NO_COUNTS };
+}
 
 /** Applies a `game_console` answer asked with the last entry id of `state`. */
 export function mergeConsole(state: ConsoleState, answer: ConsoleSnapshot): ConsoleState {
@@ -23,17 +32,24 @@ export function mergeConsole(state: ConsoleState, answer: ConsoleSnapshot): Cons
   if (!newSession && answer.entries.length === 0 && answer.running === state.running) return state;
   const held = newSession ? [] : state.entries;
   const added = answer.entries;
+  const counts = { ...(newSession ? NO_COUNTS : state.counts) };
   let size = newSession ? 0 : state.size;
-  for (const entry of added) size += entrySize(entry);
+  for (const entry of added) {
+    size += entrySize(entry);
+    if (entry.level in counts) counts[entry.level] += 1;
+  }
   // The oldest leave first while either bound is passed; the newest always stays.
   const count = held.length + added.length;
   let dropped = 0;
   while (count - dropped > 1 && (count - dropped > CONSOLE_ENTRIES_KEPT || size > CONSOLE_TEXT_KEPT)) {
-    size -= entrySize(dropped < held.length ? held[dropped] : added[dropped - held.length]);
+    const oldest = dropped < held.length ? held[dropped] : added[dropped - held.length];
+    size -= entrySize(oldest);
+    if (oldest.level in counts) counts[oldest.level] -= 1;
     dropped += 1;
   }
   const entries = dropped >= held.length ? added.slice(dropped - held.length) : held.slice(dropped).concat(added);
-  return { session: answer.session, running: answer.running, entries, size };
+  const same = !newSession && LEVELS.every(({ level }) => counts[level] === state.counts[level]);
+  return { session: answer.session, running: answer.running, entries, size, counts: same ? state.counts : counts };
 }
 
 function entrySize(entry: ConsoleEntry): number {
@@ -110,14 +126,9 @@ export function filterEntries(entries: ConsoleEntry[], levels: ReadonlySet<Level
   });
 }
 
-/** How many entries each level has, whatever the filters. */
-export function levelCounts(entries: ConsoleEntry[]): Record<Level, number> {
-  const counts: Record<Level, number> = { info: 0, warn: 0, error: 0 };
-  for (const entry of entries) if (entry.level in counts) counts[entry.level] += 1;
-  return counts;
-}
+/** Following stays on while the view is less than this from its bottom. */
+export const NEAR_BOTTOM_PX = 24;
 
-/** Following stays on while the view is less than 24 px from its bottom. */
 export function isNearBottom(view: { scrollHeight: number; scrollTop: number; clientHeight: number }): boolean {
-  return view.scrollHeight - view.scrollTop - view.clientHeight < 24;
+  return view.scrollHeight - view.scrollTop - view.clientHeight < NEAR_BOTTOM_PX;
 }

@@ -1,5 +1,5 @@
 import type { ConsoleEntry } from '../../bridge/records';
-import { linePrefixLength } from './consoleMirror';
+import { linePrefixLength, NEAR_BOTTOM_PX } from './consoleMirror';
 
 /**
  * The console's windowing: only the lines in view, and a margin on each side, are in the
@@ -8,9 +8,13 @@ import { linePrefixLength } from './consoleMirror';
  * it out.
  */
 
-/** What is drawn above and below the view, in pixels; less while following, where each poll draws it anew. */
+/** What is drawn above and below the view, in pixels. */
 export const WINDOW_MARGIN_PX = 480;
-export const FOLLOWING_MARGIN_PX = 160;
+/**
+ * While following, where each poll draws the lines anew, only the room a scroll can take without
+ * leaving the end: a scroll further draws the margins in the frame that shows it.
+ */
+export const FOLLOWING_MARGIN_PX = NEAR_BOTTOM_PX;
 /** The most lines in the document at once, whatever the view's height. */
 export const MAX_DRAWN_LINES = 160;
 /** A line's height in the console's font (11.5 px at 1.55) until one has been measured. */

@@ -210,6 +210,19 @@ describe('console window', () => {
     near([0, 20, 40, 140]);
     expect([0, 19.9, 20, 139, 1000].map((y) => lineAt(lines.offsets, y))).toEqual([0, 0, 1, 2, 2]);
     expect([1, 2, 3, 9, 10].map((id) => indexOfId(some, id))).toEqual([0, 1, 1, 3, 4]);
+
+    // Every line drawn wraps at the view's width (while following, the view may show only those):
+    // the height of one text line is still theirs over their count of text lines.
+    const wrapped = new LineLayout();
+    wrapped.setWidths({ message: 30, throwable: 30 });
+    const long = [1, 2, 3].map((id) => consoleEntry(id, { message: 'x'.repeat(50) }));
+    wrapped.update([...long, consoleEntry(4, { message: 'x'.repeat(50), throwable: 'y\nz' })]);
+    expect(wrapped.take([{ index: 0, px: 34 }, { index: 1, px: 34 }, { index: 3, px: 68 }])).toBe(true);
+    expect(wrapped.linePx).toBe(17);
+    // The next poll's entry is guessed at that height.
+    const polledWrapped = [...long, consoleEntry(4, { message: 'x'.repeat(50), throwable: 'y\nz' }), consoleEntry(5, { message: 'x'.repeat(50) })];
+    wrapped.update(polledWrapped);
+    expect(wrapped.offsets[5] - wrapped.offsets[4]).toBeCloseTo(34, 6);
   });
 });
 

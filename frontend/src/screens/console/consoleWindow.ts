@@ -97,22 +97,25 @@ export class LineLayout {
 
   /**
    * Takes the heights of drawn lines (by their index in the shown list); answers whether any
-   * changed. The shortest single-line entry drawn sets the line height that guesses use.
+   * changed. The drawn lines also give the height of one text line that guesses use.
    */
   take(drawn: { index: number; px: number }[]): boolean {
     let changed = false;
-    // A line of one text line may wrap: the shortest of them is one line high.
-    let single = Infinity;
+    const perLine: number[] = [];
     for (const { index, px } of drawn) {
       const entry = this.shown[index];
       if (px <= 0 || !entry) continue;
-      if (estimatedHeight(entry, 1) === 1) single = Math.min(single, px);
+      perLine.push(px / estimatedHeight(entry, 1, this.widths));
       this.measured.set(entry.id, px);
       if (Math.abs(this.heights[index] - px) < 0.5) continue;
       this.heights[index] = px;
       changed = true;
     }
-    if (single !== Infinity && Math.abs(single - this.linePx) >= 0.5) this.linePx = single;
+    // Each line's height over its guessed count of text lines, even when every line drawn wraps:
+    // the middle one, as a wrap the guess missed or made up moves only a few.
+    perLine.sort((a, b) => a - b);
+    const linePx = perLine[(perLine.length - 1) >> 1];
+    if (linePx !== undefined && Math.abs(linePx - this.linePx) >= 0.5) this.linePx = linePx;
     if (changed) this.sum();
     return changed;
   }

@@ -1,6 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import { copyText, CONSOLE_TEXT_KEPT, initialConsole, mergeConsole } from '../src/screens/console/consoleMirror';
+import type { ConsoleEntry } from '../src/bridge/records';
 import { consoleEntry } from '../test-support/fixtures';
+
+/** The counts and the text weight the mirror keeps, worked out again from its entries. */
+const countsOf = (entries: ConsoleEntry[]) => ({
+  info: entries.filter((e) => e.level === 'info').length,
+  warn: entries.filter((e) => e.level === 'warn').length,
+  error: entries.filter((e) => e.level === 'error').length,
+});
+const sizeOf = (entries: ConsoleEntry[]) =>
+  entries.reduce((sum, e) => sum + 64 + e.message.length + (e.thread?.length ?? 0) + (e.logger?.length ?? 0) + (e.throwable?.length ?? 0), 0);
 
 
 describe('console mirror', () => {
@@ -13,8 +23,19 @@ describe('console mirror', () => {
     expect(more.entries.map((e) => e.id)).toEqual([1, 2]);
     const next = mergeConsole(more, { session: 1, running: true, entries: [consoleEntry(3)] });
     expect(next.entries.map((e) => e.id)).toEqual([3]);
-    const big = Array.from({ length: 10_001 }, (_, i) => consoleEntry(i + 4));
-    expect(mergeConsole(next, { session: 1, running: true, entries: big }).entries[0].id).toBe(5);
+    const levels = ['info', 'warn', 'error'] as const;
+    const big = Array.from({ length: 10_001 }, (_, i) => consoleEntry(i + 4, { level: levels[i % 3] }));
+    const full = mergeConsole(next, { session: 1, running: true, entries: big });
+    expect(full.entries[0].id).toBe(5);
+    // The oldest leave one by one, their levels and texts with them; counts that stay are the same object.
+    const later = mergeConsole(full, { session: 1, running: true, entries: [consoleEntry(10_005, { level: 'info' })] });
+    const quiet = mergeConsole(later, { session: 1, running: true, entries: [consoleEntry(10_006, { level: 'error' })] });
+    for (const state of [first, more, next, full, later, quiet]) {
+      expect(state.counts).toEqual(countsOf(state.entries));
+      expect(state.size).toBe(sizeOf(state.entries));
+    }
+    expect(later.counts).not.toBe(full.counts);
+    expect(quiet.counts).toBe(later.counts);
   });
 
   it('keeps the newest entries whose texts fit in the budget, across answers', () => {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { systemClock } from '../src/logic/clock';
-import { copyText, copyTextOf, filterEntries, isNearBottom, levelCounts, linePrefix } from '../src/screens/console/consoleMirror';
+import { copyText, copyTextOf, filterEntries, initialConsole, isNearBottom, linePrefix, linePrefixLength, mergeConsole } from '../src/screens/console/consoleMirror';
 import { createPage, type Page } from '../src/app/page';
 import {
   drawnRange,
@@ -116,7 +116,10 @@ describe('line format and filter', () => {
     { over: { time, logger: 'net.minecraft', level: 'error' as const }, text: '[14:03:07] [ERROR] (net.minecraft) m1' },
     { over: { throwable: 'java.lang.Error: x\n\tat a' }, text: 'm1\njava.lang.Error: x\n\tat a' },
   ])('$text', ({ over, text }) => {
-    expect(copyText(consoleEntry(1, over))).toBe(text);
+    const entry = consoleEntry(1, over);
+    expect(copyText(entry)).toBe(text);
+    // The window guesses heights from the prefix's length alone.
+    expect(linePrefixLength(entry)).toBe(linePrefix(entry).length);
   });
 
   const list = [
@@ -140,7 +143,7 @@ describe('line format and filter', () => {
   });
 
   it('counts every entry of each level whatever the filters; copies only what is shown', () => {
-    expect(levelCounts(list)).toEqual({ info: 1, warn: 1, error: 2 });
+    expect(mergeConsole(initialConsole, { session: 0, running: false, entries: list }).counts).toEqual({ info: 1, warn: 1, error: 2 });
     const shown = filterEntries(list, new Set(['warn'] as const), '');
     expect(copyTextOf(shown)).toBe('Lent');
   });
@@ -207,6 +210,19 @@ describe('console window', () => {
     near([0, 20, 40, 140]);
     expect([0, 19.9, 20, 139, 1000].map((y) => lineAt(lines.offsets, y))).toEqual([0, 0, 1, 2, 2]);
     expect([1, 2, 3, 9, 10].map((id) => indexOfId(some, id))).toEqual([0, 1, 1, 3, 4]);
+
+    // Every line drawn wraps at the view's width (while following, the view may show only those):
+    // the height of one text line is still theirs over their count of text lines.
+    const wrapped = new LineLayout();
+    wrapped.setWidths({ message: 30, throwable: 30 });
+    const long = [1, 2, 3].map((id) => consoleEntry(id, { message: 'x'.repeat(50) }));
+    wrapped.update([...long, consoleEntry(4, { message: 'x'.repeat(50), throwable: 'y\nz' })]);
+    expect(wrapped.take([{ index: 0, px: 34 }, { index: 1, px: 34 }, { index: 3, px: 68 }])).toBe(true);
+    expect(wrapped.linePx).toBe(17);
+    // The next poll's entry is guessed at that height.
+    const polledWrapped = [...long, consoleEntry(4, { message: 'x'.repeat(50), throwable: 'y\nz' }), consoleEntry(5, { message: 'x'.repeat(50) })];
+    wrapped.update(polledWrapped);
+    expect(wrapped.offsets[5] - wrapped.offsets[4]).toBeCloseTo(34, 6);
   });
 });
 

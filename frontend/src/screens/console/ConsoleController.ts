@@ -1,7 +1,7 @@
 import { StateHolder } from '../../logic/holder';
 import type { ScreenContext, ScreenLifetime } from '../shared/context';
 import { folderRefusal } from '../shared/folderRefusal';
-import { copyTextOf, CRASH_LOG_ENTRIES, initialConsole, mergeConsole, type ConsoleState } from './consoleMirror';
+import { copyTextOf, CRASH_LOG_ENTRIES, emptiedConsole, initialConsole, mergeConsole, type ConsoleState } from './consoleMirror';
 
 /**
  * The page's mirror of the game console: polled while the Console tab is shown and once after a
@@ -73,8 +73,7 @@ export class ConsoleController extends StateHolder<ConsoleState> implements Scre
     } catch {
       return;
     }
-    const { session, running } = this.state;
-    this.replace({ session, running, entries: [] });
+    this.replace(emptiedConsole(this.state));
   }
 
   /** Copies a text to the clipboard; answers whether it got there (a refusal is not shown). */

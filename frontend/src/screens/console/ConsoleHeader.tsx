@@ -1,8 +1,7 @@
 import { Check, Copy, Eraser, FolderOpen } from 'lucide-preact';
+import { memo } from 'preact/compat';
 import { useEffect, useRef, useState } from 'preact/hooks';
-import type { ConsoleEntry } from '../../bridge/records';
 import { SecondaryButton } from '../../ui/buttons';
-import { copyTextOf } from './consoleMirror';
 import type { ConsoleController } from './ConsoleController';
 
 const COPIED_MS = 1_500;
@@ -10,14 +9,20 @@ const COPIED_MS = 1_500;
 interface ConsoleHeaderProps {
   console: ConsoleController;
   running: boolean;
-  entries: ConsoleEntry[];
-  /** The lines the filters show: what "Copier" copies. */
-  shown: ConsoleEntry[];
+  /** Whether there is any line at all, filtered out or not. */
+  hasEntries: boolean;
+  /** Whether the filters show any line. */
+  hasShown: boolean;
+  /** The text of the lines the filters show, when "Copier" is pressed. */
+  shownText(): string;
   onCleared(): void;
 }
 
-/** The console's title, the game's status, and the copy, clear and open-logs buttons. */
-export function ConsoleHeader({ console, running, entries, shown, onCleared }: ConsoleHeaderProps) {
+/**
+ * The console's title, the game's status, and the copy, clear and open-logs buttons. It takes
+ * only what it shows, so a poll that leaves those alone does not draw it again.
+ */
+export const ConsoleHeader = memo(function ConsoleHeader({ console, running, hasEntries, hasShown, shownText, onCleared }: ConsoleHeaderProps) {
   const copied = useCopied();
   return (
     <header class="console-header">
@@ -28,7 +33,7 @@ export function ConsoleHeader({ console, running, entries, shown, onCleared }: C
             <>
               <span class="console-live-dot" /> Minecraft est lancé : sortie du jeu en direct.
             </>
-          ) : entries.length > 0 ? (
+          ) : hasEntries ? (
             'Sortie de la dernière partie.'
           ) : (
             "La sortie du jeu s'affichera ici pendant la partie."
@@ -36,11 +41,11 @@ export function ConsoleHeader({ console, running, entries, shown, onCleared }: C
         </p>
       </div>
       <div class="console-actions">
-        <SecondaryButton disabled={shown.length === 0} onClick={() => copied.run(console.copyText(copyTextOf(shown)))}>
+        <SecondaryButton disabled={!hasShown} onClick={() => copied.run(console.copyText(shownText()))}>
           {copied.on ? <Check size={16} /> : <Copy size={16} />} {copied.on ? 'Copié' : 'Copier'}
         </SecondaryButton>
         <SecondaryButton
-          disabled={entries.length === 0}
+          disabled={!hasEntries}
           onClick={() => {
             onCleared();
             void console.clearConsole();
@@ -54,7 +59,7 @@ export function ConsoleHeader({ console, running, entries, shown, onCleared }: C
       </div>
     </header>
   );
-}
+});
 
 /** "Copié" for 1.5 s after a copy that reached the clipboard. */
 function useCopied() {

@@ -11,16 +11,45 @@ export interface ConsoleState {
   session: number;
   running: boolean;
   entries: ConsoleEntry[];
+  /** What the entries count against the text bound, kept so that a poll weighs only what it brings. */
+  size: number;
+  /** How many entries each level has, the same object while a poll leaves them alone. */
+  counts: Record<Level, number>;
 }
 
-export const initialConsole: ConsoleState = { session: -1, running: false, entries: [] };
+const NO_COUNTS: Record<Level, number> = { info: 0, warn: 0, error: 0 };
+
+export const initialConsole: ConsoleState = { session: -1, running: false, entries: [], size: 0, counts: NO_COUNTS };
+
+/** The mirror emptied, as a clear leaves it. */
+export function emptiedConsole({ session, running }: ConsoleState): ConsoleState {
+  return { session, running, entries: [], size: 0, counts: NO_COUNTS };
+}
 
 /** Applies a `game_console` answer asked with the last entry id of `state`. */
 export function mergeConsole(state: ConsoleState, answer: ConsoleSnapshot): ConsoleState {
   const newSession = answer.session !== state.session;
   if (!newSession && answer.entries.length === 0 && answer.running === state.running) return state;
-  const entries = newSession ? answer.entries : [...state.entries, ...answer.entries];
-  return { session: answer.session, running: answer.running, entries: newestKept(entries) };
+  const held = newSession ? [] : state.entries;
+  const added = answer.entries;
+  const counts = { ...(newSession ? NO_COUNTS : state.counts) };
+  let size = newSession ? 0 : state.size;
+  for (const entry of added) {
+    size += entrySize(entry);
+    if (entry.level in counts) counts[entry.level] += 1;
+  }
+  // The oldest leave first while either bound is passed; the newest always stays.
+  const count = held.length + added.length;
+  let dropped = 0;
+  while (count - dropped > 1 && (count - dropped > CONSOLE_ENTRIES_KEPT || size > CONSOLE_TEXT_KEPT)) {
+    const oldest = dropped < held.length ? held[dropped] : added[dropped - held.length];
+    size -= entrySize(oldest);
+    if (oldest.level in counts) counts[oldest.level] -= 1;
+    dropped += 1;
+  }
+  const entries = dropped >= held.length ? added.slice(dropped - held.length) : held.slice(dropped).concat(added);
+  const same = !newSession && LEVELS.every(({ level }) => counts[level] === state.counts[level]);
+  return { session: answer.session, running: answer.running, entries, size, counts: same ? state.counts : counts };
 }
 
 function entrySize(entry: ConsoleEntry): number {
@@ -33,18 +62,6 @@ function entrySize(entry: ConsoleEntry): number {
   );
 }
 
-/** The newest entries within both bounds, the oldest dropped first; the newest always stays. */
-function newestKept(entries: ConsoleEntry[]): ConsoleEntry[] {
-  let first = entries.length;
-  let size = 0;
-  while (first > 0 && entries.length - first < CONSOLE_ENTRIES_KEPT) {
-    size += entrySize(entries[first - 1]);
-    if (size > CONSOLE_TEXT_KEPT && first < entries.length) break;
-    first -= 1;
-  }
-  return first === 0 ? entries : entries.slice(first);
-}
-
 const LEVEL_TAGS: Record<ConsoleEntry['level'], string> = { info: 'INFO', warn: 'WARN', error: 'ERROR' };
 
 const twoDigits = (n: number) => (n < 10 ? `0${n}` : String(n));
@@ -55,12 +72,26 @@ function clockTime(time: number): string {
   return `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}:${twoDigits(date.getSeconds())}`;
 }
 
+const levelTag = (entry: ConsoleEntry) => LEVEL_TAGS[entry.level] ?? String(entry.level).toUpperCase();
+
 export function linePrefix(entry: ConsoleEntry): string {
   if (entry.time === null) return '';
-  const tag = LEVEL_TAGS[entry.level] ?? String(entry.level).toUpperCase();
+  const tag = levelTag(entry);
   const thread = entry.thread !== null ? `${entry.thread}/${tag}` : tag;
   const logger = entry.logger !== null ? ` (${entry.logger})` : '';
   return `[${clockTime(entry.time)}] [${thread}]${logger}`;
+}
+
+/**
+ * The length of `linePrefix(entry)` without writing it: the log guesses the height of every
+ * entry it holds, 10,000 of them when it opens.
+ */
+export function linePrefixLength(entry: ConsoleEntry): number {
+  if (entry.time === null) return 0;
+  // "[14:03:07] [" and "]", the thread and its "/", the level, " (" and ")" around the logger.
+  const thread = entry.thread !== null ? entry.thread.length + 1 : 0;
+  const logger = entry.logger !== null ? entry.logger.length + 3 : 0;
+  return 13 + thread + levelTag(entry).length + logger;
 }
 
 export function copyText(entry: ConsoleEntry): string {
@@ -95,14 +126,9 @@ export function filterEntries(entries: ConsoleEntry[], levels: ReadonlySet<Level
   });
 }
 
-/** How many entries each level has, whatever the filters. */
-export function levelCounts(entries: ConsoleEntry[]): Record<Level, number> {
-  const counts: Record<Level, number> = { info: 0, warn: 0, error: 0 };
-  for (const entry of entries) if (entry.level in counts) counts[entry.level] += 1;
-  return counts;
-}
+/** Following stays on while the view is less than this from its bottom. */
+export const NEAR_BOTTOM_PX = 24;
 
-/** Following stays on while the view is less than 24 px from its bottom. */
 export function isNearBottom(view: { scrollHeight: number; scrollTop: number; clientHeight: number }): boolean {
-  return view.scrollHeight - view.scrollTop - view.clientHeight < 24;
+  return view.scrollHeight - view.scrollTop - view.clientHeight < NEAR_BOTTOM_PX;
 }

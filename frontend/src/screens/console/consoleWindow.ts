@@ -1,5 +1,5 @@
 import type { ConsoleEntry } from '../../bridge/records';
-import { linePrefix } from './consoleMirror';
+import { linePrefixLength, NEAR_BOTTOM_PX } from './consoleMirror';
 
 /**
  * The console's windowing: only the lines in view, and a margin on each side, are in the
@@ -8,9 +8,13 @@ import { linePrefix } from './consoleMirror';
  * it out.
  */
 
-/** What is drawn above and below the view, in pixels; less while following, where each poll draws it anew. */
+/** What is drawn above and below the view, in pixels. */
 export const WINDOW_MARGIN_PX = 480;
-export const FOLLOWING_MARGIN_PX = 160;
+/**
+ * While following, where each poll draws the lines anew, only the room a scroll can take without
+ * leaving the end: a scroll further draws the margins in the frame that shows it.
+ */
+export const FOLLOWING_MARGIN_PX = NEAR_BOTTOM_PX;
 /** The most lines in the document at once, whatever the view's height. */
 export const MAX_DRAWN_LINES = 160;
 /** A line's height in the console's font (11.5 px at 1.55) until one has been measured. */
@@ -50,8 +54,8 @@ function textLines(text: string, columns: number, first = 0): number {
 
 /** An entry's height guessed from its texts: its lines, wrapped at the view's width when known. */
 export function estimatedHeight(entry: ConsoleEntry, linePx: number, widths: LineWidths = UNBOUNDED): number {
-  const prefix = linePrefix(entry);
-  const message = textLines(entry.message, widths.message, prefix === '' ? 0 : prefix.length + 1);
+  const prefix = linePrefixLength(entry);
+  const message = textLines(entry.message, widths.message, prefix === 0 ? 0 : prefix + 1);
   const throwable = entry.throwable !== null ? textLines(entry.throwable, widths.throwable) : 0;
   return (message + throwable) * linePx;
 }
@@ -93,22 +97,25 @@ export class LineLayout {
 
   /**
    * Takes the heights of drawn lines (by their index in the shown list); answers whether any
-   * changed. The shortest single-line entry drawn sets the line height that guesses use.
+   * changed. The drawn lines also give the height of one text line that guesses use.
    */
   take(drawn: { index: number; px: number }[]): boolean {
     let changed = false;
-    // A line of one text line may wrap: the shortest of them is one line high.
-    let single = Infinity;
+    const perLine: number[] = [];
     for (const { index, px } of drawn) {
       const entry = this.shown[index];
       if (px <= 0 || !entry) continue;
-      if (estimatedHeight(entry, 1) === 1) single = Math.min(single, px);
+      perLine.push(px / estimatedHeight(entry, 1, this.widths));
       this.measured.set(entry.id, px);
       if (Math.abs(this.heights[index] - px) < 0.5) continue;
       this.heights[index] = px;
       changed = true;
     }
-    if (single !== Infinity && Math.abs(single - this.linePx) >= 0.5) this.linePx = single;
+    // Each line's height over its guessed count of text lines, even when every line drawn wraps:
+    // the middle one, as a wrap the guess missed or made up moves only a few.
+    perLine.sort((a, b) => a - b);
+    const linePx = perLine[(perLine.length - 1) >> 1];
+    if (linePx !== undefined && Math.abs(linePx - this.linePx) >= 0.5) this.linePx = linePx;
     if (changed) this.sum();
     return changed;
   }

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "fakes/quiet_fork.hpp"
+
 namespace daredove::testing {
 
 std::vector<std::string> file_names_in(const std::filesystem::path& folder) {
@@ -36,7 +38,7 @@ std::string incompressible_bytes(std::size_t size) {
 }
 
 bool killed_while_writing(std::uint64_t bytes, const std::function<void()>& body) {
-    const pid_t child = ::fork();
+    const pid_t child = fork_once_other_threads_sleep();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_DFL);
@@ -45,11 +47,9 @@ bool killed_while_writing(std::uint64_t bytes, const std::function<void()>& body
         body();
         ::_exit(0);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) throw std::runtime_error("waitpid failed");
-    }
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+    const ChildEnd end = wait_for_child(child, std::chrono::minutes(2));
+    if (!end.in_time) throw std::runtime_error("the writing child did not end within 2 minutes");
+    return WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGXFSZ;
 }
 
 SmallDisk::SmallDisk(std::uint64_t bytes) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "fakes/fake_mojang.hpp"
+#include "fakes/quiet_fork.hpp"
 #include "fakes/temp_dir.hpp"
 #include "game/download/http_fetch.hpp"
 
@@ -266,10 +267,10 @@ TEST_F(InstallTest, NamesFromDownloadedDataNeverLeaveTheDataFolder) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x"));
 }
 
-// Runs `body` in a child process once the pipe `go` is closed by every other process; its
-// exit status is 0 when `body` is true.
+// Runs `body` in a child process (forked once the fake servers' threads sleep) once the pipe
+// `go` is closed by every other process; its exit status is 0 when `body` is true.
 pid_t start_process(const int (&go)[2], const std::function<bool()>& body) {
-    const pid_t child = ::fork();
+    const pid_t child = testing::fork_once_other_threads_sleep();
     if (child != 0) return child;
     ::close(go[1]);
     char byte = 0;
@@ -302,10 +303,9 @@ TEST_F(InstallTest, TwoProcessesInstallingIntoOneFolderAtOnceBothSucceed) {
     ::close(go[0]);
     ::close(go[1]);
     for (const pid_t install : installs) {
-        int status = -1;
-        while (::waitpid(install, &status, 0) < 0 && errno == EINTR) {
-        }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const testing::ChildEnd end = testing::wait_for_child(install, std::chrono::minutes(2));
+        EXPECT_TRUE(end.in_time) << "an install did not end within 2 minutes";
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << end.status;
     }
     // Both left the folder as one install leaves it: whole files and no partial file.
     auto installed = install();

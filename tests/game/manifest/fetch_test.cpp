@@ -354,8 +354,8 @@ TEST_F(FetchManifest, AnUpgradeFromTheEarlierPairKilledWhileWritingKeepsThePair)
             ASSERT_TRUE(testing::killed_while_writing(
                 limit, [&] { (void)fetch_manifest(cache_, client_, endpoints_); }));
         }
-        // Nothing else is fetched between the kills: a child is forked while the fake server's
-        // threads are idle, and so holds no lock of a thread it lacks.
+        // The child is forked once the fake server's threads sleep, even those still starting
+        // at the first kill, so it holds no lock of a thread it lacks.
         EXPECT_EQ(read(cache_ / "manifest.json"), sample_catalogue(30));
         EXPECT_TRUE(std::filesystem::exists(cache_ / "manifest.json.sig"));
         EXPECT_FALSE(std::filesystem::exists(cache_ / catalogue_cache_name));

@@ -1,6 +1,6 @@
 import { X } from 'lucide-preact';
 import type { ComponentChildren, RefObject } from 'preact';
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { Button } from './buttons';
 import { holdFocusIn } from './modalFocus';
 
@@ -41,7 +41,9 @@ export function Dialog({
 }: DialogProps) {
   const layer = useRef<HTMLDivElement>(null);
   const content = useRef<HTMLDivElement>(null);
-  useEffect(() => {
+  // At the commit that shows or removes the dialog, not after the next paint: the page behind is
+  // never left inert, nor the focus on the page, in a frame where the dialog has gone.
+  useLayoutEffect(() => {
     if (!open) return;
     const previous = document.activeElement as HTMLElement | null;
     const release = layer.current && content.current ? holdFocusIn(layer.current, content.current) : () => {};

@@ -1,3 +1,5 @@
+import { useLayoutEffect, useRef } from 'preact/hooks';
+
 import type { PlayState } from './HomeController';
 import {
   PHASE_LABELS,
@@ -21,11 +23,20 @@ interface PlayBlockProps {
 /** The gold play button, the version picker beside it, and the progress line under them. */
 export function PlayBlock({ play, versions, selected, onPlay, onOpenConsole, versionOpen }: PlayBlockProps) {
   const fraction = play.kind === 'installing' ? progressFraction(play.progress) : 0;
+  const block = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  // The engine drops the focus to the page once a focused button is disabled (at its next style
+  // update, after this effect): a start from the button, or the crash dialog's "Relancer" that
+  // gave the focus back to it, keeps the focus in the block while the button waits.
+  useLayoutEffect(() => {
+    if (play.kind !== 'ready' && document.activeElement === button.current) block.current?.focus();
+  }, [play.kind]);
   return (
     // Focusable by script: where the focus goes after "Relancer", while the button waits.
-    <div class="play-block" role="group" aria-label="Jouer" tabIndex={-1}>
+    <div ref={block} class="play-block" role="group" aria-label="Jouer" tabIndex={-1}>
       <div class="play-row">
         <button
+          ref={button}
           type="button"
           class="play-slab play-button"
           disabled={play.kind !== 'ready'}

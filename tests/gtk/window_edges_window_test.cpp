@@ -33,6 +33,25 @@ protected:
         return client ? testing::window_on_screen(session.display(), client) : std::nullopt;
     }
 
+    // Whether the window's geometry, read now, meets `test` (never while it cannot be read);
+    // each change of what was read is kept for a failure's message.
+    bool shown_as(const std::function<bool(const testing::WindowInfo&)>& test) {
+        const auto now = geometry();
+        const std::string read = now ? std::to_string(now->x) + "," + std::to_string(now->y) + " " +
+                                           std::to_string(now->width) + "×" +
+                                           std::to_string(now->height)
+                                     : "unreadable";
+        if (trail.empty() || trail.back() != read) trail.push_back(read);
+        return now && test(*now);
+    }
+    // What the drags have read, in order, then forgotten.
+    std::string read_trail() {
+        std::string text;
+        for (const std::string& read : trail) text += (text.empty() ? "" : " → ") + read;
+        trail.clear();
+        return text;
+    }
+
     // The geometry once it has stopped changing.
     testing::WindowInfo settled() {
         std::optional<testing::WindowInfo> last = geometry();
@@ -51,6 +70,7 @@ protected:
     testing::DesktopSession session;
     testing::FakeInput input{session.display()};
     ::Window client = 0;
+    std::vector<std::string> trail;
 };
 
 TEST_F(WindowEdgesTest, EdgesAndCornersResizeTheWindowNeverUnderItsMinimum) {
@@ -58,9 +78,11 @@ TEST_F(WindowEdgesTest, EdgesAndCornersResizeTheWindowNeverUnderItsMinimum) {
     // The bottom-right corner, outwards.
     EXPECT_TRUE(input.drag({start.x + start.width - 3, start.y + start.height - 3},
                            {start.x + start.width + 147, start.y + start.height + 97}, [&] {
-                               return geometry()->width >= start.width + 140;
+                               return shown_as([&](const auto& now) {
+                                   return now.width >= start.width + 140;
+                               });
                            }))
-        << "the corner did not resize the window";
+        << "the corner did not resize the window: " << read_trail();
     const testing::WindowInfo grown = settled();
     EXPECT_NEAR(grown.width, start.width + 150, 8);
     EXPECT_NEAR(grown.height, start.height + 100, 8);
@@ -68,19 +90,25 @@ TEST_F(WindowEdgesTest, EdgesAndCornersResizeTheWindowNeverUnderItsMinimum) {
 
     // The left side and the top, far inwards: the window stops at 1000 × 640.
     const int middle = grown.y + grown.height / 2;
+    trail.clear();
     // While the button is held the window manager may stop a few pixels short of the minimum.
     EXPECT_TRUE(input.drag({grown.x + 2, middle}, {grown.x + 700, middle},
-                           [&] { return geometry()->width <= 1010; }))
-        << "the left side did not resize the window: " << geometry()->x << " " << geometry()->width
-        << " from " << grown.x << " " << grown.width;
+                           [&] {
+                               return shown_as([](const auto& now) { return now.width <= 1010; });
+                           }))
+        << "the left side did not resize the window, from " << grown.x << " " << grown.width
+        << ": " << read_trail();
     const testing::WindowInfo narrow = settled();
     EXPECT_EQ(narrow.width, 1000);
     EXPECT_EQ(narrow.x + narrow.width, grown.x + grown.width) << "the right side moved";
     const int centre = narrow.x + narrow.width / 2;
+    trail.clear();
     EXPECT_TRUE(input.drag({centre, narrow.y + 2}, {centre, narrow.y + 600},
-                           [&] { return geometry()->height <= 650; }))
-        << "the top did not resize the window: " << geometry()->y << " " << geometry()->height
-        << " from " << narrow.y << " " << narrow.height;
+                           [&] {
+                               return shown_as([](const auto& now) { return now.height <= 650; });
+                           }))
+        << "the top did not resize the window, from " << narrow.y << " " << narrow.height << ": "
+        << read_trail();
     const testing::WindowInfo low = settled();
     EXPECT_EQ(low.height, 640);
     EXPECT_EQ(low.y + low.height, narrow.y + narrow.height) << "the bottom moved";

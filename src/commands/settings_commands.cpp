@@ -13,12 +13,14 @@ void save_settings_command(const CommandContext& context, SettingsArgs args, Lat
     const CommandServices& services = context.services;
     const AppHandle app = context.app;
     Settings previous;
+    Settings held;
     std::uint64_t ticket = 0;
     Result<void> saved;
     {
         LiveStore::Locked store = context.state().lock();
         previous = store->settings;
-        store->settings = args.settings;
+        if (store.settings_newer_than_held(context.call.received)) store->settings = args.settings;
+        held = store->settings;
         // Taken under the store lock: the switches are applied in the order of the saves.
         ticket = services.settings_turns.take_ticket();
         // Releases the lock before it waits on the disk.
@@ -33,7 +35,7 @@ void save_settings_command(const CommandContext& context, SettingsArgs args, Lat
     }
 
     services.settings_turns.when_turn(
-        ticket, [&services, app, ticket, previous, settings = std::move(args.settings), answer] {
+        ticket, [&services, app, ticket, previous, settings = std::move(held), answer] {
             app.runtime().spawn_blocking([&services, app, ticket, previous, settings, answer] {
                 if (previous.discord_presence != settings.discord_presence) {
                     set_presence_enabled(app.states().presence(), settings.discord_presence);

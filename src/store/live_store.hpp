@@ -3,6 +3,7 @@
 // store's writer, so that no one waits on the disk while holding the lock.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -31,6 +32,15 @@ class LiveStore {
       public:
         Stored& operator*() { return state_.store_; }
         Stored* operator->() { return &state_.store_; }
+
+        // Whether the settings of a call received at `received` are newer than those the store
+        // holds, then noted as held: saves that run at once may take the lock out of the page's
+        // order, and an older one must not undo a newer one.
+        bool settings_newer_than_held(std::chrono::steady_clock::time_point received) {
+            if (received < state_.settings_received_) return false;
+            state_.settings_received_ = received;
+            return true;
+        }
 
         // Copies the store, releases the lock and returns once the copy (or a later one) is
         // written by save_store to the store file. A file found unreadable at start is first
@@ -61,6 +71,7 @@ class LiveStore {
     std::filesystem::path store_file_;
     mutable std::mutex mutex_;
     Stored store_;
+    std::chrono::steady_clock::time_point settings_received_{};  // of the settings held
     std::optional<std::string> unreadable_;  // used by the writer's thread only
     // Last, so that it ends first, its last copies written, while what it writes with remains.
     StoreWriter writer_;

@@ -530,6 +530,27 @@ TEST_F(Dispatcher, AServerStatusBoundCountsFromTheCall) {
               R"({"online":true,"players":2,"max":9,"favicon":null})");
 }
 
+// Two saves run at once may take the store's lock out of the page's order: the settings of the
+// call received last stay, and an older save reached late changes nothing, switches included.
+TEST_F(Dispatcher, AnOlderSaveReachedLateLeavesTheNewerSettings) {
+    EXPECT_EQ(call("save_settings", {{"settings", {{"memoryGb", 3}}}})->json(), "null");
+    auto answer = std::make_shared<PendingAnswer>();
+    CommandCall older{.name = "save_settings",
+                      .payload = JsonArguments{
+                          Json{{"settings", {{"memoryGb", 2}, {"startWithSystem", true}}}}.dump()},
+                      .headers = {},
+                      .origin = {"main", "main", true},
+                      .answerer = CallAnswerer("save_settings", answer->sink()),
+                      .received = std::chrono::steady_clock::now() - 1s};
+    ASSERT_TRUE(invoke_handler(services, handle, older));
+    EXPECT_EQ(answer->json(), "null");
+    EXPECT_EQ(stored().settings.memory_gb, 3);
+    EXPECT_FALSE(stored().settings.start_with_system);
+    EXPECT_TRUE(autostart.calls.empty());
+    EXPECT_EQ(call("save_settings", {{"settings", {{"memoryGb", 5}}}})->json(), "null");
+    EXPECT_EQ(stored().settings.memory_gb, 5);
+}
+
 TEST_F(Dispatcher, ArgumentsGivenTwiceOrNestedDeepAreRefusedOrIgnored) {
     const auto send = [&](const std::string& message) {
         auto answer = std::make_shared<PendingAnswer>();

@@ -151,9 +151,11 @@ public:
             },
             kPatience);
     }
-    // Moves the pointer from one point to another in 20 steps.
+    // How many moves a glide makes.
+    static constexpr int glide_steps = 20;
+    // Moves the pointer from one point to another in `glide_steps` steps.
     void glide(std::pair<int, int> from, std::pair<int, int> to) {
-        constexpr int steps = 20;
+        constexpr int steps = glide_steps;
         for (int step = 1; step <= steps; ++step) {
             move(from.first + (to.first - from.first) * step / steps,
                  from.second + (to.second - from.second) * step / steps);

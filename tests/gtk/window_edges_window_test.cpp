@@ -88,13 +88,17 @@ TEST_F(WindowEdgesTest, EdgesAndCornersResizeTheWindowNeverUnderItsMinimum) {
     EXPECT_NEAR(grown.height, start.height + 100, 8);
     EXPECT_NEAR(grown.x, start.x, 2);
 
-    // The left side and the top, far inwards: the window stops at 1000 × 640.
+    // The left side and the top, far inwards: the window stops at 1000 × 640. While the button is
+    // held the window manager takes no move of the pointer that would pass the minimum, so the
+    // window may stop up to one step of the longer glide short of it; the release puts it there.
+    const int step = 700 / testing::FakeInput::glide_steps + 1;
     const int middle = grown.y + grown.height / 2;
     trail.clear();
-    // While the button is held the window manager may stop a few pixels short of the minimum.
     EXPECT_TRUE(input.drag({grown.x + 2, middle}, {grown.x + 700, middle},
                            [&] {
-                               return shown_as([](const auto& now) { return now.width <= 1010; });
+                               return shown_as([&](const auto& now) {
+                                   return now.width <= 1000 + step;
+                               });
                            }))
         << "the left side did not resize the window, from " << grown.x << " " << grown.width
         << ": " << read_trail();
@@ -105,7 +109,9 @@ TEST_F(WindowEdgesTest, EdgesAndCornersResizeTheWindowNeverUnderItsMinimum) {
     trail.clear();
     EXPECT_TRUE(input.drag({centre, narrow.y + 2}, {centre, narrow.y + 600},
                            [&] {
-                               return shown_as([](const auto& now) { return now.height <= 650; });
+                               return shown_as([&](const auto& now) {
+                                   return now.height <= 640 + step;
+                               });
                            }))
         << "the top did not resize the window, from " << narrow.y << " " << narrow.height << ": "
         << read_trail();
